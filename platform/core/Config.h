@@ -1,0 +1,41 @@
+#pragma once
+// Read-only configuration from a JSON file: application ids, region endpoints, ad account,
+// outside links. Keys are dotted paths ("net.regions.eu.port").
+#include <string>
+
+#include <memory>
+
+namespace sc {
+
+class Log;
+
+class Config {
+public:
+    Config();
+    ~Config();
+    Config(const Config&);
+    Config& operator=(const Config&);
+
+    /// Loads a file; on failure logs why, keeps what was there and returns false.
+    bool LoadFile(const std::string& path, Log& log);
+    /// Parses JSON text; on failure logs why, keeps what was there and returns false.
+    bool LoadText(const std::string& text, Log& log);
+    /// Overlays `text` (JSON) onto the current values, object by object.
+    bool Merge(const std::string& text, Log& log);
+
+    bool Has(const std::string& key) const;
+    std::string GetString(const std::string& key, const std::string& fallback = "") const;
+    int GetInt(const std::string& key, int fallback = 0) const;
+    float GetFloat(const std::string& key, float fallback = 0) const;
+    bool GetBool(const std::string& key, bool fallback = false) const;
+    /// The raw JSON text of a value (an object or array), "" when absent.
+    std::string GetJson(const std::string& key) const;
+    /// Sets a scalar from text (a flag override): numbers and true/false keep their type.
+    void Set(const std::string& key, const std::string& value);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sc

@@ -1,0 +1,112 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Transform.h"
+
+namespace sc {
+
+class Component;
+class Scene;
+
+/// Stable, generation-checked name of an object within its scene; never reused.
+struct ObjectId {
+    uint32_t index = 0;       // 0 is null
+    uint32_t generation = 0;
+    bool valid() const { return index != 0; }
+    bool operator==(const ObjectId&) const = default;
+    uint64_t packed() const { return (uint64_t(generation) << 32) | index; }
+};
+
+class GameObject {
+public:
+    GameObject(Scene& scene, ObjectId id, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    Scene& scene() const { return scene_; }
+    ObjectId id() const { return id_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    std::string name;
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag);
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    /// Physics layer 0..31.
+    int layer = 0;
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    /// Activation change: OnEnable/OnDisable down the subtree; deactivation stops routines.
+    void SetActive(bool active);
+    bool destroyed() const { return destroyPending_ || destroyed_; }
+
+    /// Adds a component. Outside a scene batch, an active object runs Awake and OnEnable at
+    /// once; inside a batch they run when the batch closes.
+    template <class T, class... A> T& AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *c;
+        Attach(std::move(c));
+        return ref;
+    }
+    template <class T> T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !IsGone(*c)) out.push_back(t);
+        return out;
+    }
+    template <class T> T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (auto* c = t->gameObject().GetComponent<T>()) return c;
+        return nullptr;
+    }
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy()) return nullptr;
+        if (auto* c = GetComponent<T>()) return c;
+        for (Transform* ch : transform_.children())
+            if (auto* c = ch->gameObject().GetComponentInChildren<T>(includeInactive)) return c;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    /// A component by its type name (scripts, data files); nullptr when absent.
+    Component* GetComponentByName(std::string_view typeName) const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    /// Hierarchical name "root/child/leaf" for logs and dumps.
+    std::string path() const;
+
+private:
+    friend class Scene;
+    friend class Component;
+    void Attach(std::unique_ptr<Component> c);
+    static bool IsGone(const Component& c);
+    template <class T> void CollectInChildren(std::vector<T*>& out, bool inc) const {
+        if (!inc && !activeInHierarchy()) return;
+        for (auto* c : GetComponents<T>()) out.push_back(c);
+        for (Transform* ch : transform_.children()) ch->gameObject().CollectInChildren<T>(out, inc);
+    }
+
+    Scene& scene_;
+    ObjectId id_;
+    Transform transform_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool destroyPending_ = false;
+    bool destroyed_ = false;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace sc

@@ -1,0 +1,68 @@
+#pragma once
+// Scheduled calls by name and routines of one scene, run after Update in scaled time.
+// Calls and routines added during a pass wait for the next pass.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/Routine.h"
+
+namespace sc {
+
+class Component;
+class Log;
+
+class Scheduler {
+public:
+    explicit Scheduler(Log& log) : log_(log) {}
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    /// Advances the clock. `now` is scaled game time, `frame` the frame count.
+    void SetClock(double now, uint64_t frame) { now_ = now; frame_ = frame; }
+    double now() const { return now_; }
+    uint64_t frame() const { return frame_; }
+
+    void Schedule(Component& c, std::string_view name, float delay, float interval);
+    void Cancel(const Component& c, std::string_view name);
+    void CancelAll(const Component& c);
+    bool IsScheduled(const Component& c, std::string_view name) const;
+    size_t pendingCalls() const;
+
+    void Start(Component& c, Routine r);
+    void StopAll(const Component& c);
+    size_t runningRoutines() const;
+
+    /// Runs due calls in (due time, order scheduled) order, then resumes due routines.
+    void Run();
+    /// Forgets everything of a component that is going away.
+    void Forget(const Component& c) { CancelAll(c); StopAll(c); }
+
+private:
+    struct Call {
+        Component* target;
+        std::string name;
+        double due;
+        float interval;  // < 0: once
+        uint64_t seq;
+        bool cancelled;
+    };
+    struct Running {
+        Component* owner;
+        Routine::Handle h;
+        uint64_t seq;
+    };
+    void Resume(size_t index);
+
+    Log& log_;
+    double now_ = 0;
+    uint64_t frame_ = 0;
+    uint64_t nextSeq_ = 1;
+    std::vector<Call> calls_;
+    std::vector<Running> routines_;
+    bool running_ = false;
+};
+
+}  // namespace sc

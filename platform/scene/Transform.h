@@ -1,0 +1,74 @@
+#pragma once
+// Pose of a GameObject relative to its parent. World values are derived on demand.
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace sc {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const { return parent_; }
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const;
+    /// A direct child by object name, or a path "a/b/c" of names; nullptr when absent.
+    Transform* Find(std::string_view path) const;
+    Transform* root();
+    bool IsChildOf(const Transform& other) const;
+
+    /// Re-parents; with `worldPositionStays` the world pose is kept, else the local pose.
+    /// A parent inside this transform's own subtree is refused (logged, nothing changes).
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+
+    Vec3 localPosition = Vec3::zero();
+    Quat localRotation = Quat::identity();
+    Vec3 localScale = Vec3::one();
+
+    Vec3 position() const;
+    void SetPosition(Vec3 world);
+    Quat rotation() const;
+    void SetRotation(Quat world);
+    void SetPositionAndRotation(Vec3 p, Quat r) { SetPosition(p); SetRotation(r); }
+    Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+    void SetEulerAngles(Vec3 e) { SetRotation(Quat::Euler(e)); }
+    Vec3 localEulerAngles() const { return localRotation.eulerAngles(); }
+    void SetLocalEulerAngles(Vec3 e) { localRotation = Quat::Euler(e); }
+    /// Product of the scales up the chain (ignores rotation-induced shear).
+    Vec3 lossyScale() const;
+
+    Vec3 forward() const { return rotation() * Vec3::forward(); }
+    Vec3 right() const { return rotation() * Vec3::right(); }
+    Vec3 up() const { return rotation() * Vec3::up(); }
+    void SetForward(Vec3 f) { SetRotation(Quat::LookRotation(f)); }
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    /// Rotation only: unaffected by scale and position.
+    Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(Vec3 world) const { return Quat::Inverse(rotation()) * world; }
+    /// Rotation and scale, no position.
+    Vec3 TransformVector(Vec3 local) const;
+    Vec3 InverseTransformVector(Vec3 world) const;
+
+    void Translate(Vec3 delta, bool worldSpace = false);
+    void Rotate(Vec3 eulerDeg, bool worldSpace = false);
+    void LookAt(Vec3 worldTarget, Vec3 worldUp = Vec3::up());
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    GameObject& owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+}  // namespace sc
