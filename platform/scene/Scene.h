@@ -121,8 +121,9 @@ public:
 private:
     friend class GameObject;
     void FlushAwake();
-    void Activate(Component& c);    // Awake if needed, then OnEnable
-    void Deactivate(Component& c);  // OnDisable if it was enabled
+    /// Brings a component's lifecycle in line with its object's activation and its own
+    /// enabled flag: Awake once when first active, then OnEnable / OnDisable on change.
+    void Refresh(Component& c);
     void DestroyNow(GameObject& o);
     void Unlink(GameObject& o);
     template <class F> void ForEachLive(F&& f);
@@ -136,6 +137,8 @@ private:
     uint32_t nextIndex_ = 1;
     std::vector<Component*> live_;       // every component not yet freed, creation order
     std::vector<Component*> pendingAwake_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> pendingComponentDestroy_;
     std::vector<GameObject*> pendingDestroy_;
     struct Timed { ObjectId id; double due; };
     std::vector<Timed> timedDestroy_;

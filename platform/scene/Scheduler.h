@@ -63,6 +63,8 @@ private:
     std::vector<Call> calls_;
     std::vector<Running> routines_;
     bool running_ = false;
+    Routine::Handle current_{};    // the routine being resumed, if any
+    bool currentStopped_ = false;  // it asked to stop itself
 };
 
 }  // namespace sc

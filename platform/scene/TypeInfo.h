@@ -65,12 +65,31 @@ private:
 namespace detail {
 template <class A> using Plain = std::remove_cvref_t<A>;
 
-template <class T>
-bool ParseField(const std::string& s, T& out);
-template <class T>
-std::string FormatField(const T& v);
-template <class T>
-const char* FieldTypeName();
+// Text forms of the supported field types (overloads; an unsupported type fails to compile).
+bool ParseField(const std::string& s, bool& out);
+bool ParseField(const std::string& s, int& out);
+bool ParseField(const std::string& s, float& out);
+bool ParseField(const std::string& s, std::string& out);
+bool ParseField(const std::string& s, Vec2& out);
+bool ParseField(const std::string& s, Vec3& out);
+bool ParseField(const std::string& s, Quat& out);
+bool ParseField(const std::string& s, Color& out);
+std::string FormatField(bool v);
+std::string FormatField(int v);
+std::string FormatField(float v);
+std::string FormatField(const std::string& v);
+std::string FormatField(Vec2 v);
+std::string FormatField(Vec3 v);
+std::string FormatField(Quat v);
+std::string FormatField(Color v);
+inline const char* FieldTypeName(const bool*) { return "bool"; }
+inline const char* FieldTypeName(const int*) { return "int"; }
+inline const char* FieldTypeName(const float*) { return "float"; }
+inline const char* FieldTypeName(const std::string*) { return "string"; }
+inline const char* FieldTypeName(const Vec2*) { return "Vec2"; }
+inline const char* FieldTypeName(const Vec3*) { return "Vec3"; }
+inline const char* FieldTypeName(const Quat*) { return "Quat"; }
+inline const char* FieldTypeName(const Color*) { return "Color"; }
 
 template <class A>
 Plain<A> Arg(const Args& args, size_t i) {
@@ -104,7 +123,7 @@ public:
     TypeBuilder& field(std::string name, F U::*member) {
         FieldInfo f;
         f.name = std::move(name);
-        f.type = detail::FieldTypeName<F>();
+        f.type = detail::FieldTypeName(static_cast<const F*>(nullptr));
         f.get = [member](const Component& c) {
             return detail::FormatField(static_cast<const T&>(c).*member);
         };

@@ -1,0 +1,139 @@
+// strikecell: the game. `--headless` runs it without a window at a fixed frame time.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/app/Runtime.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scene/Scene.h"
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    int frames = -1;  // < 0: until quit
+    float dt = 1.0f / 60.0f;
+    uint64_t seed = 1;
+    std::string prefs;
+    std::string config;
+    bool dumpPrefs = false;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: strikecell [--headless] [--frames N] [--dt S] [--seed N] [--prefs FILE]\n"
+                 "                  [--config FILE] [--dump-prefs]\n");
+}
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "strikecell: %s needs a value\n", what);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        const char* v = nullptr;
+        char* end = nullptr;
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--dump-prefs") {
+            o.dumpPrefs = true;
+        } else if (a == "--frames") {
+            if (!(v = next("--frames"))) return false;
+            long n = std::strtol(v, &end, 10);
+            if (*end || n < 0) { std::fprintf(stderr, "strikecell: bad --frames '%s'\n", v); return false; }
+            o.frames = static_cast<int>(n);
+        } else if (a == "--dt") {
+            if (!(v = next("--dt"))) return false;
+            float f = std::strtof(v, &end);
+            if (*end || !(f > 0 && f < 1)) { std::fprintf(stderr, "strikecell: bad --dt '%s'\n", v); return false; }
+            o.dt = f;
+        } else if (a == "--seed") {
+            if (!(v = next("--seed"))) return false;
+            o.seed = std::strtoull(v, &end, 10);
+            if (*end) { std::fprintf(stderr, "strikecell: bad --seed '%s'\n", v); return false; }
+        } else if (a == "--prefs") {
+            if (!(v = next("--prefs"))) return false;
+            o.prefs = v;
+        } else if (a == "--config") {
+            if (!(v = next("--config"))) return false;
+            o.config = v;
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "strikecell: unknown option '%s'\n", a.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The user's data folder: $XDG_DATA_HOME/strikecell, else ~/.local/share/strikecell.
+std::string DefaultPrefsPath() {
+    namespace fs = std::filesystem;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "strikecell" / "prefs.db").string();
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return (fs::path(h) / ".local" / "share" / "strikecell" / "prefs.db").string();
+    return "strikecell-prefs.db";
+}
+
+// Every config/*.json beside the program's source tree or the working folder, in name order.
+void LoadConfig(sc::Runtime& rt, const std::string& extra) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* dir : {SC_SOURCE_DIR "/config", "config"}) {
+        if (!fs::is_directory(dir, ec)) continue;
+        std::vector<fs::path> files;
+        for (auto& e : fs::directory_iterator(dir, ec))
+            if (e.path().extension() == ".json") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (auto& f : files) {
+            sc::Config part;
+            if (part.LoadFile(f.string(), rt.log())) rt.config().Merge(part.GetJson(""), rt.log());
+        }
+        break;
+    }
+    if (!extra.empty()) {
+        sc::Config part;
+        if (part.LoadFile(extra, rt.log())) rt.config().Merge(part.GetJson(""), rt.log());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseArgs(argc, argv, o)) {
+        Usage();
+        return 2;
+    }
+    if (!o.headless) {
+        std::fprintf(stderr, "strikecell: the desktop window is not built yet; running headless\n");
+        o.headless = true;
+    }
+    sc::RuntimeSettings settings;
+    settings.seed = o.seed;
+    settings.prefsPath = o.prefs.empty() ? DefaultPrefsPath() : o.prefs;
+    settings.headless = o.headless;
+    int code = 0;
+    {
+        sc::Runtime rt(settings);
+        LoadConfig(rt, o.config);
+        rt.RegisterScene(0, "MenuScene", [](sc::Scene&) {});
+        rt.RegisterScene(1, "MissionScene", [](sc::Scene&) {});
+        rt.LoadScene(0);
+        if (o.frames >= 0)
+            rt.Run(o.frames, o.dt);
+        else
+            while (!rt.quitRequested()) rt.Frame(o.dt);
+        if (o.dumpPrefs) std::printf("%s\n", rt.prefs().DumpJson().c_str());
+    }
+    return code;
+}
