@@ -14,10 +14,10 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/prefs/Prefs.h"
 
 namespace sc {
 
-class Prefs;
 class Scene;
 
 struct RuntimeSettings {
