@@ -1,0 +1,11 @@
+#include "platform/anim/Animator.h"
+
+#include "platform/app/Runtime.h"
+
+namespace sc {
+
+void Animator::Update() { Advance(runtime().time().deltaTime()); }
+
+Log* Animator::log() const { return &runtime().log(); }
+
+}  // namespace sc
