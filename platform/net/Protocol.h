@@ -1,0 +1,306 @@
+#pragma once
+// The wire protocol: one message per packet, a type byte first. Each message lists its
+// fields once in `Serialize`, which reads, writes and measures it (platform/net/Stream.h).
+// Fields named `actor` are the sender as stamped by the service: whatever a client puts
+// there is overwritten before the message is relayed.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/Stream.h"
+#include "platform/scene/Value.h"
+
+namespace sc::proto {
+
+using namespace sc::netlimits;
+
+enum class MsgType : uint8_t {
+    // client to service
+    Hello = 1,
+    JoinRandom,
+    CreateRoom,
+    LeaveRoom,
+    // either way (the service relays these, stamped with the sender)
+    SetProperty,
+    SetOpen,
+    SetNickName,
+    Spawn,
+    Destroy,
+    Rpc,
+    Sync,
+    // service to client
+    Welcome,
+    Refused,
+    JoinFailed,
+    Joined,
+    ActorJoined,
+    ActorLeft,
+    JoinDone,
+    RoomLeft,
+    Last = RoomLeft,
+};
+const char* ToString(MsgType type);
+
+/// Where the service sends a relayed call (the sender's own share of ToAll and ToHost runs
+/// on the sender and never travels).
+enum class RpcRoute : uint8_t { Others = 0, Host = 1, All = 2 };
+
+enum class JoinFailure : uint8_t { NoOpenRoom = 0, AlreadyInRoom = 1, NotConnected = 2, TooManyRooms = 3 };
+
+template <class S>
+bool SerializeActor(S& s, int& actor) { return wire::SerializeInt(s, actor, 0, kMaxActorNumber); }
+template <class S>
+bool SerializeViewId(S& s, uint32_t& id) { return wire::SerializeUInt(s, id, 1, 0xFFFFFFFFu); }
+template <class S>
+bool SerializeVec3(S& s, Vec3& v, float bound) {
+    return wire::SerializeFloat(s, v.x, -bound, bound) && wire::SerializeFloat(s, v.y, -bound, bound) &&
+           wire::SerializeFloat(s, v.z, -bound, bound);
+}
+template <class S>
+bool SerializeQuat(S& s, Quat& q) {
+    constexpr float b = 1.01f;
+    return wire::SerializeFloat(s, q.x, -b, b) && wire::SerializeFloat(s, q.y, -b, b) &&
+           wire::SerializeFloat(s, q.z, -b, b) && wire::SerializeFloat(s, q.w, -b, b);
+}
+/// A call argument or property value: a type tag, then the value.
+template <class S>
+bool SerializeValue(S& s, Value& v) {
+    ValueType t = TypeOf(v);
+    if (!wire::SerializeEnum(s, t, ValueType::Vec3)) return false;
+    if constexpr (S::kReading) {
+        switch (t) {
+            case ValueType::Int: v = 0; break;
+            case ValueType::Float: v = 0.0f; break;
+            case ValueType::String: v = std::string(); break;
+            case ValueType::Vec3: v = Vec3(); break;
+        }
+    }
+    switch (t) {
+        case ValueType::Int: return wire::SerializeInt(s, std::get<int>(v), INT32_MIN, INT32_MAX);
+        case ValueType::Float: return wire::SerializeFloat(s, std::get<float>(v), -3.0e38f, 3.0e38f);
+        case ValueType::String: return wire::SerializeString(s, std::get<std::string>(v), kMaxStringLength);
+        case ValueType::Vec3: return SerializeVec3(s, std::get<Vec3>(v), kMaxCoordinate);
+    }
+    return false;
+}
+
+struct Hello {
+    static constexpr MsgType kType = MsgType::Hello;
+    uint32_t protocol = kProtocolVersion;
+    std::string applicationId, region, version, nickName;
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeUInt(s, protocol, 0, 0xFFFF) &&
+               wire::SerializeString(s, applicationId, kMaxAppIdLength) &&
+               wire::SerializeString(s, region, kMaxRegionLength) &&
+               wire::SerializeString(s, version, kMaxVersionLength) &&
+               wire::SerializeString(s, nickName, kMaxNickNameLength);
+    }
+};
+
+struct JoinRandom {
+    static constexpr MsgType kType = MsgType::JoinRandom;
+    template <class S> bool Serialize(S&) { return true; }
+};
+
+struct CreateRoom {
+    static constexpr MsgType kType = MsgType::CreateRoom;
+    int maxPeers = kMaxRoomPeers;
+    template <class S> bool Serialize(S& s) { return wire::SerializeInt(s, maxPeers, 1, kMaxRoomPeers); }
+};
+
+struct LeaveRoom {
+    static constexpr MsgType kType = MsgType::LeaveRoom;
+    template <class S> bool Serialize(S&) { return true; }
+};
+
+struct SetProperty {
+    static constexpr MsgType kType = MsgType::SetProperty;
+    int actor = 0;
+    std::string key;
+    Value value;
+    template <class S> bool Serialize(S& s) {
+        return SerializeActor(s, actor) && wire::SerializeString(s, key, kMaxPropertyKeyLength) &&
+               !key.empty() && SerializeValue(s, value);
+    }
+};
+
+struct SetOpen {
+    static constexpr MsgType kType = MsgType::SetOpen;
+    int actor = 0;
+    bool open = true;
+    template <class S> bool Serialize(S& s) { return SerializeActor(s, actor) && wire::SerializeBool(s, open); }
+};
+
+struct SetNickName {
+    static constexpr MsgType kType = MsgType::SetNickName;
+    int actor = 0;
+    std::string nickName;
+    template <class S> bool Serialize(S& s) {
+        return SerializeActor(s, actor) && wire::SerializeString(s, nickName, kMaxNickNameLength);
+    }
+};
+
+struct Spawn {
+    static constexpr MsgType kType = MsgType::Spawn;
+    int actor = 0;       ///< the creator
+    uint32_t viewId = 0; ///< the root's id; further NetViews of the template take the next ids
+    int viewCount = 1;
+    std::string path;
+    Vec3 position;
+    Quat rotation;
+    int group = 0;
+    bool roomObject = false;  ///< owned by the room (and so by its host), kept when the creator leaves
+    template <class S> bool Serialize(S& s) {
+        return SerializeActor(s, actor) && SerializeViewId(s, viewId) &&
+               wire::SerializeInt(s, viewCount, 1, kMaxViewsPerSpawn) &&
+               wire::SerializeString(s, path, kMaxPathLength) && !path.empty() &&
+               SerializeVec3(s, position, kMaxCoordinate) && SerializeQuat(s, rotation) &&
+               wire::SerializeInt(s, group, 0, kMaxInterestGroup) && wire::SerializeBool(s, roomObject);
+    }
+};
+
+struct Destroy {
+    static constexpr MsgType kType = MsgType::Destroy;
+    int actor = 0;
+    uint32_t viewId = 0;
+    template <class S> bool Serialize(S& s) { return SerializeActor(s, actor) && SerializeViewId(s, viewId); }
+};
+
+struct Rpc {
+    static constexpr MsgType kType = MsgType::Rpc;
+    int actor = 0;
+    uint32_t viewId = 0;
+    RpcRoute route = RpcRoute::Others;
+    bool buffered = false;
+    std::string method;
+    Args args;
+    template <class S> bool Serialize(S& s) {
+        if (!SerializeActor(s, actor) || !SerializeViewId(s, viewId) ||
+            !wire::SerializeEnum(s, route, RpcRoute::All) || !wire::SerializeBool(s, buffered) ||
+            !wire::SerializeString(s, method, kMaxMethodLength) || method.empty())
+            return false;
+        if (route == RpcRoute::Host && buffered) return false;  // not a mode
+        uint32_t n = static_cast<uint32_t>(args.size());
+        if (!wire::SerializeUInt(s, n, 0, kMaxArgs)) return false;
+        if constexpr (S::kReading) args.resize(n);
+        for (auto& a : args)
+            if (!SerializeValue(s, a)) return false;
+        return true;
+    }
+};
+
+struct SyncEntry {
+    uint32_t viewId = 0;
+    uint32_t seq = 0;  ///< 16-bit, wraps; newer wins
+    std::vector<uint8_t> payload;
+    template <class S> bool Serialize(S& s) {
+        return SerializeViewId(s, viewId) && wire::SerializeUInt(s, seq, 0, 0xFFFF) &&
+               wire::SerializeBytes(s, payload, kMaxSyncPayload);
+    }
+};
+
+struct Sync {
+    static constexpr MsgType kType = MsgType::Sync;
+    int actor = 0;
+    std::vector<SyncEntry> entries;
+    template <class S> bool Serialize(S& s) {
+        uint32_t n = static_cast<uint32_t>(entries.size());
+        if (!SerializeActor(s, actor) || !wire::SerializeUInt(s, n, 1, kMaxSyncEntries)) return false;
+        if constexpr (S::kReading) entries.resize(n);
+        for (auto& e : entries)
+            if (!e.Serialize(s)) return false;
+        return true;
+    }
+};
+
+struct Welcome {
+    static constexpr MsgType kType = MsgType::Welcome;
+    uint32_t protocol = kProtocolVersion;
+    template <class S> bool Serialize(S& s) { return wire::SerializeUInt(s, protocol, 0, 0xFFFF); }
+};
+
+struct Refused {
+    static constexpr MsgType kType = MsgType::Refused;
+    NetCause cause = NetCause::None;
+    template <class S> bool Serialize(S& s) { return wire::SerializeEnum(s, cause, NetCause::NoEndpoint); }
+};
+
+struct JoinFailed {
+    static constexpr MsgType kType = MsgType::JoinFailed;
+    JoinFailure reason = JoinFailure::NoOpenRoom;
+    template <class S> bool Serialize(S& s) { return wire::SerializeEnum(s, reason, JoinFailure::TooManyRooms); }
+};
+
+/// Opens a room snapshot: ActorJoined (snapshot) for each other actor, SetProperty for each
+/// property, Destroy for each scene object already gone, Spawn for each live object,
+/// buffered Rpcs in their order, then JoinDone.
+struct Joined {
+    static constexpr MsgType kType = MsgType::Joined;
+    uint32_t roomId = 0;
+    int actor = 0;  ///< the joiner's own actor number
+    int hostActor = 0;
+    int maxPeers = kMaxRoomPeers;
+    bool open = true;
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeUInt(s, roomId, 0, 0xFFFFFFFFu) && wire::SerializeInt(s, actor, 1, kMaxActorNumber) &&
+               wire::SerializeInt(s, hostActor, 1, kMaxActorNumber) &&
+               wire::SerializeInt(s, maxPeers, 1, kMaxRoomPeers) && wire::SerializeBool(s, open);
+    }
+};
+
+struct ActorJoined {
+    static constexpr MsgType kType = MsgType::ActorJoined;
+    int actor = 0;
+    std::string nickName;
+    bool snapshot = false;  ///< already in the room when the receiver joined
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeInt(s, actor, 1, kMaxActorNumber) &&
+               wire::SerializeString(s, nickName, kMaxNickNameLength) && wire::SerializeBool(s, snapshot);
+    }
+};
+
+struct ActorLeft {
+    static constexpr MsgType kType = MsgType::ActorLeft;
+    int actor = 0;
+    int hostActor = 0;  ///< the host after the departure (changed if the host left)
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeInt(s, actor, 1, kMaxActorNumber) && wire::SerializeInt(s, hostActor, 1, kMaxActorNumber);
+    }
+};
+
+struct JoinDone {
+    static constexpr MsgType kType = MsgType::JoinDone;
+    template <class S> bool Serialize(S&) { return true; }
+};
+
+struct RoomLeft {
+    static constexpr MsgType kType = MsgType::RoomLeft;
+    template <class S> bool Serialize(S&) { return true; }
+};
+
+using Message = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetProperty, SetOpen, SetNickName, Spawn,
+                             Destroy, Rpc, Sync, Welcome, Refused, JoinFailed, Joined, ActorJoined, ActorLeft,
+                             JoinDone, RoomLeft>;
+
+MsgType TypeOf(const Message& m);
+/// True for messages a client may send to the service.
+bool IsClientMessage(MsgType type);
+
+/// Appends the message to `out`. False (out unchanged) when a field is out of range or the
+/// message exceeds kMaxPacketBytes: a caller's bug, never the wire's.
+bool Encode(const Message& message, std::vector<uint8_t>& out);
+/// Size Encode would produce (0 when it would fail).
+size_t Measure(const Message& message);
+/// Overwrites the sender field of an encoded SetProperty, SetOpen, SetNickName, Spawn,
+/// Destroy, Rpc or Sync (each starts with it), so that the service relays a checked
+/// packet without encoding it again. False for any other message.
+bool StampActor(std::vector<uint8_t>& packet, int actor);
+/// Decodes one packet. False on an unknown type, a field out of range, a short packet or
+/// trailing bytes; `out` is then unspecified.
+bool Decode(std::span<const uint8_t> packet, Message& out);
+
+}  // namespace sc::proto

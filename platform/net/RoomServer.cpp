@@ -1,0 +1,561 @@
+#include "platform/net/RoomServer.h"
+
+#include <algorithm>
+#include <deque>
+#include <nlohmann/json.hpp>
+#include <unordered_set>
+
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+#include "platform/net/Protocol.h"
+
+namespace sc {
+
+using namespace proto;
+
+RoomServerSettings RoomServerSettings::FromConfig(const Config& config) {
+    RoomServerSettings s;
+    auto apps = nlohmann::json::parse(config.GetJson("net.applications"), nullptr, false);
+    if (apps.is_object())
+        for (auto& [name, id] : apps.items())
+            if (id.is_string() && !id.get<std::string>().empty()) s.applicationIds.push_back(id.get<std::string>());
+    auto regions = nlohmann::json::parse(config.GetJson("net.regions"), nullptr, false);
+    if (regions.is_object() && !regions.empty()) {
+        s.regions.clear();
+        for (auto& [name, endpoint] : regions.items()) s.regions.push_back(name);
+    }
+    s.maxPeers = config.GetInt("net.server.maxPeers", s.maxPeers);
+    s.maxRooms = config.GetInt("net.server.maxRooms", s.maxRooms);
+    s.helloTimeout = config.GetFloat("net.server.helloTimeout", static_cast<float>(s.helloTimeout));
+    s.messagesPerSecond = config.GetFloat("net.server.messagesPerSecond", s.messagesPerSecond);
+    s.messageBurst = config.GetFloat("net.server.messageBurst", s.messageBurst);
+    s.maxFloodDrops = config.GetInt("net.server.maxFloodDrops", s.maxFloodDrops);
+    s.maxMalformed = config.GetInt("net.server.maxMalformed", s.maxMalformed);
+    s.maxBufferedCalls = config.GetInt("net.server.maxBufferedCalls", s.maxBufferedCalls);
+    s.maxBufferedBytes = static_cast<size_t>(
+        config.GetInt("net.server.maxBufferedBytes", static_cast<int>(s.maxBufferedBytes)));
+    s.maxObjectsPerRoom = config.GetInt("net.server.maxObjectsPerRoom", s.maxObjectsPerRoom);
+    return s;
+}
+
+namespace {
+
+enum class PeerState { AwaitHello, Lobby, InRoom };
+
+struct Peer {
+    PeerId id = 0;
+    PeerState state = PeerState::AwaitHello;
+    double connectedAt = 0;
+    std::string partition;
+    std::string nickName;
+    uint32_t room = 0;
+    int actor = 0;
+    float tokens = 0;
+    double refilledAt = 0;
+    int floodRun = 0;   // over-rate messages since the last accepted one
+    int malformed = 0;
+    int warnings = 0;   // log lines spent on this peer; the rest are only counted
+};
+
+struct Object {
+    int viewCount = 1;
+    int owner = 0;  // 0: the room (whoever is host)
+    uint64_t order = 0;
+    std::vector<uint8_t> spawn;  // the stamped Spawn, replayed to joiners
+};
+
+struct Buffered {
+    uint32_t viewId = 0;
+    std::vector<uint8_t> packet;  // the stamped Rpc
+};
+
+struct Room {
+    uint32_t id = 0;
+    std::string partition;
+    int maxPeers = kMaxRoomPeers;
+    bool open = true;
+    int nextActor = 1;
+    int host = 0;
+    std::map<int, PeerId> actors;  // ordered: the lowest actor first
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> properties;  // key, stamped SetProperty
+    std::map<uint32_t, Object> objects;  // by root view id
+    uint64_t nextOrder = 1;
+    std::vector<uint32_t> destroyedSceneViews;
+    std::unordered_set<uint32_t> destroyedSceneSet;
+    std::deque<Buffered> buffered;
+    size_t bufferedBytes = 0;
+
+    bool HasPlace() const {
+        return open && static_cast<int>(actors.size()) < maxPeers && nextActor <= kMaxActorNumber;
+    }
+    // The object whose id block holds `viewId`, or nullptr.
+    std::pair<const uint32_t, Object>* Covering(uint32_t viewId) {
+        auto it = objects.upper_bound(viewId);
+        if (it == objects.begin()) return nullptr;
+        --it;
+        return viewId - it->first < static_cast<uint32_t>(it->second.viewCount) ? &*it : nullptr;
+    }
+    void PurgeBuffered(uint32_t first, uint32_t count) {
+        std::erase_if(buffered, [&](const Buffered& b) {
+            if (b.viewId - first >= count) return false;
+            bufferedBytes -= b.packet.size();
+            return true;
+        });
+    }
+};
+
+std::vector<uint8_t> EncodeOrEmpty(const Message& m) {
+    std::vector<uint8_t> out;
+    Encode(m, out);
+    return out;
+}
+
+}  // namespace
+
+struct RoomServer::Impl {
+    RoomServer& self;
+    RoomServerOutput& out;
+    Log& log;
+    std::unordered_map<PeerId, Peer> peers;
+    std::map<uint32_t, Room> rooms;
+    std::unordered_map<std::string, std::vector<uint32_t>> partitions;  // rooms in creation order
+    uint32_t nextRoomId = 1;
+    std::vector<uint8_t> scratch;
+
+    Impl(RoomServer& s, RoomServerOutput& o, Log& l) : self(s), out(o), log(l) {}
+
+    Stats& stats() { return self.stats_; }
+    const RoomServerSettings& settings() const { return self.settings_; }
+
+    void Warn(Peer& p, const std::string& text) {
+        if (p.warnings >= 4) return;
+        ++p.warnings;
+        log.Warning("net server: peer " + std::to_string(p.id) + ": " + text +
+                    (p.warnings == 4 ? " (further problems of this peer are only counted)" : ""));
+    }
+
+    void Send(PeerId to, const std::vector<uint8_t>& packet, NetChannel ch = NetChannel::Reliable) {
+        if (packet.empty()) return;
+        out.Send(to, ch, packet);
+        ++stats().relayed;
+    }
+    void Send(PeerId to, const Message& m) {
+        scratch.clear();
+        if (!Encode(m, scratch)) {
+            log.Error(std::string("net server: cannot encode ") + ToString(TypeOf(m)));
+            return;
+        }
+        Send(to, scratch);
+    }
+    void SendToRoom(Room& room, const std::vector<uint8_t>& packet, int exceptActor,
+                    NetChannel ch = NetChannel::Reliable) {
+        for (auto& [actor, peer] : room.actors)
+            if (actor != exceptActor) Send(peer, packet, ch);
+    }
+
+    void Refuse(Peer& p, NetCause cause) {
+        ++stats().refused;
+        Send(p.id, Refused{cause});
+        DropPeer(p.id, cause);
+    }
+
+    // Forgets the peer (leaving its room) and asks the transport to close it.
+    void DropPeer(PeerId id, NetCause cause) {
+        auto it = peers.find(id);
+        if (it == peers.end()) return;
+        if (it->second.state == PeerState::InRoom) LeaveRoom(it->second);
+        peers.erase(it);
+        out.Drop(id, cause);
+    }
+
+    void Malformed(Peer& p, const char* what) {
+        ++stats().malformed;
+        ++p.malformed;
+        Warn(p, std::string("malformed message dropped (") + what + ")");
+        if (p.malformed > settings().maxMalformed) {
+            log.Warning("net server: peer " + std::to_string(p.id) + " dropped: too many malformed messages");
+            ++stats().dropped;
+            DropPeer(p.id, NetCause::MalformedTraffic);
+        }
+    }
+
+    bool TakeToken(Peer& p, double now) {
+        const float rate = settings().messagesPerSecond, burst = settings().messageBurst;
+        p.tokens = std::min(burst, p.tokens + static_cast<float>(now - p.refilledAt) * rate);
+        p.refilledAt = now;
+        if (p.tokens >= 1.0f) {
+            p.tokens -= 1.0f;
+            p.floodRun = 0;
+            return true;
+        }
+        ++stats().rateLimited;
+        if (++p.floodRun == 1) Warn(p, "over its message rate; messages dropped");
+        return false;
+    }
+
+    // ---- admission ----
+
+    void OnHello(Peer& p, Hello& h) {
+        // Cheap checks first, in a fixed order, before the peer is given anything.
+        if (h.protocol != kProtocolVersion) return Refuse(p, NetCause::ProtocolMismatch);
+        auto& apps = settings().applicationIds;
+        if (std::find(apps.begin(), apps.end(), h.applicationId) == apps.end())
+            return Refuse(p, NetCause::InvalidApplicationId);
+        auto& regions = settings().regions;
+        if (std::find(regions.begin(), regions.end(), h.region) == regions.end())
+            return Refuse(p, NetCause::InvalidRegion);
+        if (h.version.empty()) return Refuse(p, NetCause::InvalidVersion);
+        p.partition = h.applicationId + '\x1f' + h.region + '\x1f' + h.version;
+        p.nickName = std::move(h.nickName);
+        p.state = PeerState::Lobby;
+        Send(p.id, Welcome{});
+    }
+
+    // ---- matchmaking ----
+
+    void JoinRandomRoom(Peer& p) {
+        auto it = partitions.find(p.partition);
+        if (it != partitions.end())
+            for (uint32_t id : it->second) {
+                Room& r = rooms.at(id);
+                if (r.HasPlace()) return Enter(p, r);
+            }
+        Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+    }
+
+    void CreateRoom(Peer& p, int maxPeers) {
+        if (static_cast<int>(rooms.size()) >= settings().maxRooms) {
+            Warn(p, "room limit reached; room not created");
+            return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+        }
+        const uint32_t id = nextRoomId++;
+        Room& r = rooms[id];
+        r.id = id;
+        r.partition = p.partition;
+        r.maxPeers = std::clamp(maxPeers, 1, kMaxRoomPeers);
+        partitions[p.partition].push_back(id);
+        Enter(p, r);
+    }
+
+    void Enter(Peer& p, Room& r) {
+        const int actor = r.nextActor++;
+        if (r.actors.empty()) r.host = actor;
+        p.state = PeerState::InRoom;
+        p.room = r.id;
+        p.actor = actor;
+
+        // The snapshot, in the order the client applies it: who is here, the properties,
+        // scene objects already gone, live objects in creation order, buffered calls in order.
+        Send(p.id, Joined{r.id, actor, r.host, r.maxPeers, r.open});
+        for (auto& [a, peerId] : r.actors) Send(p.id, ActorJoined{a, peers.at(peerId).nickName, true});
+        for (auto& [key, packet] : r.properties) Send(p.id, packet);
+        for (uint32_t view : r.destroyedSceneViews) Send(p.id, proto::Destroy{0, view});
+        std::vector<const Object*> live;
+        live.reserve(r.objects.size());
+        for (auto& [view, o] : r.objects) live.push_back(&o);
+        std::sort(live.begin(), live.end(), [](const Object* a, const Object* b) { return a->order < b->order; });
+        for (const Object* o : live) Send(p.id, o->spawn);
+        for (auto& b : r.buffered) Send(p.id, b.packet);
+        Send(p.id, JoinDone{});
+
+        SendToRoom(r, EncodeOrEmpty(ActorJoined{actor, p.nickName, false}), 0);
+        r.actors[actor] = p.id;
+    }
+
+    void LeaveRoom(Peer& p) {
+        auto rit = rooms.find(p.room);
+        p.state = PeerState::Lobby;
+        p.room = 0;
+        const int actor = p.actor;
+        p.actor = 0;
+        if (rit == rooms.end()) return;
+        Room& r = rit->second;
+        r.actors.erase(actor);
+        if (r.actors.empty()) {
+            auto& list = partitions[r.partition];
+            std::erase(list, r.id);
+            if (list.empty()) partitions.erase(r.partition);
+            rooms.erase(rit);
+            return;
+        }
+        // The leaver's own objects go with it; room objects stay with the room.
+        for (auto it = r.objects.begin(); it != r.objects.end();) {
+            if (it->second.owner == actor) {
+                r.PurgeBuffered(it->first, static_cast<uint32_t>(it->second.viewCount));
+                it = r.objects.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (r.host == actor) r.host = r.actors.begin()->first;  // lowest remaining actor
+        SendToRoom(r, EncodeOrEmpty(ActorLeft{actor, r.host}), 0);
+    }
+
+    // ---- in a room ----
+
+    bool MayControl(Room& r, int actor, uint32_t viewId, int* ownerOut = nullptr) {
+        int owner = 0;
+        if (viewId >= kSceneViewEnd) {
+            auto* o = r.Covering(viewId);
+            if (!o) return false;
+            owner = o->second.owner;
+        }
+        if (ownerOut) *ownerOut = owner;
+        return owner == actor || (owner == 0 && r.host == actor);
+    }
+
+    bool ViewExists(Room& r, uint32_t viewId) {
+        if (viewId < kSceneViewEnd) return !r.destroyedSceneSet.count(viewId);
+        return r.Covering(viewId) != nullptr;
+    }
+
+    void OnSpawn(Peer& p, Room& r, proto::Spawn& m, std::vector<uint8_t>& packet) {
+        const uint32_t first = m.viewId, last = m.viewId + static_cast<uint32_t>(m.viewCount) - 1;
+        if (first < kSceneViewEnd || last < first || ActorOfViewId(first) != p.actor ||
+            ActorOfViewId(last) != p.actor) {
+            ++stats().rejected;
+            return Warn(p, "spawn with view ids outside its own range refused");
+        }
+        if (m.roomObject && r.host != p.actor) {
+            ++stats().rejected;
+            return Warn(p, "only the host may spawn room objects");
+        }
+        if (static_cast<int>(r.objects.size()) >= settings().maxObjectsPerRoom) {
+            ++stats().rejected;
+            return Warn(p, "room object limit reached; spawn refused");
+        }
+        auto next = r.objects.lower_bound(first);
+        if ((next != r.objects.end() && next->first <= last) || r.Covering(first)) {
+            ++stats().rejected;
+            return Warn(p, "spawn over live view ids refused");
+        }
+        StampActor(packet, p.actor);
+        Object& o = r.objects[first];
+        o.viewCount = m.viewCount;
+        o.owner = m.roomObject ? 0 : p.actor;
+        o.order = r.nextOrder++;
+        o.spawn = packet;
+        SendToRoom(r, packet, p.actor);
+    }
+
+    void OnDestroy(Peer& p, Room& r, proto::Destroy& m, std::vector<uint8_t>& packet) {
+        int owner = 0;
+        if (m.viewId >= kSceneViewEnd) {
+            auto it = r.objects.find(m.viewId);
+            if (it == r.objects.end()) {
+                ++stats().staleViews;
+                return;
+            }
+            owner = it->second.owner;
+            if (!(owner == p.actor || (owner == 0 && r.host == p.actor))) {
+                ++stats().rejected;
+                return Warn(p, "may not destroy view " + std::to_string(m.viewId) + " (owner " +
+                                   std::to_string(owner) + ")");
+            }
+            r.PurgeBuffered(it->first, static_cast<uint32_t>(it->second.viewCount));
+            r.objects.erase(it);
+        } else {
+            if (r.host != p.actor) {
+                ++stats().rejected;
+                return Warn(p, "only the host may destroy scene view " + std::to_string(m.viewId));
+            }
+            if (r.destroyedSceneSet.count(m.viewId)) return;
+            if (static_cast<int>(r.destroyedSceneViews.size()) >= settings().maxDestroyedSceneViews) {
+                ++stats().rejected;
+                return Warn(p, "too many destroyed scene objects");
+            }
+            r.destroyedSceneSet.insert(m.viewId);
+            r.destroyedSceneViews.push_back(m.viewId);
+            r.PurgeBuffered(m.viewId, 1);
+        }
+        StampActor(packet, p.actor);
+        SendToRoom(r, packet, p.actor);
+    }
+
+    void OnRpc(Peer& p, Room& r, proto::Rpc& m, std::vector<uint8_t>& packet) {
+        if (!ViewExists(r, m.viewId)) {
+            ++stats().staleViews;
+            return;
+        }
+        StampActor(packet, p.actor);
+        if (m.buffered) {
+            if (static_cast<int>(r.buffered.size()) >= settings().maxBufferedCalls ||
+                r.bufferedBytes + packet.size() > settings().maxBufferedBytes) {
+                ++stats().rejected;
+                Warn(p, "room's buffer of calls is full; '" + m.method + "' relayed but not kept");
+            } else {
+                r.buffered.push_back({m.viewId, packet});
+                r.bufferedBytes += packet.size();
+            }
+        }
+        switch (m.route) {
+            case RpcRoute::Others: SendToRoom(r, packet, p.actor); break;
+            case RpcRoute::All: SendToRoom(r, packet, 0); break;
+            case RpcRoute::Host: Send(r.actors.at(r.host), packet); break;
+        }
+    }
+
+    void OnSync(Peer& p, Room& r, proto::Sync& m, std::vector<uint8_t>& packet) {
+        const size_t before = m.entries.size();
+        std::erase_if(m.entries, [&](const SyncEntry& e) {
+            if (!ViewExists(r, e.viewId)) {
+                ++stats().staleViews;
+                return true;
+            }
+            if (MayControl(r, p.actor, e.viewId)) return false;
+            ++stats().rejected;
+            return true;
+        });
+        if (m.entries.empty()) return;
+        if (m.entries.size() == before) {
+            StampActor(packet, p.actor);
+        } else {
+            Warn(p, "sync of objects it does not control dropped");
+            m.actor = p.actor;
+            packet.clear();
+            if (!Encode(m, packet)) return;
+        }
+        SendToRoom(r, packet, p.actor, NetChannel::Sync);
+    }
+
+    void OnProperty(Peer& p, Room& r, SetProperty& m, std::vector<uint8_t>& packet) {
+        auto it = std::find_if(r.properties.begin(), r.properties.end(), [&](auto& e) { return e.first == m.key; });
+        if (it == r.properties.end() && static_cast<int>(r.properties.size()) >= kMaxRoomProperties) {
+            ++stats().rejected;
+            return Warn(p, "too many room properties; '" + m.key + "' refused");
+        }
+        StampActor(packet, p.actor);
+        if (it == r.properties.end()) r.properties.emplace_back(m.key, packet);
+        else it->second = packet;
+        SendToRoom(r, packet, 0);  // the sender too: every peer ends with the service's order
+    }
+
+    void Handle(Peer& p, Message& msg, std::vector<uint8_t>& packet) {
+        const MsgType type = TypeOf(msg);
+        if (p.state == PeerState::AwaitHello) {
+            if (type != MsgType::Hello) {
+                ++stats().rejected;
+                return Refuse(p, NetCause::ProtocolMismatch);
+            }
+            return OnHello(p, std::get<Hello>(msg));
+        }
+        if (type == MsgType::Hello) return Malformed(p, "second Hello");
+        if (type == MsgType::SetNickName) {
+            auto& m = std::get<SetNickName>(msg);
+            p.nickName = m.nickName;
+            if (p.state != PeerState::InRoom) return;
+            StampActor(packet, p.actor);
+            return SendToRoom(rooms.at(p.room), packet, p.actor);
+        }
+        if (p.state == PeerState::Lobby) {
+            switch (type) {
+                case MsgType::JoinRandom: return JoinRandomRoom(p);
+                case MsgType::CreateRoom: return CreateRoom(p, std::get<proto::CreateRoom>(msg).maxPeers);
+                case MsgType::LeaveRoom: return Send(p.id, RoomLeft{});
+                default:
+                    // A late message for a room the peer has just left: harmless.
+                    ++stats().staleViews;
+                    return;
+            }
+        }
+        Room& r = rooms.at(p.room);
+        switch (type) {
+            case MsgType::JoinRandom:
+            case MsgType::CreateRoom:
+                ++stats().rejected;
+                return Send(p.id, JoinFailed{JoinFailure::AlreadyInRoom});
+            case MsgType::LeaveRoom:
+                LeaveRoom(p);
+                return Send(p.id, RoomLeft{});
+            case MsgType::SetProperty: return OnProperty(p, r, std::get<SetProperty>(msg), packet);
+            case MsgType::SetOpen:
+                if (r.host != p.actor) {
+                    ++stats().rejected;
+                    return Warn(p, "only the host may open or close the room");
+                }
+                r.open = std::get<SetOpen>(msg).open;
+                StampActor(packet, p.actor);
+                return SendToRoom(r, packet, p.actor);
+            case MsgType::Spawn: return OnSpawn(p, r, std::get<proto::Spawn>(msg), packet);
+            case MsgType::Destroy: return OnDestroy(p, r, std::get<proto::Destroy>(msg), packet);
+            case MsgType::Rpc: return OnRpc(p, r, std::get<proto::Rpc>(msg), packet);
+            case MsgType::Sync: return OnSync(p, r, std::get<proto::Sync>(msg), packet);
+            default: return Malformed(p, "unexpected message");
+        }
+    }
+};
+
+RoomServer::RoomServer(RoomServerSettings settings, RoomServerOutput& output, Log& log)
+    : settings_(std::move(settings)), impl_(std::make_unique<Impl>(*this, output, log)) {}
+
+RoomServer::~RoomServer() = default;
+
+void RoomServer::OnConnect(PeerId id, double now) {
+    auto& peers = impl_->peers;
+    if (peers.count(id)) return;
+    Peer& p = peers[id];
+    p.id = id;
+    p.connectedAt = now;
+    p.refilledAt = now;
+    p.tokens = settings_.messageBurst;
+    if (static_cast<int>(peers.size()) > settings_.maxPeers) impl_->Refuse(p, NetCause::ServerFull);
+}
+
+void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_t> packet, double now) {
+    auto it = impl_->peers.find(id);
+    if (it == impl_->peers.end()) return;
+    Peer& p = it->second;
+    if (!impl_->TakeToken(p, now)) {
+        if (p.floodRun > settings_.maxFloodDrops) {
+            impl_->log.Warning("net server: peer " + std::to_string(id) + " dropped for flooding");
+            ++stats_.dropped;
+            impl_->DropPeer(id, NetCause::Flooding);
+        }
+        return;
+    }
+    Message msg;
+    if (!Decode(packet, msg)) return impl_->Malformed(p, "undecodable");
+    if (!IsClientMessage(TypeOf(msg))) return impl_->Malformed(p, "not a client message");
+    ++stats_.received;
+    std::vector<uint8_t> bytes(packet.begin(), packet.end());
+    impl_->Handle(p, msg, bytes);
+}
+
+void RoomServer::OnDisconnect(PeerId id) {
+    auto it = impl_->peers.find(id);
+    if (it == impl_->peers.end()) return;
+    if (it->second.state == PeerState::InRoom) impl_->LeaveRoom(it->second);
+    impl_->peers.erase(it);
+}
+
+void RoomServer::Tick(double now) {
+    std::vector<PeerId> late;
+    for (auto& [id, p] : impl_->peers)
+        if (p.state == PeerState::AwaitHello && now - p.connectedAt > settings_.helloTimeout) late.push_back(id);
+    for (PeerId id : late) {
+        ++stats_.refused;
+        impl_->DropPeer(id, NetCause::Timeout);
+    }
+}
+
+size_t RoomServer::peerCount() const { return impl_->peers.size(); }
+size_t RoomServer::roomCount() const { return impl_->rooms.size(); }
+
+std::vector<RoomServer::RoomInfo> RoomServer::rooms() const {
+    std::vector<RoomInfo> out;
+    for (auto& [id, r] : impl_->rooms) {
+        RoomInfo info;
+        info.id = id;
+        info.partition = r.partition;
+        info.maxPeers = r.maxPeers;
+        info.open = r.open;
+        info.hostActor = r.host;
+        for (auto& [a, _] : r.actors) info.actors.push_back(a);
+        info.objects = r.objects.size();
+        info.bufferedCalls = r.buffered.size();
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+}  // namespace sc

@@ -1,0 +1,114 @@
+#pragma once
+// The room logic: one implementation behind the in-process hub, the embedded server and
+// strikecell-server. It knows nothing of sockets: a transport tells it of connections and
+// packets and carries out what it asks through RoomServerOutput.
+//
+// What it guarantees: matchmaking within a partition (application id + region + version
+// string); rooms of at most four peers; one host, handed to the lowest remaining actor when
+// the host leaves; networked objects with agreed identities, player-owned ones removed when
+// their owner leaves and room-owned ones kept; buffered calls kept while their object lives
+// and replayed in order to later joiners after the object snapshot; relayed calls in one
+// order for every receiver. It trusts nothing: admission in a fixed cheap order, every
+// relayed message stamped with its sender, ownership checked on destroy and sync, sizes
+// and counts bounded, malformed input dropped and counted, floods limited by a token bucket.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/NetTypes.h"
+
+namespace sc {
+
+class Config;
+class Log;
+
+/// A transport's name for one connection; never reused by one server.
+using PeerId = uint32_t;
+
+struct RoomServerSettings {
+    /// Accepted application ids; a Hello with any other is refused (InvalidApplicationId).
+    std::vector<std::string> applicationIds;
+    std::vector<std::string> regions = {"asia", "us", "eu"};
+    int maxPeers = 4096;  ///< connections; more are refused with ServerFull
+    int maxRooms = 2048;
+    double helloTimeout = 5.0;        ///< seconds a connection may wait before its Hello
+    float messagesPerSecond = 200.0f; ///< token bucket: sustained rate per peer
+    float messageBurst = 400.0f;      ///< token bucket: capacity
+    int maxFloodDrops = 2000;         ///< over-rate messages in a row before the peer is dropped
+    int maxMalformed = 16;            ///< malformed messages before the peer is dropped
+    int maxBufferedCalls = 1024;      ///< per room
+    size_t maxBufferedBytes = 256 * 1024;  ///< per room
+    int maxObjectsPerRoom = 2048;
+    int maxDestroyedSceneViews = 4096;
+
+    /// Reads `net.applications.*` (accepted ids) and `net.server.*` limits; absent keys keep
+    /// the defaults above.
+    static RoomServerSettings FromConfig(const Config& config);
+};
+
+/// What the room logic asks of its transport.
+class RoomServerOutput {
+public:
+    virtual ~RoomServerOutput() = default;
+    virtual void Send(PeerId to, NetChannel channel, std::span<const uint8_t> packet) = 0;
+    /// Closes the connection once what was sent to it has gone out. The server forgets the
+    /// peer at once and expects no OnDisconnect for it.
+    virtual void Drop(PeerId peer, NetCause cause) = 0;
+};
+
+class RoomServer {
+public:
+    struct Stats {
+        uint64_t received = 0;     ///< packets accepted for processing
+        uint64_t relayed = 0;      ///< packets sent, one per receiver
+        uint64_t malformed = 0;    ///< undecodable, out of range, or not a client message
+        uint64_t rateLimited = 0;  ///< dropped by a token bucket
+        uint64_t rejected = 0;     ///< decodable but refused (ownership, bounds, state)
+        uint64_t staleViews = 0;   ///< calls or syncs for objects that no longer exist
+        uint64_t refused = 0;      ///< connections refused at admission
+        uint64_t dropped = 0;      ///< peers dropped for malformed traffic or flooding
+    };
+    /// A read-only view of a room, for tests and the server's status line.
+    struct RoomInfo {
+        uint32_t id = 0;
+        std::string partition;
+        int maxPeers = 0;
+        bool open = true;
+        int hostActor = 0;
+        std::vector<int> actors;
+        size_t objects = 0;
+        size_t bufferedCalls = 0;
+    };
+
+    RoomServer(RoomServerSettings settings, RoomServerOutput& output, Log& log);
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    /// A transport accepted a connection. `now` is in seconds on any steady clock.
+    void OnConnect(PeerId peer, double now);
+    /// One packet from a peer. Never throws; bad input is counted and may drop the peer.
+    void OnReceive(PeerId peer, NetChannel channel, std::span<const uint8_t> packet, double now);
+    /// The connection ended (timeout or the peer's own disconnect).
+    void OnDisconnect(PeerId peer);
+    /// Time-based work: peers that never said Hello.
+    void Tick(double now);
+
+    const Stats& stats() const { return stats_; }
+    size_t peerCount() const;
+    size_t roomCount() const;
+    std::vector<RoomInfo> rooms() const;
+    const RoomServerSettings& settings() const { return settings_; }
+
+private:
+    struct Impl;
+    RoomServerSettings settings_;
+    Stats stats_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sc
