@@ -1,0 +1,43 @@
+#pragma once
+// Scene builders and template registration. Every peer builds its scenes the same way, in
+// the same order, so that scene objects agree on their network identities.
+#include <string>
+#include <vector>
+
+namespace sc { class Runtime; class Scene; class GameObject; }
+
+namespace game {
+class LevelHolder;
+class Manager;
+}
+
+namespace game::content {
+
+/// Registers MenuScene (0) and MissionScene (1) and every template on a device.
+void RegisterGame(sc::Runtime& runtime);
+
+// ---- pieces, each in its own file ----
+/// The networked player template (content/PlayerTemplate.cpp), at resource path
+/// kPlayerTemplate.
+inline constexpr const char* kPlayerTemplate = "Player";
+void RegisterPlayerTemplate(sc::Runtime& runtime);
+
+/// The nine maps from data/maps (content/Maps.cpp): one LevelHolder subtree each, in map
+/// index order, parented under `parent`.
+std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent);
+/// The networked templates under "Spawnables/" that maps place (content/Maps.cpp).
+void RegisterSpawnables(sc::Runtime& runtime);
+/// The scene's AudioManager with its named sounds, "Ambience" among them (content/Maps.cpp).
+void BuildAudioManager(sc::Scene& scene);
+
+/// MenuScene's contents (content/MenuScene.cpp).
+void BuildMenuScene(sc::Scene& scene);
+/// MissionScene's connection objects: RoomConnector, JoinSpawner with its spawn points
+/// (`spawnPoints` positions), ConnectionStatus with its connecting screen, BackKeyQuit
+/// (content/Connection.cpp).
+void BuildConnection(sc::Scene& scene, const std::vector<sc::GameObject*>& spawnPoints);
+
+/// The data folder: configuration "paths.data", else the folder shipped with the source.
+std::string DataDir(sc::Runtime& runtime);
+
+}  // namespace game::content

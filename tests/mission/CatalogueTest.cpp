@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "mission/ClassObject.h"
+#include "mission/MapTable.h"
+#include "mission/Messages.h"
+#include "platform/core/Log.h"
+
+using namespace game;
+
+TEST(MessageCatalogue, NamesAreUniqueAndNoMessageUsesPlainViaServer) {
+    std::set<std::string_view> names;
+    for (const Message& m : msg::kAll) {
+        EXPECT_TRUE(names.insert(m.name).second) << m.name;
+        EXPECT_NE(m.mode, sc::RpcTarget::ToAllViaServer) << m.name;
+        EXPECT_LE(m.argc, 2);
+    }
+    EXPECT_EQ(msg::GotDownedRPC.mode, sc::RpcTarget::ToHost);
+    EXPECT_EQ(msg::WeaponSwitchRPC.mode, sc::RpcTarget::ToOthersBuffered);
+    EXPECT_EQ(msg::SetFireRateRPC.args[1], sc::ValueType::String);
+}
+
+TEST(MapTable, EveryIndexHasItsObjectiveTargetVehicleAndSky) {
+    const char* expected[kMapCount] = {"I5TD", "E20TS", "I5TD", "E20TD", "E20TD", "I5TD", "E25TN", "E30HD", "I5TD"};
+    for (int i = 0; i < kMapCount; ++i) {
+        const MapInfo& m = kMapTable[i];
+        std::string got = std::string(m.objective == Objective::Intel ? "I" : "E") + std::to_string(m.target) +
+                          (m.vehicle == Vehicle::Truck ? "T" : "H") +
+                          (m.sky == Sky::Sunset ? "S" : m.sky == Sky::Night ? "N" : "D");
+        EXPECT_EQ(got, expected[i]) << "map " << i;
+    }
+    EXPECT_FALSE(ValidMapIndex(9));
+    EXPECT_FALSE(ValidMapIndex(-1));
+}
+
+TEST(ClassTable, TheShippedTableLoadsWhole) {
+    sc::Log log;
+    log.SetSink(nullptr);
+    log.StartCapture();
+    auto table = LoadClassTable(DefaultClassTablePath(), log);
+    EXPECT_EQ(log.problems(), 0);
+    ASSERT_GE(table.size(), 13u);
+    std::set<int> guns;
+    for (const auto& c : table) {
+        EXPECT_FALSE(c.Name.empty());
+        EXPECT_GE(c.GunIndex, 0);
+        EXPECT_LT(c.GunIndex, kGunCount);
+        guns.insert(c.GunIndex);
+    }
+    EXPECT_EQ(guns.size(), static_cast<size_t>(kGunCount));  // every gun is carried by some class
+    EXPECT_EQ(table[0].cost, "0M");
+}
+
+TEST(ClassTable, BadFieldsAreLoggedAndKeepTheEntryInPlace) {
+    sc::Log log;
+    log.SetSink(nullptr);
+    log.StartCapture();
+    auto table = ParseClassTable(R"({"classes": [
+        {"Name": "A", "GunIndex": 12, "Health": 80, "cost": "150"},
+        "junk",
+        {"Name": "C", "EMP_Amount": -1, "Drone_Amount": 1.5, "cost": "20G"}]})", log);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].GunIndex, 0);
+    EXPECT_EQ(table[0].Health, 80);
+    EXPECT_EQ(table[0].cost, "0M");
+    EXPECT_EQ(table[2].Name, "C");
+    EXPECT_EQ(table[2].EMP_Amount, 0);
+    EXPECT_EQ(table[2].Drone_Amount, 0);
+    EXPECT_EQ(table[2].cost, "20G");
+    EXPECT_TRUE(log.Contains("GunIndex", sc::LogLevel::Error));
+    EXPECT_TRUE(log.Contains("entry 1", sc::LogLevel::Error));
+    EXPECT_TRUE(ParseClassTable("[]", log).empty());
+}
