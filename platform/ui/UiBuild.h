@@ -3,13 +3,11 @@
 #include <string>
 
 #include "platform/core/Math.h"
+#include "platform/ui/RectTransform.h"
 
 namespace sc {
 
-class GameObject;
-class RectTransform;
 class Scene;
-class Transform;
 
 /// A root object with a Canvas (placed at once, so that world positions are right even
 /// inside a builder's batch) and its element.
