@@ -1,0 +1,26 @@
+#include "platform/render/Renderer.h"
+
+namespace sc {
+
+const char* ToString(PrimitiveType p) {
+    switch (p) {
+        case PrimitiveType::None: return "none";
+        case PrimitiveType::Cube: return "cube";
+        case PrimitiveType::Sphere: return "sphere";
+        case PrimitiveType::Capsule: return "capsule";
+        case PrimitiveType::Cylinder: return "cylinder";
+        case PrimitiveType::Plane: return "plane";
+        case PrimitiveType::Quad: return "quad";
+    }
+    return "?";
+}
+
+Material& Renderer::material() {
+    if (!ownMaterial_) {
+        sharedMaterial = sharedMaterial ? std::make_shared<Material>(*sharedMaterial) : std::make_shared<Material>();
+        ownMaterial_ = true;
+    }
+    return *sharedMaterial;
+}
+
+}  // namespace sc
