@@ -1,0 +1,176 @@
+#include "platform/input/TouchControls.h"
+
+#include <algorithm>
+
+#include "platform/app/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+
+namespace sc {
+
+namespace {
+bool ParseKeyField(const std::string& s, KeyCode& out) {
+    auto k = ParseKeyCode(s);
+    if (!k) return false;
+    out = *k;
+    return true;
+}
+}  // namespace
+
+bool TouchControl::usable() const { return isActiveAndEnabled() && CanvasGroup::InteractableOf(gameObject()); }
+
+InitialPositionMarker* TouchControl::marker() const { return gameObject().GetComponentInParent<InitialPositionMarker>(); }
+
+// ---- TouchButton ----
+
+void TouchButton::Report(InputFeed& feed) {
+    if (button.empty()) {
+        if (held_) feed.HoldKey(key);
+        if (tapped_) feed.TapKey(key);
+    } else {
+        if (held_) feed.HoldButton(button);
+        if (tapped_) feed.TapButton(button);
+    }
+    tapped_ = false;
+}
+
+void TouchButton::Reflect(TypeBuilder<TouchButton>& t) {
+    t.field("button", &TouchButton::button)
+        .field("key", "key", [](const TouchButton& b) { return ToString(b.key); },
+               [](TouchButton& b, const std::string& s) { return ParseKeyField(s, b.key); })
+        .field("held", "bool", [](const TouchButton& b) { return b.held() ? "true" : "false"; }, nullptr)
+        .method("Press", &TouchButton::Press)
+        .method("Release", &TouchButton::Release)
+        .method("Tap", &TouchButton::Tap);
+}
+
+// ---- TouchStick ----
+
+void TouchStick::SetValue(Vec2 v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) v = {0, 0};
+    float m = v.magnitude();
+    value_ = m > 1 ? v / m : v;
+    Vec2 knob = value_ * radius;
+    transform().localPosition.x = knob.x;
+    transform().localPosition.y = knob.y;
+}
+
+void TouchStick::DragTo(Vec2 pixel) {
+    // The knob's place of rest is its parent's origin; its parent's scale turns canvas
+    // units into pixels.
+    const Transform* home = transform().parent();
+    Vec3 origin = home ? home->position() : Vec3::zero();
+    float pixelsPerUnit = home ? home->lossyScale().x : 1.0f;
+    float r = radius * pixelsPerUnit;
+    if (!(r > 0)) return;
+    SetValue(Vec2(pixel.x - origin.x, pixel.y - origin.y) / r);
+}
+
+void TouchStick::Report(InputFeed& feed) {
+    feed.SetAxis(horizontalAxis, value_.x);
+    feed.SetAxis(verticalAxis, value_.y);
+}
+
+void TouchStick::Reflect(TypeBuilder<TouchStick>& t) {
+    t.field("horizontalAxis", &TouchStick::horizontalAxis)
+        .field("verticalAxis", &TouchStick::verticalAxis)
+        .field("radius", &TouchStick::radius)
+        .field("value", "Vec2", [](const TouchStick& s) { return ToString(s.value()); },
+               [](TouchStick& s, const std::string& text) {
+                   Vec2 v;
+                   if (!Parse(text, v)) return false;
+                   s.SetValue(v);
+                   return true;
+               })
+        .method("Release", &TouchStick::Release);
+}
+
+// ---- TouchLookArea ----
+
+void TouchLookArea::PointerMove(Vec2 pixel) {
+    if (!down_) return;
+    Swipe(pixel - last_);
+    last_ = pixel;
+}
+
+void TouchLookArea::Report(InputFeed& feed) {
+    feed.SetAxis(horizontalAxis, pending_.x * sensitivity);
+    feed.SetAxis(verticalAxis, pending_.y * sensitivity);
+    pending_ = {0, 0};
+}
+
+void TouchLookArea::Reflect(TypeBuilder<TouchLookArea>& t) {
+    t.field("horizontalAxis", &TouchLookArea::horizontalAxis)
+        .field("verticalAxis", &TouchLookArea::verticalAxis)
+        .field("sensitivity", &TouchLookArea::sensitivity);
+}
+
+// ---- TouchControlsRoot ----
+
+std::vector<InitialPositionMarker*> TouchControlsRoot::markers() const {
+    return gameObject().GetComponentsInChildren<InitialPositionMarker>(true);
+}
+
+std::vector<TouchControl*> TouchControlsRoot::controls() const {
+    return gameObject().GetComponentsInChildren<TouchControl>(true);
+}
+
+void TouchControlsRoot::SetAlpha(float a) {
+    auto* g = GetComponent<CanvasGroup>();
+    if (!g) g = &gameObject().AddComponent<CanvasGroup>();
+    g->alpha = Mathf::Clamp01(a);
+}
+
+float TouchControlsRoot::alpha() const {
+    auto* g = GetComponent<CanvasGroup>();
+    return g ? g->alpha : 1.0f;
+}
+
+// ---- TouchControlsSource ----
+
+TouchControlsSource& TouchControlsSource::Of(Input& input, Runtime& runtime) {
+    if (auto* s = input.FindSource<TouchControlsSource>()) return *s;
+    return static_cast<TouchControlsSource&>(input.AddSource(std::make_unique<TouchControlsSource>(runtime)));
+}
+
+void TouchControlsSource::Poll(InputFeed& feed) {
+    for (TouchControl* c : runtime_.scene().FindObjectsOfType<TouchControl>())
+        if (c->usable()) c->Report(feed);
+}
+
+TouchControl* TouchControlsSource::Owner(int finger) const {
+    auto it = fingers_.find(finger);
+    if (it == fingers_.end()) return nullptr;
+    GameObject* o = runtime_.scene().Get(it->second.object);
+    if (!o) return nullptr;
+    auto* c = dynamic_cast<TouchControl*>(o->GetComponentByName(it->second.type));
+    return c && c->usable() ? c : nullptr;
+}
+
+TouchControl* TouchControlsSource::TouchDown(int finger, Vec2 pixel) {
+    TouchUp(finger);
+    TouchControl* hit = nullptr;
+    for (TouchControl* c : runtime_.scene().FindObjectsOfType<TouchControl>()) {
+        if (!c->usable() || !CanvasGroup::BlocksRaycastsOf(c->gameObject())) continue;
+        auto* rt = c->GetComponent<RectTransform>();
+        if (rt && rt->ContainsScreenPoint(pixel)) hit = c;
+    }
+    if (!hit) return nullptr;
+    fingers_[finger] = {hit->gameObject().id(), hit->typeName()};
+    hit->PointerDown(pixel);
+    return hit;
+}
+
+void TouchControlsSource::TouchMove(int finger, Vec2 pixel) {
+    if (TouchControl* c = Owner(finger)) c->PointerMove(pixel);
+}
+
+void TouchControlsSource::TouchUp(int finger) {
+    TouchControl* c = Owner(finger);
+    fingers_.erase(finger);
+    if (c) c->PointerUp();
+}
+
+}  // namespace sc
