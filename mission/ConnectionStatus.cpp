@@ -1,0 +1,55 @@
+#include "mission/ConnectionStatus.h"
+
+#include "platform/app/Runtime.h"
+#include "platform/net/NetClient.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Graphic.h"
+
+namespace game {
+
+namespace {
+constexpr int kMenuScene = 0;
+}
+
+void ConnectionStatus::Reflect(sc::TypeBuilder<ConnectionStatus>& t) {
+    t.field("players", &ConnectionStatus::players)
+        .field("Connected", &ConnectionStatus::Connected)
+        .method("RestartGame", &ConnectionStatus::RestartGame)
+        .method("MainMenu", &ConnectionStatus::MainMenu)
+        .method("HideTouchControls", &ConnectionStatus::HideTouchControls);
+}
+
+void ConnectionStatus::Start() {
+    if (connectingObj) connectingObj->SetActive(true);
+}
+
+void ConnectionStatus::Update() {
+    if (auto* net = runtime().GetService<sc::NetClient>()) {
+        if (net->InRoom()) {
+            if (connectingObj) connectingObj->SetActive(false);
+            players = static_cast<float>(net->RoomPlayerCount());
+        }
+        if (net->IsConnected()) Connected = true;
+        if (Connected && !net->IsConnected()) {
+            Connected = false;
+            runtime().LoadScene(kMenuScene);
+        }
+    }
+    // The default float text form: 3 peers show as "3".
+    if (playersinLobby) playersinLobby->text = sc::detail::FormatField(players) + " Players";
+}
+
+void ConnectionStatus::RestartGame() { Leave(); }
+void ConnectionStatus::MainMenu() { Leave(); }
+
+void ConnectionStatus::Leave() {
+    Connected = false;
+    if (auto* net = runtime().GetService<sc::NetClient>()) net->Disconnect();
+    runtime().LoadScene(kMenuScene);
+}
+
+void ConnectionStatus::HideTouchControls() {
+    if (touchRig) touchRig->SetActive(false);
+}
+
+}  // namespace game

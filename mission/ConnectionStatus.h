@@ -1,0 +1,47 @@
+#pragma once
+// The connecting screen and the room's peer count, and the way back to MenuScene when the
+// connection to the room service is lost. Polls the network client every frame; a loss is
+// handled in the frame in which it is noticed (the scene load runs at that frame's end).
+#include <string>
+
+#include "platform/scene/Component.h"
+
+namespace sc {
+class GameObject;
+class Text;
+}
+
+namespace game {
+
+class ConnectionStatus : public sc::Component {
+    SC_COMPONENT(ConnectionStatus)
+public:
+    // ---- configuration (scene) ----
+    /// The connecting screen: shown when the scene starts, hidden once in a room.
+    sc::GameObject* connectingObj = nullptr;
+    /// The on-screen touch controls (HideTouchControls).
+    sc::GameObject* touchRig = nullptr;
+    /// Shows the peer count: "2 Players".
+    sc::Text* playersinLobby = nullptr;
+
+    // ---- state ----
+    /// The room's peer count, kept for the lobby board.
+    float players = 0;
+    /// Latch: connected at least once since the scene loaded.
+    bool Connected = false;
+
+    // ---- actions bound to interface controls ----
+    /// Both leave the room service and load MenuScene.
+    void RestartGame();
+    void MainMenu();
+    void HideTouchControls();
+
+    void Start() override;
+    void Update() override;
+    static void Reflect(sc::TypeBuilder<ConnectionStatus>& t);
+
+private:
+    void Leave();
+};
+
+}  // namespace game

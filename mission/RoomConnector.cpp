@@ -1,0 +1,113 @@
+#include "mission/RoomConnector.h"
+
+#include "frontend/StoredKeys.h"
+#include "platform/app/Runtime.h"
+#include "platform/net/NetClient.h"
+#include "platform/core/Config.h"
+#include "platform/scene/Scene.h"
+
+namespace game {
+
+ApplicationIds ApplicationIds::FromConfig(const sc::Config& config) {
+    return {config.GetString("app.ids.first"), config.GetString("app.ids.second"),
+            config.GetString("app.ids.third"), config.GetString("app.ids.default")};
+}
+
+std::string RoomConnector::ApplicationFor(std::string_view code, const ApplicationIds& ids) {
+    switch (code.empty() ? '\0' : code.front()) {
+        case '0': return ids.first;
+        case '1':
+        case '2': return ids.second;
+        case '3':
+        case '4': return ids.third;
+        default: return ids.configured;
+    }
+}
+
+std::optional<std::string> RoomConnector::RegionFor(int server) {
+    switch (server) {
+        case 0: return "asia";
+        case 1: return "us";
+        case 2: return "eu";
+        default: return std::nullopt;
+    }
+}
+
+std::string RoomConnector::VersionString(int version, int buildIndex, std::string_view code) {
+    return std::to_string(version) + "." + std::to_string(buildIndex) + std::string(code);
+}
+
+void RoomConnector::Reflect(sc::TypeBuilder<RoomConnector>& t) {
+    t.field("AutoConnect", &RoomConnector::AutoConnect)
+        .field("Version", &RoomConnector::Version)
+        .field("Code", &RoomConnector::Code)
+        .field("ConnectInUpdate", &RoomConnector::ConnectInUpdate)
+        .field("applicationId", "string",
+               [](const RoomConnector& c) { return c.settings.applicationId; },
+               [](RoomConnector& c, const std::string& s) { c.settings.applicationId = s; return true; })
+        .field("region", "string", [](const RoomConnector& c) { return c.settings.region; },
+               [](RoomConnector& c, const std::string& s) { c.settings.region = s; return true; });
+}
+
+sc::NetClient* RoomConnector::net() const { return runtime().GetService<sc::NetClient>(); }
+
+void RoomConnector::Awake() {
+    const sc::Config& config = runtime().config();
+    settings.applicationId = config.GetString("app.ids.default", settings.applicationId);
+    settings.region = config.GetString("app.region", settings.region);
+}
+
+void RoomConnector::Start() {
+    sc::Prefs& prefs = runtime().prefs();
+    Code = Get(prefs, keys::Code);
+    if (Code.empty()) {
+        Code = std::string(kDefaultCode);
+        Set(prefs, keys::Code, Code);
+    }
+
+    if (auto region = RegionFor(Get(prefs, keys::Server))) settings.region = *region;
+
+    const ApplicationIds ids = ApplicationIds::FromConfig(runtime().config());
+    std::string app = ApplicationFor(Code, ids);
+    if (app.empty())
+        runtime().log().Warning("RoomConnector: no application id configured for code '" + Code +
+                                "'; set app.ids.first, .second, .third and .default");
+    else
+        settings.applicationId = std::move(app);
+
+    sc::NetClient* client = net();
+    if (!client) {
+        runtime().log().Warning("RoomConnector: the device has no network client; staying unconnected");
+        return;
+    }
+    // The client outlives scenes: a mission played offline must not leave the next one offline.
+    const bool offline = Get(prefs, keys::Offline) == 1;
+    if (offline || client->IsOfflineMode()) client->SetOfflineMode(offline);
+    client->SetAutoJoinLobby(false);
+}
+
+void RoomConnector::Update() {
+    if (!ConnectInUpdate || !AutoConnect) return;
+    sc::NetClient* client = net();
+    if (!client || client->IsConnected()) return;
+    ConnectInUpdate = false;
+    client->ConnectWithVersion(settings, VersionString(Version, scene().buildIndex(), Code));
+}
+
+void RoomConnector::OnServiceConnected() {
+    if (auto* client = net()) client->JoinRandomRoom();
+}
+
+void RoomConnector::OnRoomListJoined() {
+    if (auto* client = net()) client->JoinRandomRoom();
+}
+
+void RoomConnector::OnRandomJoinFailed() {
+    if (auto* client = net()) client->CreateRoom(kMaxPeers);
+}
+
+void RoomConnector::OnConnectFailed(sc::NetCause cause) {
+    runtime().log().Warning(std::string("Cause: ") + sc::ToString(cause));
+}
+
+}  // namespace game
