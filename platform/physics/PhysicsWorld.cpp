@@ -1,0 +1,1017 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/app/Runtime.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SpringJoint.h"
+
+namespace sc {
+
+namespace {
+
+// A contact or trigger overlap that began at distance <= 0 lasts while the shapes stay
+// this close, so that resting contacts do not flicker in and out.
+constexpr float kStayDistance = 0.01f;
+// Rays longer than this are cut: Bullet's ray test needs a finite end point.
+constexpr float kMaxRayLength = 1e5f;
+constexpr float kMinMass = 1e-4f;
+constexpr float kMinExtent = 1e-3f;
+
+btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBt(Quat q) {
+    btQuaternion r(q.x, q.y, q.z, q.w);
+    const btScalar len = r.length();
+    return len > btScalar(0) ? r / len : btQuaternion::getIdentity();
+}
+Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btTransform Pose(Vec3 p, Quat r) { return btTransform(ToBt(r), ToBt(p)); }
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+int LayerOf(const GameObject& o) { return o.layer >= 0 && o.layer < PhysicsSettings::kLayerCount ? o.layer : 0; }
+
+// What a Bullet object's user pointer points at.
+enum class Kind { Body, Static, Trigger };
+
+struct Tag {
+    Kind kind;
+};
+
+enum class Role { None, Static, Trigger, Child };
+
+// A shape's scaled dimensions: what decides whether the Bullet shape must be rebuilt.
+struct Dims {
+    ColliderShape::Kind kind = ColliderShape::Kind::Box;
+    float a = 0, b = 0, c = 0;  // box: half extents; sphere: radius; capsule: radius, cylinder height
+    bool operator==(const Dims&) const = default;
+};
+
+Dims ScaledDims(const ColliderShape& s, Vec3 scale) {
+    const Vec3 k = Abs(scale);
+    Dims d;
+    d.kind = s.kind;
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: {
+            Vec3 h = Abs(Vec3::Scale(s.size, k)) * 0.5f;
+            d.a = std::max(h.x, kMinExtent);
+            d.b = std::max(h.y, kMinExtent);
+            d.c = std::max(h.z, kMinExtent);
+            break;
+        }
+        case ColliderShape::Kind::Sphere:
+            d.a = std::max(std::fabs(s.radius) * std::max({k.x, k.y, k.z}), kMinExtent);
+            break;
+        case ColliderShape::Kind::Capsule: {
+            d.a = std::max(std::fabs(s.radius) * std::max(k.x, k.z), kMinExtent);
+            d.b = std::max(std::fabs(s.height) * k.y - 2 * d.a, 0.0f);
+            break;
+        }
+    }
+    if (!std::isfinite(d.a) || !std::isfinite(d.b) || !std::isfinite(d.c)) d = Dims{d.kind, kMinExtent, 0, kMinExtent};
+    if (d.kind == ColliderShape::Kind::Box && d.b == 0) d.b = kMinExtent;
+    return d;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const Dims& d) {
+    switch (d.kind) {
+        case ColliderShape::Kind::Box: {
+            auto box = std::make_unique<btBoxShape>(btVector3(d.a, d.b, d.c));
+            // The default margin (4 cm) would eat thin boxes; it lies inside the extents.
+            const float m = std::min(0.04f, 0.25f * std::min({d.a, d.b, d.c}));
+            box->setMargin(m);
+            return box;
+        }
+        case ColliderShape::Kind::Sphere: return std::make_unique<btSphereShape>(d.a);
+        case ColliderShape::Kind::Capsule: return std::make_unique<btCapsuleShape>(d.a, d.b);
+    }
+    return nullptr;
+}
+
+struct BodyRec;
+
+struct ColliderRec : Tag {
+    uint32_t serial = 0;
+    Collider* collider = nullptr;
+    Role role = Role::None;
+    BodyRec* owner = nullptr;
+    std::unique_ptr<btCollisionShape> shape;
+    Dims dims;
+    std::unique_ptr<btCollisionObject> object;  // Static and Trigger roles
+    // World pose of the shape (Static, Trigger) or its pose in the body's frame (Child).
+    Vec3 pos;
+    Quat rot;
+    int layer = 0;
+    float friction = 0, bounciness = 0;
+    uint32_t filterRevision = 0;
+};
+
+struct BodyRec : Tag {
+    uint32_t serial = 0;
+    Rigidbody* rb = nullptr;
+    std::unique_ptr<btRigidBody> bt;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<ColliderRec*> children;  // solid colliders, serial order
+    bool inWorld = false;
+    bool dirty = true;
+    bool kinematic = false;
+    float mass = 1;
+    int constraints = -1;
+    Vec3 pos;
+    Quat rot;
+    Vec3 stepVelocity;  // linear velocity the last step started from
+};
+
+const Tag* TagOf(const btCollisionObject* o) { return o ? static_cast<const Tag*>(o->getUserPointer()) : nullptr; }
+
+// The collider behind a (Bullet object, compound child index) pair, or nullptr.
+ColliderRec* ColliderAt(const btCollisionObject* o, int childIndex) {
+    const Tag* t = TagOf(o);
+    if (!t) return nullptr;
+    if (t->kind != Kind::Body) return const_cast<ColliderRec*>(static_cast<const ColliderRec*>(t));
+    auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+    const int n = compound->getNumChildShapes();
+    if (childIndex < 0 || childIndex >= n) {
+        if (n != 1) return nullptr;
+        childIndex = 0;
+    }
+    return static_cast<ColliderRec*>(compound->getChildShape(childIndex)->getUserPointer());
+}
+
+bool Dynamic(const Tag* t) {
+    return t && t->kind == Kind::Body && !static_cast<const BodyRec*>(t)->kinematic;
+}
+
+const BodyRec* OwnerOf(const Tag* t) {
+    if (!t) return nullptr;
+    if (t->kind == Kind::Body) return static_cast<const BodyRec*>(t);
+    return static_cast<const ColliderRec*>(t)->owner;
+}
+
+// Which pairs the broadphase keeps: the layer matrix (group/mask bits), then triggers
+// with anything but their own body, and solid pairs with at least one dynamic body.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+            !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+            return false;
+        const Tag* a = TagOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        const Tag* b = TagOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b) return true;
+        if (a->kind == Kind::Trigger || b->kind == Kind::Trigger) {
+            const BodyRec* oa = OwnerOf(a);
+            return !oa || oa != OwnerOf(b);
+        }
+        return Dynamic(a) || Dynamic(b);
+    }
+};
+
+using PairKey = std::pair<uint32_t, uint32_t>;  // serials, first < second
+PairKey KeyOf(uint32_t a, uint32_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+
+// Per pair of solid colliders: the points seen from each side.
+struct ContactAccum {
+    float minDistance = INFINITY;
+    std::vector<ContactPoint> forFirst, forSecond;  // receivers key.first, key.second
+};
+
+struct ContactEvent {
+    PairKey key;
+    Collision forFirst, forSecond;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& w)
+        : self(w),
+          dispatcher(&config),
+          world(&dispatcher, &broadphase, &solver, &config) {
+        world.setGravity(btVector3(0, 0, 0));  // applied per body, with useGravity
+        world.setForceUpdateAllAabbs(false);
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+    ~Impl();
+
+    PhysicsWorld& self;
+    Log& log() { return self.scene().runtime().log(); }
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    PairFilter filter;
+    btDiscreteDynamicsWorld world;
+
+    uint32_t nextSerial = 1;
+    std::map<uint32_t, std::unique_ptr<BodyRec>> bodies;
+    std::map<uint32_t, std::unique_ptr<ColliderRec>> colliders;
+    std::map<uint32_t, SpringJoint*> joints;
+    std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
+    std::vector<uint32_t> pending;  // colliders registered since the last sync
+    bool ownersDirty = true;        // a body came or went: every collider's owner may change
+    bool anyDirty = false;          // some body's compound or mass needs a rebuild
+    uint32_t appliedMatrix = 0;
+    std::set<PairKey> triggerPairs, contactPairs;
+
+    // ---- structure ----
+    void MarkDirty(BodyRec& b) {
+        b.dirty = true;
+        anyDirty = true;
+    }
+    BodyRec* FindOwner(const Collider& c) const {
+        for (const Transform* t = &c.transform(); t; t = t->parent())
+            if (auto it = bodyByObject.find(&t->gameObject()); it != bodyByObject.end()) return it->second;
+        return nullptr;
+    }
+    void Detach(ColliderRec& c);
+    void Attach(ColliderRec& c, Role role, BodyRec* owner);
+    void AddObject(ColliderRec& c);
+    void SyncCollider(ColliderRec& c);
+    void RebuildBody(BodyRec& b);
+    void SyncBodyParams(BodyRec& b);
+    void SyncBodyPose(BodyRec& b);
+    void RemoveBodyFromWorld(BodyRec& b);
+    void FullSync();
+    void SyncPending();
+    void PrepareQuery() {
+        if (self.settings_.autoSyncTransforms)
+            FullSync();
+        else
+            SyncPending();
+    }
+
+    // ---- stepping ----
+    void ApplySprings();
+    void ApplyForces(float dt);
+    void WriteBack();
+    void Notify();
+
+    // ---- helpers ----
+    Vec3 ShapeWorldCenter(const Collider& c) const {
+        return c.transform().TransformPoint(c.shape().center);
+    }
+    // Pose of the collider's shape in its body's frame, from local fields only, so that it
+    // does not drift with the body's world pose.
+    void RelativePose(const Collider& c, const BodyRec& b, Vec3& pos, Quat& rot) const {
+        Vec3 p = c.shape().center;
+        Quat r = Quat::identity();
+        const Transform* bodyT = &b.rb->transform();
+        for (const Transform* t = &c.transform(); t && t != bodyT; t = t->parent()) {
+            p = t->localRotation * Vec3::Scale(t->localScale, p) + t->localPosition;
+            r = t->localRotation * r;
+        }
+        pos = Vec3::Scale(bodyT->lossyScale(), p);
+        rot = r;
+    }
+    void DropPairsOf(uint32_t serial) {
+        for (auto* set : {&triggerPairs, &contactPairs})
+            for (auto it = set->begin(); it != set->end();)
+                it = (it->first == serial || it->second == serial) ? set->erase(it) : std::next(it);
+    }
+    ColliderRec* Live(uint32_t serial) {
+        auto it = colliders.find(serial);
+        return it == colliders.end() ? nullptr : it->second.get();
+    }
+};
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto& [_, c] : colliders) Detach(*c);
+    for (auto& [_, b] : bodies) RemoveBodyFromWorld(*b);
+}
+
+// ---------------------------------------------------------------------------------------
+// Structure
+
+void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
+    if (b.inWorld) world.removeRigidBody(b.bt.get());
+    b.inWorld = false;
+}
+
+void PhysicsWorld::Impl::Detach(ColliderRec& c) {
+    switch (c.role) {
+        case Role::None: break;
+        case Role::Static:
+        case Role::Trigger:
+            world.removeCollisionObject(c.object.get());
+            c.object.reset();
+            break;
+        case Role::Child:
+            if (c.owner) {
+                std::erase(c.owner->children, &c);
+                if (c.owner->compound) c.owner->compound->removeChildShape(c.shape.get());
+                MarkDirty(*c.owner);
+            }
+            break;
+    }
+    c.role = Role::None;
+    c.owner = nullptr;
+}
+
+void PhysicsWorld::Impl::AddObject(ColliderRec& c) {
+    const int group = static_cast<int>(LayerMask::Layer(c.layer).value);
+    const int mask = static_cast<int>(self.settings_.CollisionMask(c.layer).value);
+    world.addCollisionObject(c.object.get(), group, mask);
+    c.filterRevision = self.settings_.matrixRevision();
+    // Static solids never move by themselves: keep them out of the per-step AABB pass.
+    if (c.role == Role::Static) c.object->setActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Impl::Attach(ColliderRec& c, Role role, BodyRec* owner) {
+    c.role = role;
+    c.owner = owner;
+    if (role == Role::Child) {
+        auto it = std::lower_bound(owner->children.begin(), owner->children.end(), &c,
+                                   [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+        owner->children.insert(it, &c);
+        MarkDirty(*owner);
+        return;
+    }
+    c.kind = role == Role::Trigger ? Kind::Trigger : Kind::Static;
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setCollisionShape(c.shape.get());
+    c.object->setUserPointer(static_cast<Tag*>(&c));
+    c.object->setWorldTransform(Pose(c.pos, c.rot));
+    c.object->setFriction(c.friction);
+    c.object->setRestitution(c.bounciness);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (role == Role::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    c.object->setCollisionFlags(flags);
+    AddObject(c);
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
+    const Collider& col = *c.collider;
+    BodyRec* owner = FindOwner(col);
+    const Role role = col.isTrigger ? Role::Trigger : owner ? Role::Child : Role::Static;
+    const Dims dims = ScaledDims(col.shape(), col.transform().lossyScale());
+    const int layer = LayerOf(col.gameObject());
+    const bool reshape = !c.shape || !(dims == c.dims);
+    const bool reattach = reshape || role != c.role || owner != c.owner;
+    const bool material = col.friction != c.friction || col.bounciness != c.bounciness;
+
+    if (reattach) Detach(c);
+    if (reshape) {
+        c.shape = MakeShape(dims);
+        c.shape->setUserPointer(&c);
+        c.dims = dims;
+    }
+    const bool relayer = layer != c.layer || c.filterRevision != self.settings_.matrixRevision();
+    c.layer = layer;
+    c.friction = col.friction;
+    c.bounciness = col.bounciness;
+
+    if (role == Role::Child) {
+        Vec3 p;
+        Quat r;
+        RelativePose(col, *owner, p, r);
+        if (reattach || p != c.pos || r != c.rot || relayer || material) MarkDirty(*owner);
+        c.pos = p;
+        c.rot = r;
+        c.filterRevision = self.settings_.matrixRevision();
+        if (reattach) Attach(c, role, owner);
+        return;
+    }
+
+    const Vec3 p = ShapeWorldCenter(col);
+    const Quat r = col.transform().rotation();
+    const bool moved = p != c.pos || r != c.rot;
+    c.pos = p;
+    c.rot = r;
+    if (reattach) {
+        Attach(c, role, owner);
+        return;
+    }
+    if (relayer) {
+        world.removeCollisionObject(c.object.get());
+        AddObject(c);
+    }
+    if (material) {
+        c.object->setFriction(c.friction);
+        c.object->setRestitution(c.bounciness);
+    }
+    if (moved) {
+        c.object->setWorldTransform(Pose(p, r));
+        world.updateSingleAabb(c.object.get());
+    }
+}
+
+void PhysicsWorld::Impl::SyncBodyParams(BodyRec& b) {
+    const Rigidbody& rb = *b.rb;
+    const float mass = std::isfinite(rb.mass) ? std::max(rb.mass, kMinMass) : 1.0f;
+    if (rb.isKinematic != b.kinematic || mass != b.mass) MarkDirty(b);
+    if (rb.constraints != b.constraints) {
+        b.constraints = rb.constraints;
+        auto factor = [&](int fx, int fy, int fz) {
+            return btVector3((rb.constraints & fx) ? 0 : 1, (rb.constraints & fy) ? 0 : 1, (rb.constraints & fz) ? 0 : 1);
+        };
+        using namespace RigidbodyConstraints;
+        b.bt->setLinearFactor(factor(FreezePositionX, FreezePositionY, FreezePositionZ));
+        b.bt->setAngularFactor(factor(FreezeRotationX, FreezeRotationY, FreezeRotationZ));
+    }
+}
+
+void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
+    Rigidbody& rb = *b.rb;
+    RemoveBodyFromWorld(b);
+
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    uint32_t layers = 0, rows = 0;
+    for (ColliderRec* c : b.children) {
+        compound->addChildShape(Pose(c->pos, c->rot), c->shape.get());
+        layers |= LayerMask::Layer(c->layer).value;
+        rows |= self.settings_.CollisionMask(c->layer).value;
+    }
+    if (b.children.empty()) {
+        const int own = LayerOf(rb.gameObject());
+        layers = LayerMask::Layer(own).value;
+        rows = self.settings_.CollisionMask(own).value;
+    }
+    b.bt->setCollisionShape(compound.get());
+    b.compound = std::move(compound);
+
+    b.kinematic = rb.isKinematic;
+    b.mass = std::isfinite(rb.mass) ? std::max(rb.mass, kMinMass) : 1.0f;
+    int flags = b.bt->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (b.kinematic) {
+        b.bt->setMassProps(0, btVector3(0, 0, 0));
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    } else {
+        btVector3 inertia(0, 0, 0);
+        if (b.children.empty()) {
+            const btScalar i = btScalar(0.4) * b.mass * btScalar(0.25);  // a 0.5 m sphere
+            inertia.setValue(i, i, i);
+        } else {
+            b.compound->calculateLocalInertia(b.mass, inertia);
+        }
+        b.bt->setMassProps(b.mass, inertia);
+    }
+    b.bt->setCollisionFlags(flags);
+    if (!b.children.empty()) {
+        b.bt->setFriction(b.children.front()->friction);
+        b.bt->setRestitution(b.children.front()->bounciness);
+    }
+
+    b.pos = rb.transform().position();
+    b.rot = rb.transform().rotation();
+    const btTransform pose = Pose(b.pos, b.rot);
+    b.bt->setWorldTransform(pose);
+    b.bt->setInterpolationWorldTransform(pose);
+    b.bt->updateInertiaTensor();
+
+    world.addRigidBody(b.bt.get(), static_cast<int>(layers), static_cast<int>(rows));
+    b.bt->setGravity(btVector3(0, 0, 0));
+    b.bt->forceActivationState(DISABLE_DEACTIVATION);
+    b.inWorld = true;
+    b.dirty = false;
+}
+
+void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
+    const Transform& t = b.rb->transform();
+    const Vec3 p = t.position();
+    const Quat r = t.rotation();
+    if (p == b.pos && r == b.rot) return;
+    b.pos = p;
+    b.rot = r;
+    const btTransform pose = Pose(p, r);
+    b.bt->setWorldTransform(pose);
+    // A kinematic body keeps its previous pose as the start of the step, so that Bullet
+    // derives the velocity with which it pushes others.
+    if (!b.kinematic) b.bt->setInterpolationWorldTransform(pose);
+    b.bt->updateInertiaTensor();
+    world.updateSingleAabb(b.bt.get());
+}
+
+void PhysicsWorld::Impl::FullSync() {
+    pending.clear();
+    ownersDirty = false;
+    for (auto& [_, b] : bodies) SyncBodyParams(*b);
+    for (auto& [_, c] : colliders) SyncCollider(*c);
+    if (appliedMatrix != self.settings_.matrixRevision()) {
+        for (auto& [_, b] : bodies) MarkDirty(*b);
+        appliedMatrix = self.settings_.matrixRevision();
+    }
+    for (auto& [_, b] : bodies)
+        if (b->dirty) RebuildBody(*b);
+    anyDirty = false;
+    for (auto& [_, b] : bodies) SyncBodyPose(*b);
+}
+
+void PhysicsWorld::Impl::SyncPending() {
+    if (ownersDirty || appliedMatrix != self.settings_.matrixRevision()) {
+        FullSync();
+        return;
+    }
+    if (pending.empty() && !anyDirty) return;
+    for (uint32_t s : pending)
+        if (ColliderRec* c = Live(s)) SyncCollider(*c);
+    pending.clear();
+    for (auto& [_, b] : bodies)
+        if (b->dirty) {
+            SyncBodyParams(*b);
+            RebuildBody(*b);
+        }
+    anyDirty = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Stepping
+
+void PhysicsWorld::Impl::ApplySprings() {
+    Scene& scene = self.scene();
+    for (auto& [_, j] : joints) {
+        Rigidbody* rb = j->GetComponent<Rigidbody>();
+        if (!rb || !rb->isActiveAndEnabled()) continue;
+        GameObject* other = nullptr;
+        if (j->connected_.valid()) {
+            other = scene.Get(j->connected_);
+            if (!other || other->destroyed() || !other->activeInHierarchy()) continue;  // slack
+        }
+        const Vec3 a = j->worldAnchor();
+        const Vec3 b = j->worldConnectedAnchor();
+        const Vec3 delta = a - b;
+        const float d = delta.magnitude();
+        if (!(d > 1e-6f) || !std::isfinite(d)) continue;
+        const float lo = std::max(j->minDistance, 0.0f);
+        const float hi = std::max(j->maxDistance, lo);
+        const float stretch = d - Mathf::Clamp(d, lo, hi);
+        if (stretch == 0) continue;
+        const Vec3 n = delta / d;
+        Rigidbody* otherBody = other ? other->GetComponent<Rigidbody>() : nullptr;
+        if (otherBody && !otherBody->isActiveAndEnabled()) otherBody = nullptr;
+        const Vec3 va = rb->GetPointVelocity(a);
+        const Vec3 vb = otherBody ? otherBody->GetPointVelocity(b) : Vec3::zero();
+        const Vec3 f = n * -(j->spring * stretch + j->damper * Vec3::Dot(va - vb, n));
+        if (!Finite(f)) continue;
+        rb->AddForceAtPosition(f, a);
+        if (otherBody) otherBody->AddForceAtPosition(-f, b);
+    }
+}
+
+void PhysicsWorld::Impl::ApplyForces(float dt) {
+    const Vec3 g = self.settings_.gravity;
+    for (auto& [_, b] : bodies) {
+        Rigidbody& rb = *b->rb;
+        if (b->kinematic) {
+            rb.force_ = rb.acceleration_ = rb.impulse_ = rb.velocityChange_ = Vec3::zero();
+            rb.torque_ = rb.angularAcceleration_ = rb.angularImpulse_ = rb.angularVelocityChange_ = Vec3::zero();
+            continue;
+        }
+        const float invMass = 1.0f / b->mass;
+        Vec3 v = rb.velocity_ * (1.0f / (1.0f + std::max(rb.drag, 0.0f) * dt));
+        Vec3 w = rb.angularVelocity_ * (1.0f / (1.0f + std::max(rb.angularDrag, 0.0f) * dt));
+        if (rb.useGravity) v += g * dt;
+        v += (rb.force_ * invMass + rb.acceleration_) * dt + rb.impulse_ * invMass + rb.velocityChange_;
+        const btMatrix3x3& invI = b->bt->getInvInertiaTensorWorld();
+        w += FromBt(invI * ToBt(rb.torque_ * dt + rb.angularImpulse_)) + rb.angularAcceleration_ * dt +
+             rb.angularVelocityChange_;
+        rb.force_ = rb.acceleration_ = rb.impulse_ = rb.velocityChange_ = Vec3::zero();
+        rb.torque_ = rb.angularAcceleration_ = rb.angularImpulse_ = rb.angularVelocityChange_ = Vec3::zero();
+        if (!Finite(v) || !Finite(w)) {
+            log().Warning("physics: body '" + rb.gameObject().path() + "' got a non-finite velocity; stopped");
+            v = w = Vec3::zero();
+        }
+        v = rb.FilterLinear(v);
+        w = rb.FilterAngular(w);
+        rb.velocity_ = v;
+        rb.angularVelocity_ = w;
+        b->bt->setLinearVelocity(ToBt(v));
+        b->bt->setAngularVelocity(ToBt(w));
+        b->stepVelocity = v;
+    }
+}
+
+void PhysicsWorld::Impl::WriteBack() {
+    for (auto& [_, b] : bodies) {
+        Rigidbody& rb = *b->rb;
+        if (b->kinematic) {
+            b->stepVelocity = FromBt(b->bt->getLinearVelocity());
+            continue;
+        }
+        const btTransform& t = b->bt->getWorldTransform();
+        Transform& tr = rb.transform();
+        tr.SetPosition(FromBt(t.getOrigin()));
+        tr.SetRotation(FromBt(t.getRotation()));
+        b->pos = tr.position();
+        b->rot = tr.rotation();
+        rb.velocity_ = FromBt(b->bt->getLinearVelocity());
+        rb.angularVelocity_ = FromBt(b->bt->getAngularVelocity());
+    }
+    // Triggers riding on dynamic bodies follow at once, for queries before the next step.
+    for (auto& [_, c] : colliders) {
+        if (c->role != Role::Trigger || !c->owner || c->owner->kinematic) continue;
+        const Vec3 p = ShapeWorldCenter(*c->collider);
+        const Quat r = c->collider->transform().rotation();
+        if (p == c->pos && r == c->rot) continue;
+        c->pos = p;
+        c->rot = r;
+        c->object->setWorldTransform(Pose(p, r));
+        world.updateSingleAabb(c->object.get());
+    }
+}
+
+namespace {
+
+// Calls `fn` on every active, enabled component of `o`, over a snapshot of the list.
+template <class F>
+void ForEachReceiver(GameObject& o, F&& fn) {
+    std::vector<Component*> list;
+    list.reserve(o.components().size());
+    for (auto& c : o.components()) list.push_back(c.get());
+    for (Component* c : list)
+        if (!c->destroyed() && c->isActiveAndEnabled()) fn(*c);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::Notify() {
+    std::map<PairKey, float> triggerSeen;
+    std::map<PairKey, ContactAccum> contactSeen;
+
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            ColliderRec* c0 = ColliderAt(o0, pt.m_index0);
+            ColliderRec* c1 = ColliderAt(o1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            if (!self.settings_.LayersCollide(c0->layer, c1->layer)) continue;
+            const float d = pt.getDistance();
+            const PairKey key = KeyOf(c0->serial, c1->serial);
+            if (c0->role == Role::Trigger || c1->role == Role::Trigger) {
+                auto [it, fresh] = triggerSeen.emplace(key, d);
+                if (!fresh) it->second = std::min(it->second, d);
+                continue;
+            }
+            ContactAccum& acc = contactSeen[key];
+            acc.minDistance = std::min(acc.minDistance, d);
+            if (d > 0) continue;
+            // Bullet's normal points from body 1 towards body 0.
+            ContactPoint for0{FromBt(pt.getPositionWorldOnB()), FromBt(pt.m_normalWorldOnB), d, c0->collider, c1->collider};
+            ContactPoint for1{FromBt(pt.getPositionWorldOnA()), -FromBt(pt.m_normalWorldOnB), d, c1->collider, c0->collider};
+            const bool firstIs0 = key.first == c0->serial;
+            (firstIs0 ? acc.forFirst : acc.forSecond).push_back(for0);
+            (firstIs0 ? acc.forSecond : acc.forFirst).push_back(for1);
+        }
+    }
+
+    auto lasting = [](const std::set<PairKey>& before, const PairKey& key, float d) {
+        return d <= 0 || (d <= kStayDistance && before.count(key));
+    };
+
+    std::set<PairKey> triggersNow;
+    for (auto& [key, d] : triggerSeen)
+        if (lasting(triggerPairs, key, d)) triggersNow.insert(key);
+    std::vector<PairKey> exits, enters;
+    std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggersNow.begin(), triggersNow.end(),
+                        std::back_inserter(exits));
+    std::set_difference(triggersNow.begin(), triggersNow.end(), triggerPairs.begin(), triggerPairs.end(),
+                        std::back_inserter(enters));
+    triggerPairs = std::move(triggersNow);
+
+    std::set<PairKey> contactsNow;
+    std::vector<ContactEvent> began;
+    for (auto& [key, acc] : contactSeen) {
+        if (!lasting(contactPairs, key, acc.minDistance)) continue;
+        contactsNow.insert(key);
+        if (contactPairs.count(key)) continue;
+        ColliderRec* a = Live(key.first);
+        ColliderRec* b = Live(key.second);
+        const Vec3 va = a->owner ? a->owner->stepVelocity : Vec3::zero();
+        const Vec3 vb = b->owner ? b->owner->stepVelocity : Vec3::zero();
+        ContactEvent e;
+        e.key = key;
+        e.forFirst.relativeVelocity = vb - va;
+        e.forFirst.contacts = std::move(acc.forFirst);
+        e.forSecond.relativeVelocity = va - vb;
+        e.forSecond.contacts = std::move(acc.forSecond);
+        began.push_back(std::move(e));
+    }
+    contactPairs = std::move(contactsNow);
+
+    // Delivery: handlers may deactivate or destroy anything, so every receiver and every
+    // "other" is looked up again right before its call.
+    auto deliverTrigger = [&](const PairKey& key, bool enter) {
+        ColliderRec* a = Live(key.first);
+        ColliderRec* b = Live(key.second);
+        if (!a || !b) return;
+        if (a->role != Role::Trigger && b->role == Role::Trigger) std::swap(a, b);  // the trigger's side first
+        const uint32_t sa = a->serial, sb = b->serial;
+        auto send = [&](uint32_t to, uint32_t from) {
+            ColliderRec* r = Live(to);
+            ColliderRec* o = Live(from);
+            if (!r || !o) return;
+            Collider& other = *o->collider;
+            ForEachReceiver(r->collider->gameObject(), [&](Component& c) {
+                if (!Live(from)) return;
+                if (enter)
+                    c.OnTriggerEnter(other);
+                else
+                    c.OnTriggerExit(other);
+            });
+        };
+        send(sa, sb);
+        send(sb, sa);
+    };
+    for (const PairKey& k : exits) deliverTrigger(k, false);
+    for (const PairKey& k : enters) deliverTrigger(k, true);
+
+    for (ContactEvent& e : began) {
+        auto send = [&](uint32_t to, uint32_t from, Collision& col) {
+            ColliderRec* r = Live(to);
+            ColliderRec* o = Live(from);
+            if (!r || !o) return;
+            col.collider = o->collider;
+            col.gameObject = &o->collider->gameObject();
+            col.rigidbody = o->owner ? o->owner->rb : nullptr;
+            GameObject& own = r->collider->gameObject();
+            ForEachReceiver(own, [&](Component& c) {
+                if (Live(from)) c.OnCollisionEnter(col);
+            });
+            ColliderRec* again = Live(to);
+            if (again && again->owner && &again->owner->rb->gameObject() != &own)
+                ForEachReceiver(again->owner->rb->gameObject(), [&](Component& c) {
+                    if (Live(from)) c.OnCollisionEnter(col);
+                });
+        };
+        send(e.key.first, e.key.second, e.forFirst);
+        send(e.key.second, e.key.first, e.forSecond);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : scene_(scene), settings_(scene.runtime().log()), impl_(std::make_unique<Impl>(*this)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+int PhysicsWorld::colliderCount() const { return static_cast<int>(impl_->colliders.size()); }
+
+void PhysicsWorld::Register(Rigidbody& body) {
+    if (body.world_) return;
+    Impl& m = *impl_;
+    if (m.bodyByObject.count(&body.gameObject())) {
+        m.log().Warning("physics: '" + body.gameObject().path() +
+                        "' already has a Rigidbody; the second one is ignored");
+        return;
+    }
+    auto rec = std::make_unique<BodyRec>();
+    rec->kind = Kind::Body;
+    rec->serial = m.nextSerial++;
+    rec->rb = &body;
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr, btVector3(0, 0, 0));
+    info.m_linearDamping = 0;
+    info.m_angularDamping = 0;
+    rec->bt = std::make_unique<btRigidBody>(info);
+    rec->bt->setUserPointer(static_cast<Tag*>(rec.get()));
+    rec->bt->setFlags(rec->bt->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body.world_ = this;
+    body.serial_ = rec->serial;
+    m.bodyByObject[&body.gameObject()] = rec.get();
+    m.bodies.emplace(rec->serial, std::move(rec));
+    m.ownersDirty = true;
+}
+
+void PhysicsWorld::Unregister(Rigidbody& body) {
+    Impl& m = *impl_;
+    auto it = m.bodies.find(body.serial_);
+    body.world_ = nullptr;
+    if (it == m.bodies.end()) return;
+    BodyRec& b = *it->second;
+    // Its colliders wait, detached, for the next sync to find their new owner.
+    for (ColliderRec* c : std::vector<ColliderRec*>(b.children)) {
+        m.Detach(*c);
+        m.pending.push_back(c->serial);
+    }
+    for (auto& [_, c] : m.colliders)
+        if (c->owner == &b) {
+            m.Detach(*c);  // a trigger riding on the body
+            m.pending.push_back(c->serial);
+        }
+    m.RemoveBodyFromWorld(b);
+    m.bodyByObject.erase(&body.gameObject());
+    m.bodies.erase(it);
+    m.ownersDirty = true;
+}
+
+void PhysicsWorld::Register(Collider& collider) {
+    if (collider.world_) return;
+    Impl& m = *impl_;
+    auto rec = std::make_unique<ColliderRec>();
+    rec->kind = Kind::Static;
+    rec->serial = m.nextSerial++;
+    rec->collider = &collider;
+    rec->layer = -1;  // forces a first filter pass
+    collider.world_ = this;
+    collider.serial_ = rec->serial;
+    m.pending.push_back(rec->serial);
+    m.colliders.emplace(rec->serial, std::move(rec));
+}
+
+void PhysicsWorld::Unregister(Collider& collider) {
+    Impl& m = *impl_;
+    collider.world_ = nullptr;
+    auto it = m.colliders.find(collider.serial_);
+    if (it == m.colliders.end()) return;
+    m.Detach(*it->second);
+    m.DropPairsOf(collider.serial_);
+    std::erase(m.pending, collider.serial_);
+    m.colliders.erase(it);
+}
+
+void PhysicsWorld::Register(SpringJoint& joint) {
+    if (joint.world_) return;
+    joint.world_ = this;
+    joint.serial_ = impl_->nextSerial++;
+    impl_->joints.emplace(joint.serial_, &joint);
+}
+
+void PhysicsWorld::Unregister(SpringJoint& joint) {
+    joint.world_ = nullptr;
+    impl_->joints.erase(joint.serial_);
+}
+
+void PhysicsWorld::SyncTransforms() { impl_->FullSync(); }
+
+void PhysicsWorld::FixedStep(float dt) {
+    if (!(dt > 0) || !std::isfinite(dt)) return;
+    Impl& m = *impl_;
+    m.FullSync();
+    m.ApplySprings();
+    m.ApplyForces(dt);
+    m.world.stepSimulation(dt, 0, dt);
+    ++steps_;
+    m.WriteBack();
+    m.Notify();
+}
+
+// ---------------------------------------------------------------------------------------
+// Queries
+
+namespace {
+
+struct RayHitRec {
+    float fraction;
+    ColliderRec* collider;
+    Vec3 normal;
+};
+
+// Rays and segments: solid colliders on the mask, triggers skipped. Bullet filters whole
+// objects; a compound's children are checked one by one in addSingleResult.
+struct RayCallback : btCollisionWorld::RayResultCallback {
+    RayCallback(LayerMask mask, bool all, bool stopAtFirst) : mask(mask), all(all), stopAtFirst(stopAtFirst) {}
+    LayerMask mask;
+    bool all, stopAtFirst;
+    std::vector<RayHitRec> hits;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Tag* t = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!t || t->kind == Kind::Trigger) return false;
+        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask.value) != 0;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ColliderRec* c = ColliderAt(r.m_collisionObject, child);
+        if (!c || c->role == Role::Trigger || !mask.Contains(c->layer)) return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() > btScalar(0)) n.normalize();
+        if (all) {
+            hits.push_back({static_cast<float>(r.m_hitFraction), c, FromBt(n)});
+            return m_closestHitFraction;
+        }
+        hits.assign(1, {static_cast<float>(r.m_hitFraction), c, FromBt(n)});
+        m_collisionObject = r.m_collisionObject;
+        m_closestHitFraction = stopAtFirst ? btScalar(0) : r.m_hitFraction;
+        return m_closestHitFraction;
+    }
+};
+
+RaycastHit MakeHit(const RayHitRec& h, Vec3 from, Vec3 dir, float length) {
+    RaycastHit out;
+    out.distance = h.fraction * length;
+    out.point = from + dir * out.distance;
+    out.normal = h.normal;
+    out.collider = h.collider->collider;
+    out.gameObject = &h.collider->collider->gameObject();
+    out.rigidbody = h.collider->owner ? h.collider->owner->rb : nullptr;
+    return out;
+}
+
+struct SphereCallback : btCollisionWorld::ContactResultCallback {
+    SphereCallback(const btCollisionObject* probe, LayerMask mask) : probe(probe), mask(mask) {}
+    const btCollisionObject* probe;
+    LayerMask mask;
+    std::set<uint32_t> found;
+    std::vector<ColliderRec*> recs;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask.value) != 0;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
+        auto* c = static_cast<ColliderRec*>(other->getCollisionShape()->getUserPointer());
+        if (!c || !mask.Contains(c->layer)) return 0;
+        if (found.insert(c->serial).second) recs.push_back(c);
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit* hit) {
+    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+        impl_->log().Warning("physics: Raycast with a non-finite origin, direction or distance finds nothing");
+        return false;
+    }
+    const float len = direction.magnitude();
+    if (!(len > 0) || !(maxDistance > 0)) return false;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    const Vec3 to = origin + dir * dist;
+    impl_->PrepareQuery();
+    RayCallback cb(mask, false, false);
+    impl_->world.rayTest(ToBt(origin), ToBt(to), cb);
+    if (cb.hits.empty()) return false;
+    if (hit) *hit = MakeHit(cb.hits.front(), origin, dir, dist);
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask) {
+    std::vector<RaycastHit> out;
+    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+        impl_->log().Warning("physics: RaycastAll with a non-finite origin, direction or distance finds nothing");
+        return out;
+    }
+    const float len = direction.magnitude();
+    if (!(len > 0) || !(maxDistance > 0)) return out;
+    const Vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayLength);
+    impl_->PrepareQuery();
+    RayCallback cb(mask, true, false);
+    impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * dist), cb);
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRec& a, const RayHitRec& b) {
+        return a.fraction != b.fraction ? a.fraction < b.fraction : a.collider->serial < b.collider->serial;
+    });
+    out.reserve(cb.hits.size());
+    for (const RayHitRec& h : cb.hits) out.push_back(MakeHit(h, origin, dir, dist));
+    return out;
+}
+
+bool PhysicsWorld::Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit* hit) {
+    if (!Finite(from) || !Finite(to)) {
+        impl_->log().Warning("physics: Linecast with non-finite end points finds nothing");
+        return false;
+    }
+    const Vec3 delta = to - from;
+    const float len = delta.magnitude();
+    if (!(len > 0)) return false;
+    impl_->PrepareQuery();
+    // Without a hit to fill, any blocker answers the question: stop at the first.
+    RayCallback cb(mask, false, hit == nullptr);
+    impl_->world.rayTest(ToBt(from), ToBt(to), cb);
+    if (cb.hits.empty()) return false;
+    if (hit) *hit = MakeHit(cb.hits.front(), from, delta / len, len);
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask) {
+    std::vector<Collider*> out;
+    if (!Finite(center) || !std::isfinite(radius)) {
+        impl_->log().Warning("physics: OverlapSphere with a non-finite centre or radius finds nothing");
+        return out;
+    }
+    if (radius < 0) return out;
+    impl_->PrepareQuery();
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    SphereCallback cb(&probe, mask);
+    impl_->world.contactTest(&probe, cb);
+    std::sort(cb.recs.begin(), cb.recs.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+    out.reserve(cb.recs.size());
+    for (ColliderRec* c : cb.recs) out.push_back(c->collider);
+    return out;
+}
+
+}  // namespace sc

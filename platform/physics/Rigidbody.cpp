@@ -1,0 +1,102 @@
+#include "platform/physics/Rigidbody.h"
+
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Scene.h"
+
+namespace sc {
+
+void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
+    t.field("mass", &Rigidbody::mass)
+        .field("drag", &Rigidbody::drag)
+        .field("angularDrag", &Rigidbody::angularDrag)
+        .field("useGravity", &Rigidbody::useGravity)
+        .field("isKinematic", &Rigidbody::isKinematic)
+        .field("constraints", &Rigidbody::constraints)
+        .field("velocity", "Vec3", [](const Rigidbody& r) { return ToString(r.velocity()); },
+               [](Rigidbody& r, const std::string& s) {
+                   Vec3 v;
+                   if (!Parse(s, v)) return false;
+                   r.SetVelocity(v);
+                   return true;
+               })
+        .field("angularVelocity", "Vec3", [](const Rigidbody& r) { return ToString(r.angularVelocity()); },
+               [](Rigidbody& r, const std::string& s) {
+                   Vec3 v;
+                   if (!Parse(s, v)) return false;
+                   r.SetAngularVelocity(v);
+                   return true;
+               });
+}
+
+void Rigidbody::OnEnable() { scene().system<PhysicsWorld>().Register(*this); }
+
+void Rigidbody::OnDisable() {
+    if (world_) world_->Unregister(*this);
+}
+
+void Rigidbody::SetFreezeRotation(bool on) {
+    if (on)
+        constraints |= RigidbodyConstraints::FreezeRotation;
+    else
+        constraints &= ~RigidbodyConstraints::FreezeRotation;
+    angularVelocity_ = FilterAngular(angularVelocity_);
+}
+
+Vec3 Rigidbody::FilterLinear(Vec3 v) const {
+    if (constraints & RigidbodyConstraints::FreezePositionX) v.x = 0;
+    if (constraints & RigidbodyConstraints::FreezePositionY) v.y = 0;
+    if (constraints & RigidbodyConstraints::FreezePositionZ) v.z = 0;
+    return v;
+}
+
+Vec3 Rigidbody::FilterAngular(Vec3 w) const {
+    if (constraints & RigidbodyConstraints::FreezeRotationX) w.x = 0;
+    if (constraints & RigidbodyConstraints::FreezeRotationY) w.y = 0;
+    if (constraints & RigidbodyConstraints::FreezeRotationZ) w.z = 0;
+    return w;
+}
+
+void Rigidbody::SetVelocity(Vec3 v) { velocity_ = FilterLinear(v); }
+void Rigidbody::SetAngularVelocity(Vec3 w) { angularVelocity_ = FilterAngular(w); }
+
+Vec3 Rigidbody::position() const { return transform().position(); }
+Quat Rigidbody::rotation() const { return transform().rotation(); }
+
+void Rigidbody::AddForce(Vec3 f, ForceMode mode) {
+    if (isKinematic) return;
+    switch (mode) {
+        case ForceMode::Force: force_ += f; break;
+        case ForceMode::Acceleration: acceleration_ += f; break;
+        case ForceMode::Impulse: impulse_ += f; break;
+        case ForceMode::VelocityChange: velocityChange_ += f; break;
+    }
+}
+
+void Rigidbody::AddRelativeForce(Vec3 f, ForceMode mode) {
+    AddForce(transform().TransformDirection(f), mode);
+}
+
+void Rigidbody::AddTorque(Vec3 t, ForceMode mode) {
+    if (isKinematic) return;
+    switch (mode) {
+        case ForceMode::Force: torque_ += t; break;
+        case ForceMode::Acceleration: angularAcceleration_ += t; break;
+        case ForceMode::Impulse: angularImpulse_ += t; break;
+        case ForceMode::VelocityChange: angularVelocityChange_ += t; break;
+    }
+}
+
+void Rigidbody::AddRelativeTorque(Vec3 t, ForceMode mode) {
+    AddTorque(transform().TransformDirection(t), mode);
+}
+
+void Rigidbody::AddForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode mode) {
+    AddForce(f, mode);
+    AddTorque(Vec3::Cross(worldPoint - position(), f), mode);
+}
+
+Vec3 Rigidbody::GetPointVelocity(Vec3 worldPoint) const {
+    return velocity_ + Vec3::Cross(angularVelocity_, worldPoint - position());
+}
+
+}  // namespace sc
