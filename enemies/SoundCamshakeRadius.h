@@ -1,0 +1,38 @@
+#pragma once
+// The radius operations of a noisy object: sound alerts that draw guards' attention. Each
+// call is one sphere query (over all layers, triggers included) at the object's position
+// and one reaction per collider found, so a guard with two colliders in the sphere reacts
+// twice. No line of sight is tested: sound goes through walls.
+//
+// The camera shake of nearby players and the blast damage with distance falloff belong here
+// too; they arrive with the camera shaker and the player's damage.
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+
+namespace game {
+
+/// What a sound alert reaches: the guard implements it. A receiver is found on a
+/// collider's own object only, never through a collider of a child object.
+class SoundAlertReceiver {
+public:
+    virtual ~SoundAlertReceiver() = default;
+    /// Face `pos` for `LookTime` seconds, then look around.
+    virtual void LookAt_LookAround(sc::Vec3 pos, float LookTime) = 0;
+    /// Walk to near `movePos` if it is in clear line, then look around.
+    virtual void InvestigateThenLook(sc::Vec3 movePos) = 0;
+};
+
+class SoundCamshakeRadius : public sc::Component {
+    SC_COMPONENT(SoundCamshakeRadius)
+public:
+    /// Every guard within `radius` metres faces this object for 1 s, then looks around.
+    void SoundAlert(float radius);
+    /// As SoundAlert, but the guards face `pos`.
+    void SoundAlertPosition(float radius, sc::Vec3 pos);
+    /// Every guard within `radius` metres investigates `lookpos` (if it has a clear line).
+    void SoundAlertInvestigate(float radius, sc::Vec3 lookpos);
+
+    static void Reflect(sc::TypeBuilder<SoundCamshakeRadius>& t);
+};
+
+}  // namespace game

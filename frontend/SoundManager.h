@@ -1,0 +1,56 @@
+#pragma once
+// A per-object sound player (footsteps of players and guards): plays a random clip from its
+// list and raises a sound alert around itself when the object carries a
+// SoundCamshakeRadius. Or, with PlayNearPlayer, plays its emitter's own clip once, the
+// first time the local player comes within 4 m.
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+
+namespace sc { class AudioSource; }
+
+namespace game {
+
+class Player;
+class SoundCamshakeRadius;
+
+class SoundManager : public sc::Component {
+    SC_COMPONENT(SoundManager)
+public:
+    /// The emitter on the same object, found when created.
+    sc::AudioSource* aud = nullptr;
+    /// Configured: play once when the player comes near, instead of on request.
+    bool PlayNearPlayer = false;
+    /// Configured: the clips PlaySound chooses from.
+    std::vector<sc::AudioClipRef> clips;
+    /// Radius of the alert raised at each PlaySound, metres.
+    float soundRange = 2;
+    /// The alert emitter on the same object, if there is one.
+    SoundCamshakeRadius* soundcam = nullptr;
+    /// The scene's player (PlayNearPlayer only).
+    Player* player = nullptr;
+    /// The proximity sound has played; it never plays again.
+    bool soundPlayed = false;
+
+    /// Distance under which the proximity sound plays, metres.
+    static constexpr float kNearDistance = 4;
+
+    /// Plays one clip drawn uniformly from `clips` from its start, then raises the alert
+    /// of radius `soundRange` if the object has a SoundCamshakeRadius. An empty list (or no
+    /// emitter) plays nothing and raises nothing.
+    void PlaySound();
+
+    void Awake() override;
+    void Update() override;
+    static void Reflect(sc::TypeBuilder<SoundManager>& t);
+
+private:
+    void FindPlayer();
+    // `player` is re-read through its object's id each frame, so a removed player reads as
+    // gone instead of dangling.
+    sc::ObjectId playerObject_;
+};
+
+}  // namespace game
