@@ -1,14 +1,18 @@
 // strikecell: the game. `--headless` runs it without a window at a fixed frame time.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "content/Content.h"
 #include "platform/app/Runtime.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
+#include "platform/script/Script.h"
 
 namespace {
 
@@ -19,13 +23,15 @@ struct Options {
     uint64_t seed = 1;
     std::string prefs;
     std::string config;
+    std::string script;
+    std::string name;
     bool dumpPrefs = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: strikecell [--headless] [--frames N] [--dt S] [--seed N] [--prefs FILE]\n"
-                 "                  [--config FILE] [--dump-prefs]\n");
+                 "                  [--config FILE] [--script FILE] [--name NAME] [--dump-prefs]\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -64,6 +70,12 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         } else if (a == "--config") {
             if (!(v = next("--config"))) return false;
             o.config = v;
+        } else if (a == "--script") {
+            if (!(v = next("--script"))) return false;
+            o.script = v;
+        } else if (a == "--name") {
+            if (!(v = next("--name"))) return false;
+            o.name = v;
         } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -114,25 +126,42 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    if (!o.headless) {
-        std::fprintf(stderr, "strikecell: the desktop window is not built yet; running headless\n");
-        o.headless = true;
-    }
+    const bool paced = !o.headless;
+    if (!o.headless)
+        std::fprintf(stderr, "strikecell: no desktop window in this build; running without one in real time (Ctrl-C stops)\n");
     sc::RuntimeSettings settings;
     settings.seed = o.seed;
     settings.prefsPath = o.prefs.empty() ? DefaultPrefsPath() : o.prefs;
-    settings.headless = o.headless;
+    settings.headless = true;  // the window-less build steps fixed frames either way
+    settings.name = o.name;
     int code = 0;
     {
         sc::Runtime rt(settings);
         LoadConfig(rt, o.config);
-        rt.RegisterScene(0, "MenuScene", [](sc::Scene&) {});
-        rt.RegisterScene(1, "MissionScene", [](sc::Scene&) {});
+        game::content::InstallServices(rt);
+        game::content::RegisterGame(rt);
         rt.LoadScene(0);
+        if (!o.script.empty()) {
+            sc::ScriptOptions so;
+            so.frameDt = o.dt;
+            std::string error;
+            if (!sc::RunScript(rt, o.script, so, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                code = 1;
+            }
+        }
         if (o.frames >= 0)
             rt.Run(o.frames, o.dt);
-        else
-            while (!rt.quitRequested()) rt.Frame(o.dt);
+        else if (o.script.empty()) {
+            auto next = std::chrono::steady_clock::now();
+            while (!rt.quitRequested()) {
+                rt.Frame(o.dt);
+                if (paced) {
+                    next += std::chrono::microseconds(static_cast<long>(o.dt * 1e6f));
+                    std::this_thread::sleep_until(next);
+                }
+            }
+        }
         if (o.dumpPrefs) std::printf("%s\n", rt.prefs().DumpJson().c_str());
     }
     return code;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace sc { class Runtime; class Scene; class GameObject; }
+namespace sc { class Runtime; class Scene; class GameObject; class NetHub; }
 
 namespace game {
 class LevelHolder;
@@ -15,6 +15,12 @@ namespace game::content {
 
 /// Registers MenuScene (0) and MissionScene (1) and every template on a device.
 void RegisterGame(sc::Runtime& runtime);
+/// Adds the device services the game uses (input, application, audio, screen, ads, the
+/// room-service client). With a hub the client joins it; without, it goes online over ENet
+/// as configured.
+void InstallServices(sc::Runtime& runtime, sc::NetHub* hub = nullptr);
+/// The mission scene (build index 1).
+void BuildMissionScene(sc::Scene& scene);
 
 // ---- pieces, each in its own file ----
 /// The networked player template (content/PlayerTemplate.cpp), at resource path

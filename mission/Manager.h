@@ -3,6 +3,7 @@
 // counting, success and failure, the reward, and the class loadout of the local player.
 // It runs on every peer; the host alone chooses the map, starts the mission and declares
 // failure.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class NetView;
 class Text;
 class TextMesh;
 class Image;
+class Material;
 }
 
 namespace game {
@@ -55,8 +57,8 @@ public:
     sc::Text* ProgressBar = nullptr;
     sc::LayerMask WallFloorSpawnableLayer;
     std::vector<LevelHolder*> levels;
-    std::string SunsetMaterial = "Sunset";
-    std::string NightMaterial = "Night";
+    std::shared_ptr<sc::Material> SunsetMaterial;
+    std::shared_ptr<sc::Material> NightMaterial;
     std::vector<ClassObject> classes;
     sc::Image* Ability1 = nullptr;
     sc::Image* Ability2 = nullptr;

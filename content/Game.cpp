@@ -1,0 +1,55 @@
+#include "content/Content.h"
+#include "content/Layers.h"
+#include "platform/ads/LocalAds.h"
+#include "platform/app/Runtime.h"
+#include "platform/audio/Audio.h"
+#include "platform/input/Application.h"
+#include "platform/input/Input.h"
+#include "platform/net/NetClient.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Scene.h"
+
+namespace game {
+
+void layers::Setup(sc::Scene& scene) {
+    sc::PhysicsSettings& s = scene.system<sc::PhysicsWorld>().settings();
+    s.SetLayerName(Ground, "Ground");
+    s.SetLayerName(Player, "Player");
+    s.SetLayerName(Enemy, "Enemy");
+    s.SetLayerName(Sensor, "Sensor");
+    s.SetLayerName(Props, "Props");
+    s.IgnoreLayerCollision(Sensor, Sensor);
+}
+
+namespace content {
+
+std::string DataDir(sc::Runtime& runtime) { return runtime.config().GetString("paths.data", SC_DATA_DIR); }
+
+void InstallServices(sc::Runtime& runtime, sc::NetHub* hub) {
+    runtime.AddService<sc::Input>(runtime);
+    runtime.AddService<sc::Application>(runtime);
+    runtime.AddService<sc::Screen>(runtime);
+    runtime.AddService<sc::Audio>(runtime);
+    runtime.AddService<sc::LocalAds>(runtime);
+    if (hub)
+        runtime.AddService<sc::NetClient>(runtime, *hub);
+    else
+        runtime.AddService<sc::NetClient>(runtime);
+}
+
+void RegisterGame(sc::Runtime& runtime) {
+    RegisterPlayerTemplate(runtime);
+    RegisterSpawnables(runtime);
+    runtime.RegisterScene(0, "MenuScene", [](sc::Scene& s) {
+        layers::Setup(s);
+        BuildMenuScene(s);
+    });
+    runtime.RegisterScene(1, "MissionScene", [](sc::Scene& s) {
+        layers::Setup(s);
+        BuildMissionScene(s);
+    });
+}
+
+}  // namespace content
+}  // namespace game

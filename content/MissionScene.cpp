@@ -1,0 +1,173 @@
+// MissionScene (build index 1): the mission controller with its boards and finish screen,
+// the lobby with its spawn points and start zone, both vehicles, the nine maps, the audio
+// manager and the connection objects.
+#include "content/Content.h"
+#include "content/Layers.h"
+#include "mission/ClassObject.h"
+#include "mission/ConnectionStatus.h"
+#include "mission/Manager.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiBuild.h"
+#include "player/DetectObstruction.h"
+
+namespace game::content {
+
+namespace {
+
+sc::GameObject& Box(sc::Scene& scene, const std::string& name, sc::Transform* parent, sc::Vec3 position,
+                    sc::Vec3 size, const char* tag = nullptr) {
+    sc::GameObject& o = scene.CreateObject(name, parent);
+    o.transform().localPosition = position;
+    o.layer = layers::Ground;
+    if (tag) o.SetTag(tag);
+    o.AddComponent<sc::BoxCollider>().size = size;
+    return o;
+}
+
+sc::TextMesh& Board(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec3 position,
+                    const std::string& text) {
+    sc::GameObject& o = scene.CreateObject(name, &parent);
+    o.transform().localPosition = position;
+    auto& t = o.AddComponent<sc::TextMesh>();
+    t.text = text;
+    return t;
+}
+
+sc::Text& Label(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 at) {
+    sc::RectTransform& rt = sc::CreateElement(scene, name, parent, at, {600, 60});
+    return rt.gameObject().AddComponent<sc::Text>();
+}
+
+sc::Button& ButtonTo(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 at,
+                     const sc::GameObject& target, const char* component, const char* method) {
+    sc::RectTransform& rt = sc::CreateElement(scene, name, parent, at, {300, 80});
+    rt.gameObject().AddComponent<sc::Image>();
+    auto& b = rt.gameObject().AddComponent<sc::Button>();
+    b.onClick.AddCall(target, component, method);
+    return b;
+}
+
+std::shared_ptr<sc::AnimatorController> TruckController() {
+    auto c = std::make_shared<sc::AnimatorController>("Truck");
+    auto& base = c->AddLayer("Base");
+    base.defaultState = "Idle";
+    base.AddState({.name = "Idle", .length = 1.0f, .loop = true});
+    base.AddState({.name = "Start", .length = 6.0f, .loop = false, .next = "Driving"});
+    base.AddState({.name = "Driving", .length = 1.0f, .loop = true});
+    return c;
+}
+
+}  // namespace
+
+void BuildMissionScene(sc::Scene& scene) {
+    sc::Runtime& rt = scene.runtime();
+
+    // Mission controller first: scene objects are numbered in creation order on every peer.
+    sc::GameObject& managerObject = scene.CreateObject("Manager");
+    managerObject.AddComponent<sc::NetView>();
+    Manager& m = managerObject.AddComponent<Manager>();
+    m.WallFloorSpawnableLayer = sc::LayerMask::Layer(layers::Ground);
+    m.classes = LoadClassTable(DataDir(rt) + "/classes.json", rt.log());
+    m.SunsetMaterial = std::make_shared<sc::Material>("Sunset", sc::Color(0.98f, 0.55f, 0.30f));
+    m.NightMaterial = std::make_shared<sc::Material>("Night", sc::Color(0.04f, 0.05f, 0.12f));
+
+    // Lobby: a floor, four spawn points facing the start zone, the boards.
+    sc::GameObject& lobby = scene.CreateObject("Lobby");
+    lobby.transform().localPosition = {0, 0, -60};
+    Box(scene, "LobbyFloor", &lobby.transform(), {0, -0.5f, 0}, {24, 1, 24}, "Floor");
+    for (auto [name, pos] : {std::pair{"LobbyWallN", sc::Vec3{0, 2, 12}}, {"LobbyWallS", {0, 2, -12}}})
+        Box(scene, name, &lobby.transform(), pos, {24, 4, 0.5f}, "Wall");
+    for (auto [name, pos] : {std::pair{"LobbyWallE", sc::Vec3{12, 2, 0}}, {"LobbyWallW", {-12, 2, 0}}})
+        Box(scene, name, &lobby.transform(), pos, {0.5f, 4, 24}, "Wall");
+    std::vector<sc::GameObject*> spawnPoints;
+    for (int i = 0; i < 4; ++i) {
+        sc::GameObject& p = scene.CreateObject("LobbySpawn" + std::to_string(i + 1), &lobby.transform());
+        p.transform().localPosition = {-3.0f + 2.0f * static_cast<float>(i), 1.1f, 4};
+        spawnPoints.push_back(&p);
+    }
+    // Bodies spawn facing -z (yaw 180); the start zone lies a few steps ahead of them.
+    sc::GameObject& zone = scene.CreateObject("StartZone", &lobby.transform());
+    zone.transform().localPosition = {0, 1, -4};
+    zone.layer = layers::Sensor;
+    auto& zoneCollider = zone.AddComponent<sc::BoxCollider>();
+    zoneCollider.size = {10, 2, 2};
+    zoneCollider.isTrigger = true;
+    auto& zoneSensor = zone.AddComponent<DetectObstruction>();
+    zoneSensor.ObjectTagName = "Player";
+    m.playersLobby = &zoneSensor;
+    sc::GameObject& boards = scene.CreateObject("Boards", &lobby.transform());
+    boards.transform().localPosition = {0, 2.5f, -10};
+    m.playersReadytext = &Board(scene, "ReadyBoard", boards.transform(), {0, 1.5f, 0}, "");
+    m.mapText = &Board(scene, "MapBoard", boards.transform(), {-6, 0, 0}, "");
+    m.roomcodeText = &Board(scene, "CodeBoard", boards.transform(), {-2, 0, 0}, "");
+    m.serverText = &Board(scene, "ServerBoard", boards.transform(), {2, 0, 0}, "");
+    m.modeText = &Board(scene, "ModeBoard", boards.transform(), {6, 0, 0}, "");
+
+    // Vehicles. The seats and their floor are shared by both, so that the one shown
+    // always has somewhere to put the players.
+    sc::GameObject& bay = scene.CreateObject("VehicleBay");
+    bay.transform().localPosition = {0, 0, -120};
+    Box(scene, "VehicleFloor", &bay.transform(), {0, -0.5f, 0}, {6, 1, 10}, "Floor");
+    for (int i = 0; i < 4; ++i) {
+        sc::GameObject& seat = scene.CreateObject("Seat" + std::to_string(i + 1), &bay.transform());
+        seat.transform().localPosition = {i < 2 ? -1.2f : 1.2f, 1.1f, i % 2 ? 1.5f : -1.5f};
+        m.NewSpawns.push_back(&seat);
+    }
+    sc::GameObject& truck = scene.CreateObject("Truck", &bay.transform());
+    truck.AddComponent<sc::MeshRenderer>().mesh = "Truck";
+    auto& truckAnim = truck.AddComponent<sc::Animator>();
+    truckAnim.SetController(TruckController());
+    m.Truck = &truckAnim;
+    m.TruckGO = &truck;
+    sc::GameObject& heli = scene.CreateObject("Helicopter", &bay.transform());
+    heli.AddComponent<sc::MeshRenderer>().mesh = "Helicopter";
+    heli.SetActive(false);
+    m.HelicopterGO = &heli;
+
+    // The nine maps.
+    sc::GameObject& maps = scene.CreateObject("Maps");
+    m.levels = BuildMaps(scene, maps);
+
+    // Mission HUD, pause panel and finish screen.
+    sc::GameObject& hud = sc::CreateCanvas(scene, "HUD");
+    m.ProgressBar = &Label(scene, "ProgressBar", hud.transform(), {0, 480});
+    for (auto [field, name, x] : {std::tuple{&m.Ability1, "Ability1", 700.0f}, {&m.Ability2, "Ability2", 820.0f}}) {
+        sc::RectTransform& r = sc::CreateElement(scene, name, hud.transform(), {x, -300}, {100, 100});
+        *field = &r.gameObject().AddComponent<sc::Image>();
+    }
+    ButtonTo(scene, "PauseButton", hud.transform(), {880, 480}, managerObject, "Manager", "Pause");
+    sc::RectTransform& pausePanel = sc::CreateElement(scene, "PausePanel", hud.transform(), {0, 0}, {800, 600});
+    ButtonTo(scene, "PauseMainMenu", pausePanel.transform(), {0, -100}, managerObject, "Manager", "MainMenu");
+    ButtonTo(scene, "PauseRestart", pausePanel.transform(), {0, 0}, managerObject, "Manager", "RestartNow");
+    pausePanel.gameObject().SetActive(false);
+    m.pause = &pausePanel.gameObject();
+
+    sc::GameObject& finish = sc::CreateCanvas(scene, "LevelFinishScreen");
+    m.LevelName = &Label(scene, "LevelName", finish.transform(), {0, 300});
+    m.LevelFinishText = &Label(scene, "LevelFinishText", finish.transform(), {0, 200});
+    m.Kills = &Label(scene, "Kills", finish.transform(), {0, 100});
+    m.Intel_Collected = &Label(scene, "Intel_Collected", finish.transform(), {0, 30});
+    m.Mission_Complete = &Label(scene, "Mission_Complete", finish.transform(), {0, -40});
+    m.MoneyEarned = &Label(scene, "MoneyEarned", finish.transform(), {0, -110});
+    m.AdMoney = &ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "Manager", "DoubleMoney")
+                     .gameObject();
+    ButtonTo(scene, "FinishMainMenu", finish.transform(), {-200, -320}, managerObject, "Manager", "MainMenu");
+    ButtonTo(scene, "FinishRestart", finish.transform(), {200, -320}, managerObject, "Manager", "RestartNow");
+    finish.SetActive(false);
+    m.LevelFinishScreen = &finish;
+
+    BuildAudioManager(scene);
+    BuildConnection(scene, spawnPoints);
+    m.ssc = scene.FindObjectOfType<ConnectionStatus>(true);
+}
+
+}  // namespace game::content

@@ -1,0 +1,363 @@
+#include "mission/Manager.h"
+
+#include "frontend/StoredKeys.h"
+#include "mission/ConnectionStatus.h"
+#include "mission/LevelHolder.h"
+#include "mission/MapTable.h"
+#include "mission/Send.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/net/NetClient.h"
+#include "platform/net/NetView.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Graphic.h"
+#include "player/DetectObstruction.h"
+#include "player/Player.h"
+#include "player/PlayerGFX.h"
+
+namespace game {
+
+namespace {
+template <class W>
+void SetText(W* widget, const std::string& text) {
+    if (widget) widget->text = text;
+}
+void Show(sc::GameObject* o, bool on) {
+    if (o) o->SetActive(on);
+}
+// The default float text form: 2 peers print as "2".
+std::string FloatText(float v) { return sc::detail::FormatField(v); }
+}  // namespace
+
+void Manager::Reflect(sc::TypeBuilder<Manager>& t) {
+    t.field("Menu", &Manager::Menu)
+        .field("levelindex", &Manager::levelindex)
+        .field("starting", &Manager::starting)
+        .field("gameStart", &Manager::gameStart)
+        .field("IntelMode", &Manager::IntelMode)
+        .field("BagsCollected", &Manager::BagsCollected)
+        .field("BagsNeeded", &Manager::BagsNeeded)
+        .field("EliminationMode", &Manager::EliminationMode)
+        .field("EnemiesKilled", &Manager::EnemiesKilled)
+        .field("EnemiesKilledNeeded", &Manager::EnemiesKilledNeeded)
+        .field("GameEnd", &Manager::GameEnd)
+        .field("LevelComplete", &Manager::LevelComplete)
+        .field("moneyEarned", &Manager::moneyEarned)
+        .field("waitingForRoomIndex", &Manager::waitingForRoomIndex)
+        .method("SetMap", &Manager::SetMap)
+        .method("StartLevel", &Manager::StartLevel)
+        .method("MissionFinish", &Manager::MissionFinish)
+        .method("GotDowned", &Manager::GotDowned)
+        .method("MissionFailed", &Manager::MissionFailed)
+        .method("UpdateAbilities", &Manager::UpdateAbilities)
+        .method("Pause", &Manager::Pause)
+        .method("DoubleMoney", &Manager::DoubleMoney)
+        .method("MainMenu", &Manager::MainMenu)
+        .method("RestartNow", &Manager::RestartNow);
+    Handle<msg::readyUp>(t, &Manager::readyUp);
+    Handle<msg::MovetoLevelStart>(t, &Manager::MovetoLevelStart);
+    Handle<msg::GotDownedRPC>(t, &Manager::GotDownedRPC);
+    Handle<msg::MissionFailedRPC>(t, &Manager::MissionFailedRPC);
+}
+
+bool Manager::Offline() const {
+    auto* net = runtime().GetService<sc::NetClient>();
+    return !net || net->IsOfflineMode();
+}
+
+void Manager::Awake() {
+    if (Menu) return;
+    for (LevelHolder* l : levels)
+        if (l) l->gameObject().SetActive(false);
+    pv = GetComponent<sc::NetView>();
+    SetText(ProgressBar, "");
+}
+
+// ---- map choice ----
+
+void Manager::SetMap() {
+    if (Menu) return;
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (net && !net->IsHost()) {
+        StartGameClient();
+        return;
+    }
+    sc::Prefs& prefs = runtime().prefs();
+    levelindex = Get(prefs, keys::CurrentLevelIndex);
+    if (Get(prefs, keys::QuickPlay) == 1) levelindex = runtime().random().Range(0, static_cast<int>(levels.size()));
+    StartGameHost();
+}
+
+void Manager::StartGameHost() {
+    ChangeMap(levelindex);
+    if (auto* net = runtime().GetService<sc::NetClient>())
+        net->SetRoomProperty(std::string(kRoomIndexProperty), sc::Value(levelindex));
+}
+
+void Manager::StartGameClient() {
+    auto* net = runtime().GetService<sc::NetClient>();
+    auto value = net ? net->GetRoomProperty(std::string(kRoomIndexProperty)) : std::nullopt;
+    if (!value) {
+        // The host publishes the map when its own player starts; until the property
+        // reaches this peer, wait for it instead of reading a default.
+        waitingForRoomIndex = true;
+        return;
+    }
+    const int* index = std::get_if<int>(&*value);
+    if (!index || !ValidMapIndex(*index) || *index >= static_cast<int>(levels.size())) {
+        runtime().log().Error("Manager: room property \"roomIndex\" holds " + sc::ToString(*value) +
+                              ", not a map index; waiting for a valid one");
+        waitingForRoomIndex = true;
+        return;
+    }
+    waitingForRoomIndex = false;
+    levelindex = *index;
+    ChangeMap(levelindex);
+}
+
+void Manager::ChangeMap(int i) {
+    if (!ValidMapIndex(i) || i >= static_cast<int>(levels.size()) || !levels[static_cast<size_t>(i)]) {
+        runtime().log().Error("Manager: no map with index " + std::to_string(i));
+        return;
+    }
+    const MapInfo& info = kMapTable[i];
+    Show(TruckGO, true);
+    Show(HelicopterGO, false);
+    if (info.objective == Objective::Intel) {
+        BagsNeeded = info.target;
+        IntelMode = true;
+        SetText(modeText, "Collect Intel");
+    } else {
+        EliminationMode = true;
+        SetText(modeText, "Eliminate hostiles");
+        EnemiesKilledNeeded = info.target;
+    }
+    if (info.vehicle == Vehicle::Helicopter) {
+        Show(TruckGO, false);
+        Show(HelicopterGO, true);
+    }
+    levelholder = levels[static_cast<size_t>(i)];
+    levelholder->gameObject().SetActive(true);
+    SetText(mapText, "Map :" + levelholder->gameObject().name);
+
+    sc::Prefs& prefs = runtime().prefs();
+    SetText(roomcodeText, Offline() ? std::string("Offline") : "Code : " + Get(prefs, keys::Code));
+    switch (Get(prefs, keys::Server)) {
+        case 2: SetText(serverText, "Server : EU"); break;
+        case 1: SetText(serverText, "Server : US"); break;
+        case 0: SetText(serverText, "Server : Asia"); break;
+        default: break;  // the board keeps the scene's text
+    }
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (!net || !net->IsConnected()) {
+        SetText(roomcodeText, "Offline");
+        SetText(serverText, "Offline");
+    }
+    auto& render = scene().system<sc::RenderSettings>();
+    if (info.sky == Sky::Sunset && SunsetMaterial) render.skybox = SunsetMaterial;
+    if (info.sky == Sky::Night && NightMaterial) render.skybox = NightMaterial;
+
+    if (net && net->IsHost()) levelholder->SpawnObjects();
+}
+
+// ---- lobby, start, objective ----
+
+void Manager::Update() {
+    if (Menu) return;
+    if (waitingForRoomIndex) StartGameClient();
+    UpdateLobby();
+    UpdateObjective();
+}
+
+void Manager::UpdateLobby() {
+    if (!starting) {
+        if (Offline())
+            SetText(playersReadytext, "Step here to start");
+        else
+            SetText(playersReadytext, FloatText(ssc ? ssc->players : 0.0f) + "/4 players");
+    }
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (net && net->IsHost() && !starting && playersLobby && playersLobby->count >= 1) {
+        net->SetRoomOpen(false);
+        starting = true;
+        ScheduleCall("StartLevel", 0.0f);
+        if (pv) Send<msg::readyUp>(*pv);
+    }
+    if (starting) SetText(playersReadytext, "Starting...");
+}
+
+void Manager::readyUp() { starting = true; }
+
+void Manager::StartLevel() {
+    if (pv) Send<msg::MovetoLevelStart>(*pv);
+}
+
+void Manager::MovetoLevelStart() {
+    if (Truck) Truck->Play("Start");
+    if (!NewSpawns.empty()) {
+        const int i = runtime().random().Range(0, static_cast<int>(NewSpawns.size()));
+        if (player && NewSpawns[static_cast<size_t>(i)]) {
+            sc::Transform& body = player->transform();
+            body.SetPosition(NewSpawns[static_cast<size_t>(i)]->transform().position());
+            body.SetRotation(sc::Quat::Euler(0, 90, 0));
+        }
+    } else {
+        runtime().log().Warning("Manager: no start positions in the vehicle");
+    }
+    gameStart = true;
+}
+
+void Manager::UpdateObjective() {
+    auto check = [this](const char* label, int have, int need) {
+        SetText(ProgressBar, gameStart ? label + std::to_string(have) + "/" + std::to_string(need) : std::string());
+        if (have >= need && !GameEnd) {
+            GameEnd = true;
+            LevelComplete = true;
+            ScheduleCall("MissionFinish", 2.0f);
+        }
+    };
+    if (IntelMode) check("Intel ", BagsCollected, BagsNeeded);
+    if (EliminationMode) check("Enemies ", EnemiesKilled, EnemiesKilledNeeded);
+}
+
+// ---- failure ----
+
+void Manager::GotDowned() {
+    if (pv) Send<msg::GotDownedRPC>(*pv);
+}
+
+void Manager::GotDownedRPC() {
+    // Each arrival recounts: the same downed body may be reported by every peer.
+    int bodies = 0, down = 0;
+    for (PlayerGFX* gfx : scene().FindObjectsOfType<PlayerGFX>()) {
+        ++bodies;
+        down += gfx->Downed ? 1 : 0;
+    }
+    if (bodies > 0 && down == bodies) MissionFailed();
+}
+
+void Manager::MissionFailed() {
+    if (pv) Send<msg::MissionFailedRPC>(*pv);
+}
+
+void Manager::MissionFailedRPC() {
+    if (GameEnd) return;  // a decided mission stays decided
+    GameEnd = true;
+    LevelComplete = false;
+    ScheduleCall("MissionFinish", 2.0f);
+}
+
+// ---- the end ----
+
+void Manager::MissionFinish() {
+    sc::Prefs& prefs = runtime().prefs();
+    Set(prefs, keys::PlayedGame, 1);
+    Show(LevelFinishScreen, true);
+    if (levelholder) SetText(LevelName, levelholder->gameObject().name);
+    SetText(Kills, std::to_string(EnemiesKilled) + " Enemies Killed : " + std::to_string(EnemiesKilled * 10) + " M");
+    moneyEarned += EnemiesKilled * 10;
+    SetText(Intel_Collected,
+            std::to_string(BagsCollected) + " Bags Collected : " + std::to_string(BagsCollected * 20) + " M");
+    moneyEarned += BagsCollected * 20;
+    if (LevelComplete) {
+        SetText(LevelFinishText, "Mission Complete");
+        SetText(Mission_Complete, "Mission Complete : 200 M");
+        moneyEarned += 200;
+    } else {
+        SetText(LevelFinishText, "Mission Fail");
+        SetText(Mission_Complete, "Mission Fail : 0 M");
+    }
+    SetText(MoneyEarned, std::to_string(moneyEarned) + " M earned");
+    Set(prefs, keys::Money, Get(prefs, keys::Money) + moneyEarned);
+}
+
+void Manager::DoubleMoney() {
+    moneyEarned = 2 * moneyEarned;
+    SetText(MoneyEarned, std::to_string(moneyEarned) + " M earned");
+    sc::Prefs& prefs = runtime().prefs();
+    Set(prefs, keys::Money, Get(prefs, keys::Money) + moneyEarned / 2);
+    Show(AdMoney, false);
+}
+
+// ---- class loadout ----
+
+void Manager::UpdateAbilities() {
+    if (!player) return;
+    sc::Prefs& prefs = runtime().prefs();
+    const int index = Get(prefs, keys::CurrentClass);
+    if (index < 0 || index >= static_cast<int>(classes.size())) {
+        runtime().log().Error("Manager: stored \"CurrentClass\" " + std::to_string(index) +
+                              " is not in the class table; the loadout is left as it is");
+        return;
+    }
+    const ClassObject& c = classes[static_cast<size_t>(index)];
+    Set(prefs, keys::CurrentGun, c.GunIndex);
+    Player& p = *player;
+    p.health = c.Health;
+    p.GrenadeAmount = c.Grenade_Amount;
+    p.FlashAmount = c.Flashbang_Amount;
+    p.EMPAmount = c.EMP_Amount;
+    p.DroneAmount = static_cast<float>(c.Drone_Amount);
+    p.MinicamAmount = static_cast<float>(c.Minicam_Amount);
+    p.Breach_Amount = c.BreachCharge_Amount;
+    p.WallBreach_Amount = c.WallBreachCharge_Amount;
+    p.AdrenalineHealth_Amount = c.AdrenalineHealth_Amount;
+    p.ShieldHp = static_cast<float>(c.RiotShieldHP);
+    p.ThermalVisionAmount = static_cast<float>(c.ThermalVisionAmount);
+    p.ammoBag_amount = c.AmmoBagAmount;
+    p.NoiseMakerAmount = 0;
+
+    struct Gadget { float amount; sc::KeyCode* key; };
+    const Gadget order[] = {
+        {float(p.GrenadeAmount), &p.Grenade_Key},       {float(p.FlashAmount), &p.Flashbang_Key},
+        {float(p.EMPAmount), &p.EMP_Key},               {p.DroneAmount, &p.Drone_Key},
+        {p.MinicamAmount, &p.MiniCam_Key},              {float(p.Breach_Amount), &p.Breach_Key},
+        {float(p.WallBreach_Amount), &p.WallBreach_Key}, {float(p.NoiseMakerAmount), &p.NoiseMaker_Key},
+        {float(p.AdrenalineHealth_Amount), &p.AdrenalineHealth_Key}, {p.ShieldHp, &p.RiotShield_Key},
+        {p.ThermalVisionAmount, &p.ThermalVision_Key},  {float(p.ammoBag_amount), &p.AmmoBag_Key},
+    };
+    bool key1Taken = false;
+    for (const Gadget& g : order) {
+        if (g.amount <= 0) continue;
+        *g.key = key1Taken ? sc::KeyCode::Alpha2 : sc::KeyCode::Alpha1;
+        key1Taken = true;
+        AssignButton(*g.key);
+    }
+}
+
+void Manager::AssignButton(sc::KeyCode key) {
+    if (key == sc::KeyCode::Alpha1) AssignSprite(key, Ability1);
+    if (key == sc::KeyCode::Alpha2) AssignSprite(key, Ability2);
+}
+
+void Manager::AssignSprite(sc::KeyCode key, sc::Image* button) {
+    if (!player || !button) return;
+    const Player& p = *player;
+    // This order differs from the key order on purpose: the last match wins.
+    const std::pair<sc::KeyCode, const std::string*> order[] = {
+        {p.Grenade_Key, &Grenade},         {p.Flashbang_Key, &Flashbang},
+        {p.EMP_Key, &EMP},                 {p.Drone_Key, &Drone},
+        {p.MiniCam_Key, &Minicam},         {p.Breach_Key, &BreachCharge},
+        {p.NoiseMaker_Key, &Noisemaker},   {p.AdrenalineHealth_Key, &AdrenalineHealth},
+        {p.WallBreach_Key, &WallBreachCharge}, {p.RiotShield_Key, &RiotShield},
+        {p.ThermalVision_Key, &ThermalVision}, {p.AmmoBag_Key, &AmmoBag},
+    };
+    for (const auto& [k, icon] : order)
+        if (k == key) button->sprite = *icon;
+}
+
+// ---- other actions ----
+
+void Manager::Pause() {
+    if (pause) pause->SetActive(!pause->activeSelf());
+}
+
+void Manager::MainMenu() {
+    runtime().LoadScene(0);
+    if (auto* net = runtime().GetService<sc::NetClient>()) net->Disconnect();
+}
+
+void Manager::RestartNow() { runtime().LoadScene(scene().buildIndex()); }
+
+}  // namespace game
