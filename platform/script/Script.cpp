@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/app/Runtime.h"
+#include "platform/app/Service.h"
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
@@ -111,6 +112,19 @@ std::optional<std::vector<float>> ParseNumbers(const std::string& s) {
 bool Near(float actual, float expected) {
     return std::fabs(actual - expected) <= 1e-3f * std::max(1.0f, std::fabs(expected));
 }
+
+// Runs one action at the start of the next frame. Actions run game code (bound button
+// calls, methods, field setters) that may load a scene; inside a frame the load waits for
+// the end of the frame instead of tearing the scene down under the running code.
+class FrameAction : public Service {
+public:
+    std::function<void()> action;
+    void BeginFrame() override {
+        auto a = std::move(action);
+        action = nullptr;
+        if (a) a();
+    }
+};
 
 // ---- commands ----
 
@@ -460,31 +474,35 @@ private:
             case Op::Press:
                 if (c.key) scripted_.PressKey(*c.key); else scripted_.PressButton(c.name);
                 return std::nullopt;
-            case Op::Click: {
-                GameObject* o = rt_.scene().Find(c.object);
-                if (!o) return "no active object named '" + c.object + "'";
-                auto* b = o->GetComponent<Button>();
-                if (!b) return "click: '" + o->path() + "' has no Button";
-                if (!b->Click()) return "click: the button '" + o->path() + "' is not interactable";
-                return std::nullopt;
-            }
-            case Op::Type: {
-                GameObject* o = rt_.scene().Find(c.object);
-                if (!o) return "no active object named '" + c.object + "'";
-                auto* f = o->GetComponent<InputField>();
-                if (!f) return "type: '" + o->path() + "' has no InputField";
-                if (!f->Type(c.text)) return "type: the input field '" + o->path() + "' is not interactable";
-                return std::nullopt;
-            }
-            case Op::Call: return Call(c);
-            case Op::Set: {
-                GameObject* o = nullptr;
-                FieldRef f;
-                if (auto why = Field(c, o, f)) return "set: " + *why;
-                if (!f.set) return "set: " + c.component + "." + c.member + " is read-only";
-                if (!f.set(c.text)) return "set: '" + c.text + "' is not a valid " + f.type + " for " + c.component + "." + c.member;
-                return std::nullopt;
-            }
+            case Op::Click:
+                return InFrame([&]() -> std::optional<std::string> {
+                    GameObject* o = rt_.scene().Find(c.object);
+                    if (!o) return "no active object named '" + c.object + "'";
+                    auto* b = o->GetComponent<Button>();
+                    if (!b) return "click: '" + o->path() + "' has no Button";
+                    if (!b->Click()) return "click: the button '" + o->path() + "' is not interactable";
+                    return std::nullopt;
+                });
+            case Op::Type:
+                return InFrame([&]() -> std::optional<std::string> {
+                    GameObject* o = rt_.scene().Find(c.object);
+                    if (!o) return "no active object named '" + c.object + "'";
+                    auto* f = o->GetComponent<InputField>();
+                    if (!f) return "type: '" + o->path() + "' has no InputField";
+                    if (!f->Type(c.text)) return "type: the input field '" + o->path() + "' is not interactable";
+                    return std::nullopt;
+                });
+            case Op::Call: return InFrame([&] { return Call(c); });
+            case Op::Set:
+                return InFrame([&]() -> std::optional<std::string> {
+                    GameObject* o = nullptr;
+                    FieldRef f;
+                    if (auto why = Field(c, o, f)) return "set: " + *why;
+                    if (!f.set) return "set: " + c.component + "." + c.member + " is read-only";
+                    if (!f.set(c.text))
+                        return "set: '" + c.text + "' is not a valid " + f.type + " for " + c.component + "." + c.member;
+                    return std::nullopt;
+                });
             case Op::Expect: {
                 GameObject* o = nullptr;
                 FieldRef f;
@@ -576,6 +594,20 @@ private:
         if (next != c.args.size()) return bad();
         if (!comp->CallMethod(c.member, args)) return bad();
         return std::nullopt;
+    }
+
+    // Runs `act` at the start of one frame; returns its error, if any.
+    std::optional<std::string> InFrame(std::function<std::optional<std::string>()> act) {
+        auto* step = rt_.GetService<FrameAction>();
+        if (!step) step = &rt_.AddService<FrameAction>();
+        std::optional<std::string> result;
+        step->action = [&] { result = act(); };
+        rt_.Frame(options_.frameDt);
+        if (step->action) {
+            step->action = nullptr;
+            return std::string("the frame did not run");
+        }
+        return result;
     }
 
     Runtime& rt_;

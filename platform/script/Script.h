@@ -26,6 +26,10 @@
 // localScale, eulerAngles, localEulerAngles). A failed check, an unknown command, a bad
 // argument or a missing object stops the run with "FILE:LINE: message". A script that
 // makes the application quit ends there, successfully.
+//
+// click, type, call and set run game code, so they happen as a player's tap does: at the
+// start of a frame, which then runs to its end (one frame passes; a scene they load is
+// there for the next line). The other commands act between frames and take no time.
 #include <string>
 
 namespace sc {

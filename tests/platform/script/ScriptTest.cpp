@@ -55,9 +55,18 @@ public:
     }
 };
 
+// Leaves for the mission, as the menu's play buttons do.
+class Leave : public Component {
+    SC_COMPONENT(Leave)
+public:
+    void Go() { runtime().LoadScene(1); }
+    static void Reflect(TypeBuilder<Leave>& t) { t.method("Go", &Leave::Go); }
+};
+
 void BuildScene(Scene& s) {
     GameObject& door = s.CreateObject("Door");
     door.AddComponent<Door>();
+    door.AddComponent<Leave>();
     GameObject& canvas = CreateCanvas(s, "Canvas");
     auto& open = CreateElement(s, "Open Button", canvas.transform(), {0, 0}).gameObject().AddComponent<Button>();
     open.onClick.AddCall(door, "Door", "Open");
@@ -65,6 +74,9 @@ void BuildScene(Scene& s) {
     locked.interactable = false;
     auto& name = CreateElement(s, "Name", canvas.transform(), {0, -100}).gameObject().AddComponent<InputField>();
     name.onEndEdit.AddCall(door, "Door", "Rename");
+    auto& play = CreateElement(s, "Play", canvas.transform(), {0, 200}).gameObject().AddComponent<Button>();
+    play.onClick.AddCall(door, "Leave", "Go");
+    play.onClick.AddCall(door, "Door", "Open");  // runs after the load was asked for
     GameObject& panel = s.CreateObject("Panel", &canvas.transform());
     s.CreateObject("Inner", &panel.transform());
     panel.SetActive(false);
@@ -211,6 +223,15 @@ TEST_F(ScriptFixture, GameObjectFieldsReachHiddenObjects) {
                     "set Door Transform.eulerAngles 0 -90 0\nexpect Door Transform.eulerAngles 0 270 0\n"))
         << error;
     EXPECT_TRUE(rt.scene().Find("Canvas/Panel/Inner"));
+}
+
+TEST_F(ScriptFixture, ActionsThatLoadASceneFinishBeforeTheSceneIsReplaced) {
+    // Between frames a load happens at once: a click must not tear the scene down under
+    // the button that is still running its calls.
+    ASSERT_TRUE(Run("click Play\nexpect \"Mission marker\" GameObject.active true\nload 0\n"
+                    "call Door Leave.Go\nexpect \"Mission marker\" GameObject.active true\n"))
+        << error;
+    EXPECT_EQ(rt.scene().buildIndex(), 1);
 }
 
 TEST_F(ScriptFixture, FocusChangesReachTheApplication) {
