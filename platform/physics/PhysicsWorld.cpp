@@ -153,14 +153,10 @@ bool Dynamic(const Tag* t) {
     return t && t->kind == Kind::Body && !static_cast<const BodyRec*>(t)->kinematic;
 }
 
-const BodyRec* OwnerOf(const Tag* t) {
-    if (!t) return nullptr;
-    if (t->kind == Kind::Body) return static_cast<const BodyRec*>(t);
-    return static_cast<const ColliderRec*>(t)->owner;
-}
-
-// Which pairs the broadphase keeps: the layer matrix (group/mask bits), then triggers
-// with anything but their own body, and solid pairs with at least one dynamic body.
+// Which pairs the broadphase keeps for the solver: the layer matrix (group/mask bits),
+// then solid pairs with at least one dynamic body. Triggers make no pairs: their overlaps
+// are computed afresh after each step (persistent manifolds keep stale points when an
+// object is teleported through a trigger).
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -169,10 +165,7 @@ struct PairFilter : btOverlapFilterCallback {
         const Tag* a = TagOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
         const Tag* b = TagOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
         if (!a || !b) return true;
-        if (a->kind == Kind::Trigger || b->kind == Kind::Trigger) {
-            const BodyRec* oa = OwnerOf(a);
-            return !oa || oa != OwnerOf(b);
-        }
+        if (a->kind == Kind::Trigger || b->kind == Kind::Trigger) return false;
         return Dynamic(a) || Dynamic(b);
     }
 };
@@ -256,6 +249,7 @@ struct PhysicsWorld::Impl {
     void ApplySprings();
     void ApplyForces(float dt);
     void WriteBack();
+    void CollectTriggerOverlaps(std::map<std::pair<uint32_t, uint32_t>, float>& seen);
     void Notify();
 
     // ---- helpers ----
@@ -324,8 +318,9 @@ void PhysicsWorld::Impl::AddObject(ColliderRec& c) {
     const int mask = static_cast<int>(self.settings_.CollisionMask(c.layer).value);
     world.addCollisionObject(c.object.get(), group, mask);
     c.filterRevision = self.settings_.matrixRevision();
-    // Static solids never move by themselves: keep them out of the per-step AABB pass.
-    if (c.role == Role::Static) c.object->setActivationState(ISLAND_SLEEPING);
+    // Static colliders and triggers move only when synced, which updates their AABB: keep
+    // them out of Bullet's per-step AABB pass.
+    c.object->setActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::Impl::Attach(ColliderRec& c, Role role, BodyRec* owner) {
@@ -635,9 +630,49 @@ void ForEachReceiver(GameObject& o, F&& fn) {
 
 }  // namespace
 
+namespace {
+
+// Everything a trigger overlaps, seen from the trigger: its own body's colliders and pairs
+// the layer matrix ignores left out.
+struct TriggerProbe : btCollisionWorld::ContactResultCallback {
+    TriggerProbe(const ColliderRec& trigger, const PhysicsSettings& settings, std::map<PairKey, float>& seen)
+        : trigger(trigger), settings(settings), seen(seen) {
+        m_closestDistanceThreshold = kStayDistance;
+    }
+    const ColliderRec& trigger;
+    const PhysicsSettings& settings;
+    std::map<PairKey, float>& seen;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & settings.CollisionMask(trigger.layer).value) != 0;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == trigger.object.get() ? w1 : w0;
+        auto* c = static_cast<const ColliderRec*>(other->getCollisionShape()->getUserPointer());
+        if (!c || c == &trigger || (c->owner && c->owner == trigger.owner)) return 0;
+        if (!settings.LayersCollide(trigger.layer, c->layer)) return 0;
+        const float d = cp.getDistance();
+        auto [it, fresh] = seen.emplace(KeyOf(trigger.serial, c->serial), d);
+        if (!fresh) it->second = std::min(it->second, d);
+        return 0;
+    }
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, float>& seen) {
+    for (auto& [_, c] : colliders) {
+        if (c->role != Role::Trigger) continue;
+        TriggerProbe probe(*c, self.settings_, seen);
+        world.contactTest(c->object.get(), probe);
+    }
+}
+
 void PhysicsWorld::Impl::Notify() {
     std::map<PairKey, float> triggerSeen;
     std::map<PairKey, ContactAccum> contactSeen;
+    CollectTriggerOverlaps(triggerSeen);
 
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -649,14 +684,10 @@ void PhysicsWorld::Impl::Notify() {
             ColliderRec* c0 = ColliderAt(o0, pt.m_index0);
             ColliderRec* c1 = ColliderAt(o1, pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
+            if (c0->role == Role::Trigger || c1->role == Role::Trigger) continue;
             if (!self.settings_.LayersCollide(c0->layer, c1->layer)) continue;
             const float d = pt.getDistance();
             const PairKey key = KeyOf(c0->serial, c1->serial);
-            if (c0->role == Role::Trigger || c1->role == Role::Trigger) {
-                auto [it, fresh] = triggerSeen.emplace(key, d);
-                if (!fresh) it->second = std::min(it->second, d);
-                continue;
-            }
             ContactAccum& acc = contactSeen[key];
             acc.minDistance = std::min(acc.minDistance, d);
             if (d > 0) continue;
@@ -859,6 +890,9 @@ void PhysicsWorld::FixedStep(float dt) {
     m.world.stepSimulation(dt, 0, dt);
     ++steps_;
     m.WriteBack();
+    // Bullet last computed the bodies' AABBs before moving them; queries and trigger
+    // probes need them where the bodies are now.
+    m.world.updateAabbs();
     m.Notify();
 }
 

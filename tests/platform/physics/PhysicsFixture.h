@@ -1,6 +1,7 @@
 #pragma once
 // A device with an empty scene, builders for bodies and colliders, and a component that
 // records the notices its object receives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
