@@ -159,7 +159,7 @@ public:
         : rt_(rt), name_(std::move(name)), options_(options), input_(Input::Of(rt)),
           scripted_(ScriptedInput::Of(input_)) {}
 
-    bool Run(const std::string& text, std::string* error) {
+    bool Run(const std::string& text, std::string* error, bool checkOnly = false) {
         if (rt_.inFrame()) return Fail(0, "scripts run between frames, not inside one", error);
         if (!(options_.frameDt > 0)) return Fail(0, "the frame time must be above 0", error);
         std::vector<Command> commands;
@@ -173,6 +173,7 @@ public:
             if (!Parse(line, c, any, why)) return Fail(number, why, error);
             if (any) commands.push_back(std::move(c));
         }
+        if (checkOnly) return true;
         for (const Command& c : commands) {
             rt_.log().Debug("script " + name_ + ":" + std::to_string(c.line));
             if (auto why = Execute(c)) return Fail(c.line, *why, error);
@@ -623,6 +624,11 @@ bool RunScriptText(Runtime& runtime, const std::string& text, const std::string&
                    const ScriptOptions& options) {
     Runner runner(runtime, name, options);
     return runner.Run(text, error);
+}
+
+bool CheckScript(Runtime& runtime, const std::string& text, const std::string& name, std::string* error) {
+    Runner runner(runtime, name, ScriptOptions{});
+    return runner.Run(text, error, true);
 }
 
 bool RunScript(Runtime& runtime, const std::string& path, const ScriptOptions& options, std::string* error) {

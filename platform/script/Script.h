@@ -49,4 +49,9 @@ bool RunScript(sc::Runtime& runtime, const std::string& path, const ScriptOption
 bool RunScriptText(sc::Runtime& runtime, const std::string& text, const std::string& name, std::string* error,
                    const ScriptOptions& options = {});
 
+/// Reads script text without running it: unknown commands, bad arguments and names of
+/// axes, buttons and keys the device's Input does not know fail as they would in a run.
+/// Objects are not looked up.
+bool CheckScript(sc::Runtime& runtime, const std::string& text, const std::string& name, std::string* error);
+
 }  // namespace sc

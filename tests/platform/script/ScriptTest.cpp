@@ -234,6 +234,14 @@ TEST_F(ScriptFixture, ActionsThatLoadASceneFinishBeforeTheSceneIsReplaced) {
     EXPECT_EQ(rt.scene().buildIndex(), 1);
 }
 
+TEST_F(ScriptFixture, CheckingAScriptReadsEveryLineAndRunsNothing) {
+    EXPECT_TRUE(CheckScript(rt, "call Door Door.Add 1\nframes 10\nclick Nobody\n", "c.txt", &error)) << error;
+    EXPECT_EQ(door().count, 0);
+    EXPECT_EQ(rt.time().frameCount(), 0u);
+    EXPECT_FALSE(CheckScript(rt, "frames 1\nhold Fire9\n", "c.txt", &error));
+    EXPECT_EQ(error, "c.txt:2: hold: unknown button or key 'Fire9'");
+}
+
 TEST_F(ScriptFixture, FocusChangesReachTheApplication) {
     ASSERT_TRUE(Run("focus off\n")) << error;
     EXPECT_FALSE(Application::Of(rt).hasFocus());
