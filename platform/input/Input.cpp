@@ -49,8 +49,10 @@ void InputFeed::Clear() {
 Input::Input(Runtime& runtime) : runtime_(runtime) {
     DefineAxis("Horizontal");
     DefineAxis("Vertical");
-    DefineAxis("Mouse X", {20.0f, 20.0f, false, 0.001f});
-    DefineAxis("Mouse Y", {20.0f, 20.0f, false, 0.001f});
+    // Look deltas are followed closely: smoothing only trims the largest jumps, so that
+    // sway driven by the smoothed look does not lag behind the view.
+    DefineAxis("Mouse X", {100.0f, 100.0f, false, 0.001f});
+    DefineAxis("Mouse Y", {100.0f, 100.0f, false, 0.001f});
     DefineButton("Fire1");
     DefineButton("Fire2");
 }

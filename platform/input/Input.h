@@ -57,7 +57,7 @@ public:
 
     // ---- names ----
     /// Adds an axis (or replaces its settings). The four standard axes exist from the start:
-    /// sticks with sensitivity 3, gravity 3, snap; look axes with 20, 20, no snap.
+    /// sticks with sensitivity 3, gravity 3, snap; look axes with 100, 100, no snap.
     void DefineAxis(const std::string& name, AxisSettings settings = {});
     void DefineButton(const std::string& name);
     bool HasAxis(std::string_view name) const;
