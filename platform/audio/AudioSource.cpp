@@ -74,6 +74,10 @@ void AudioSource::Record(AudioEvent e) {
 }
 
 void AudioSource::Play() {
+    if (!isActiveAndEnabled()) {
+        WarnOnce("inactive", "Play on an inactive or disabled emitter; nothing plays");
+        return;
+    }
     if (!clip) {
         WarnOnce("noclip", "Play with no clip; nothing plays");
         return;
@@ -116,6 +120,10 @@ void AudioSource::Stop() {
 void AudioSource::PlayOneShot(AudioClipRef oneShot, float volumeScale) {
     if (!oneShot) {
         WarnOnce("nooneshot", "PlayOneShot with no clip; nothing plays");
+        return;
+    }
+    if (!isActiveAndEnabled()) {
+        WarnOnce("inactive", "PlayOneShot on an inactive or disabled emitter; nothing plays");
         return;
     }
     float vol = Mathf::Clamp01(volume) * std::max(0.0f, volumeScale);

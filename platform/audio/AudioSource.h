@@ -26,8 +26,10 @@ public:
     float pitch = 1;
     bool loop = false;
     bool mute = false;
-    /// Plays the clip each time the emitter becomes active and enabled.
-    bool playOnAwake = true;
+    /// Plays the clip each time the emitter becomes active and enabled. Off by default:
+    /// emitters added while a scene or template is being built wake after their clip is
+    /// set, and would all sound at once; templates that sound when they appear set it.
+    bool playOnAwake = false;
     /// Spatial sounds fade with distance to the listener: full within `minDistance`,
     /// linearly to silence at `maxDistance` (metres).
     bool spatial = false;
@@ -35,8 +37,8 @@ public:
     float maxDistance = 500;
     std::shared_ptr<AudioMixerGroup> outputAudioMixerGroup;
 
-    /// Starts `clip` from the start (restarting it if playing). Without a clip it is
-    /// logged once and nothing plays.
+    /// Starts `clip` from the start (restarting it if playing). Without a clip, or on an
+    /// inactive or disabled emitter, it is logged once and nothing plays.
     void Play();
     /// Ends the clip and every one-shot of this emitter.
     void Stop();

@@ -141,6 +141,7 @@ TEST_F(AudioFixture, PlayOnAwakePlaysOnEachActivationAndDeactivationStops) {
     auto& amb = o.AddComponent<AudioSource>();
     amb.clip = audio.FindClip("shot");
     amb.loop = true;
+    amb.playOnAwake = true;
     o.SetActive(true);
     EXPECT_TRUE(amb.isPlaying());
     o.SetActive(false);
@@ -149,8 +150,20 @@ TEST_F(AudioFixture, PlayOnAwakePlaysOnEachActivationAndDeactivationStops) {
     o.SetActive(true);
     EXPECT_EQ(audio.PlayCount("shot"), 2);
 
-    // An emitter added without a clip stays silent, and says nothing.
+    // An emitter with playOnAwake but no clip stays silent, and says nothing.
+    auto& empty = rt.scene().CreateObject("Empty");
+    empty.SetActive(false);
+    empty.AddComponent<AudioSource>().playOnAwake = true;
+    empty.SetActive(true);
     EXPECT_FALSE(rt.log().Contains("AudioSource", LogLevel::Warning));
+
+    // Built in a batch with its clip set before it wakes, an emitter stays quiet unless asked.
+    {
+        auto batch = rt.scene().BeginBatch();
+        auto& quiet = rt.scene().CreateObject("Quiet").AddComponent<AudioSource>();
+        quiet.clip = audio.FindClip("click");
+    }
+    EXPECT_EQ(audio.PlayCount("click"), 0);
 }
 
 TEST_F(AudioFixture, MissingClipsAreLoggedOnceAndPlayNothing) {
@@ -170,6 +183,14 @@ TEST_F(AudioFixture, MissingClipsAreLoggedOnceAndPlayNothing) {
     EXPECT_TRUE(rt.log().Contains("no clip \"Sounds/nothing\"", LogLevel::Warning));
     EXPECT_TRUE(src->SetClip("click"));
     EXPECT_EQ(src->clip->name, "click");
+
+    // A switched-off emitter would never run out: it refuses to start.
+    src->SetEnabled(false);
+    src->Play();
+    src->PlayOneShot(src->clip);
+    EXPECT_FALSE(src->isPlaying());
+    EXPECT_EQ(src->oneShotsPlaying(), 0);
+    EXPECT_TRUE(rt.log().Contains("inactive or disabled emitter", LogLevel::Warning));
 }
 
 TEST_F(AudioFixture, AudibleVolumeFollowsGroupsAndDistance) {
