@@ -1,0 +1,109 @@
+#pragma once
+// The map format: one JSON file per map (data/maps/map<index>.json), so that authoring a
+// map is data work only. Coordinates are metres in the map's own frame (its `origin`),
+// colours [r, g, b] or [r, g, b, a] in 0..1, angles in degrees.
+//
+//   {
+//     "name": "Warehouse",                  shown on the lobby board and the finish screen
+//     "origin": [0, 0, 60],                 where the map's frame sits in the scene
+//     "placementLayers": ["Ground"],        layers the placement rays hit (FloorWallLayer)
+//     "surfaceLayer": "Ground",             layer of the surfaces generated for rooms
+//     "colors": {"floor": [..], "wall": [..], "ceiling": [..]},
+//     "rooms": [                            each: floor, ceiling, four walls, an anchor
+//       {"name": "Hall", "center": [0, 0, 0], "size": [12, 4, 10],
+//        "doors": ["north", "east"], "doorWidth": 1.6}
+//     ],
+//     "boxes": [                            any further solid: cover, crates, ramps
+//       {"name": "Shelf", "center": [2, 1, 0], "size": [4, 2, 0.6], "rotation": [0, 30, 0],
+//        "layer": "Ground", "tag": "Wall", "color": [0.5, 0.4, 0.3]}
+//     ],
+//     "lights": {"night": [{"name": "Lamp", "position": [0, 3.5, 0], "color": [..]}],
+//                "morning": [...]},
+//     "traps": [{"prop": "Crate", "count": 4, "dir": 0}]
+//   }
+//
+// A room's `center` is the middle of its floor's top face; its anchor (the origin of the
+// placement rays) is half its height above. Generated floors are tagged "Floor", walls and
+// ceilings "Wall". A door is a gap 2.2 m high in the middle of that side's wall.
+//
+// Bad data never stops a map from loading: a bad field is logged with the file and the
+// field and left out (or at its default), a bad file gives an empty map so that map
+// indices stay in place.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mission/LevelHolder.h"
+#include "platform/core/Math.h"
+
+namespace sc {
+class GameObject;
+class Log;
+class Runtime;
+class Scene;
+}
+
+namespace game::content {
+
+struct MapBox {
+    std::string name;
+    sc::Vec3 center;
+    sc::Vec3 size{1, 1, 1};
+    sc::Vec3 rotation;  // Euler degrees
+    std::string layer;  // name of a physics layer; empty: the file's surfaceLayer
+    std::string tag = "Wall";
+    sc::Color color = sc::Color::white();
+};
+
+struct MapRoom {
+    std::string name;
+    sc::Vec3 center;
+    sc::Vec3 size{8, 3, 8};
+    /// Sides with a door: "north" (+z), "south" (-z), "east" (+x), "west" (-x).
+    std::vector<std::string> doors;
+    float doorWidth = 1.6f;
+};
+
+struct MapLamp {
+    std::string name;
+    sc::Vec3 position;
+    sc::Color color = sc::Color::white();
+};
+
+struct MapData {
+    /// The file it came from, for log lines ("map3.json").
+    std::string source;
+    std::string name;
+    sc::Vec3 origin;
+    std::vector<std::string> placementLayers{"Ground"};
+    std::string surfaceLayer = "Ground";
+    sc::Color floorColor{0.45f, 0.45f, 0.45f};
+    sc::Color wallColor{0.7f, 0.7f, 0.68f};
+    sc::Color ceilingColor{0.6f, 0.6f, 0.6f};
+    std::vector<MapRoom> rooms;
+    std::vector<MapBox> boxes;
+    std::vector<MapLamp> nightLight;
+    std::vector<MapLamp> morningLight;
+    std::vector<LevelObject> traps;
+};
+
+/// Parses one map file's text. Problems are logged as "<source>: <field>: <what>" and the
+/// field left out; text that is not a JSON object gives nullopt (logged).
+std::optional<MapData> ParseMap(const std::string& text, const std::string& source, sc::Log& log);
+/// Reads and parses a map file; a missing file gives nullopt (logged).
+std::optional<MapData> LoadMapFile(const std::string& path, sc::Log& log);
+
+/// Builds one map's LevelHolder subtree under `parent`: surfaces with colliders and
+/// renderers, room anchors, both light rigs, the rules. Layer names unknown to the scene's
+/// physics world and props with no "Spawnables/" template are logged (and the box put on
+/// the default layer, the rule left out).
+LevelHolder& BuildMap(sc::Scene& scene, sc::GameObject& parent, const MapData& map);
+
+/// Stand-in templates under "Spawnables/", read from data/maps/spawnables.json:
+///   {"spawnables": [{"name": "Crate", "size": [..], "offset": [..], "layer": "Props",
+///                    "tag": "Untagged", "color": [..], "body": "dynamic", "mass": 20}]}
+/// `offset` moves the box off the surface point the template is spawned at (its root);
+/// `body` is "none", "kinematic" or "dynamic". Returns the paths registered.
+std::vector<std::string> RegisterSpawnablesFrom(sc::Runtime& runtime, const std::string& path);
+
+}  // namespace game::content
