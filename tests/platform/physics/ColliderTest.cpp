@@ -1,0 +1,147 @@
+#include "PhysicsFixture.h"
+
+namespace sc::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+using ColliderTest = PhysicsFixture;
+
+// Height of the first solid surface below (x, 20, z).
+float SurfaceBelow(PhysicsWorld& w, float x, float z) {
+    RaycastHit hit;
+    return w.Raycast({x, 20, z}, {0, -1, 0}, hit) ? hit.point.y : -1000;
+}
+
+TEST_F(ColliderTest, ShapesTakeTheObjectsScale) {
+    struct Case {
+        const char* name;
+        Vec3 scale;
+        float expectedTop;  // top of the shape at its object's origin (0, 0, z)
+    };
+    const Case cases[] = {
+        {"box, uniform", {2, 2, 2}, 1.0f},
+        {"box, tall", {1, 4, 1}, 2.0f},
+        {"sphere, largest axis", {1, 0.5f, 3}, 1.5f},
+        {"capsule, height by y", {1, 2, 1}, 2.0f},
+        {"capsule, radius by x and z", {3, 0.1f, 1}, 1.5f},
+    };
+    float z = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& o = Object(c.name, {0, 0, z += 20});
+        o.transform().localScale = c.scale;
+        std::string name = c.name;
+        if (name.rfind("box", 0) == 0) Box(o);
+        if (name.rfind("sphere", 0) == 0) o.AddComponent<SphereCollider>();
+        if (name.rfind("capsule", 0) == 0) o.AddComponent<CapsuleCollider>();  // r 0.5, h 2
+        EXPECT_NEAR(SurfaceBelow(world(), 0, z), c.expectedTop, 2e-3f);
+    }
+}
+
+TEST_F(ColliderTest, CenterOffsetsTheShapeInTheObjectsFrame) {
+    GameObject& o = Object("o", {3, 0, 0});
+    o.transform().SetRotation(Quat::Euler(0, 0, 90));  // local +x points up
+    o.transform().localScale = {2, 2, 2};
+    auto& s = o.AddComponent<SphereCollider>();
+    s.center = {1, 0, 0};
+    s.radius = 0.25f;
+    EXPECT_NEAR(SurfaceBelow(world(), 3, 0), 2.5f, 2e-3f);  // centre at y = 2, radius 0.5
+}
+
+TEST_F(ColliderTest, CapsuleRegrowsItsHeightAndLiftsItsBody) {
+    StaticBox("floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject& player = Object("player", {0, 0.3f, 0});
+    auto& capsule = player.AddComponent<CapsuleCollider>();
+    capsule.center = {0, 1, 0};
+    capsule.radius = 0.25f;
+    capsule.height = 0.5f;
+    auto& rb = player.AddComponent<Rigidbody>();
+    rb.constraints = RigidbodyConstraints::FreezeRotation;
+    Step(60);
+    // Crouched: the capsule's bottom (0.75 above the origin) rests on the floor.
+    EXPECT_NEAR(rb.position().y, -0.75f, 0.02f);
+    EXPECT_NEAR(SurfaceBelow(world(), 0, 0), rb.position().y + 1.25f, 0.02f);
+
+    for (int i = 0; i < 30; ++i) {  // regrow at 5 m/s, as the player does
+        capsule.height = std::min(capsule.height + 5 * kStep, 2.0f);
+        Step();
+    }
+    Step(60);
+    EXPECT_NEAR(rb.position().y, 0, 0.02f) << "standing: the bottom is at the origin";
+    EXPECT_NEAR(SurfaceBelow(world(), 0, 0), 2, 0.02f);
+}
+
+TEST_F(ColliderTest, TriggerFlagCanChangeAtRunTime) {
+    StaticBox("floor", {0, -0.5f, 0}, {10, 1, 10});
+    Rigidbody& ball = Ball("ball", {0, 0.5f, 0});
+    Step(10);
+    EXPECT_NEAR(ball.position().y, 0.5f, 0.02f);
+    scene().Find("floor")->GetComponent<BoxCollider>()->isTrigger = true;
+    Step(30);
+    EXPECT_LT(ball.position().y, 0) << "it falls through a trigger";
+    EXPECT_FALSE(world().Raycast({0, 5, 0}, {0, -1, 0}, 4.0f)) << "rays skip it now";
+}
+
+TEST_F(ColliderTest, ColliderJoinsABodyAddedLaterAndLeavesWhenReparented) {
+    GameObject& crate = StaticBox("crate", {0, 5, 0});
+    GameObject& holder = Object("holder", {20, 5, 0});
+    holder.AddComponent<Rigidbody>().useGravity = false;
+    Step();
+    EXPECT_EQ(crate.GetComponent<BoxCollider>()->attachedRigidbody(), nullptr);
+
+    Rigidbody& rb = crate.AddComponent<Rigidbody>();
+    EXPECT_EQ(crate.GetComponent<BoxCollider>()->attachedRigidbody(), &rb);
+    Step(10);
+    EXPECT_LT(crate.transform().position().y, 5) << "now it falls";
+
+    crate.GetComponent<Rigidbody>()->SetEnabled(false);
+    crate.transform().SetParent(&holder.transform());
+    crate.transform().localPosition = {0, 0, 0};
+    Step();
+    EXPECT_EQ(crate.GetComponent<BoxCollider>()->attachedRigidbody(), holder.GetComponent<Rigidbody>());
+    RaycastHit hit;
+    ASSERT_TRUE(world().Raycast({20, 20, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.rigidbody, holder.GetComponent<Rigidbody>());
+    EXPECT_NEAR(hit.point.y, 5.5f, 1e-3f);
+}
+
+TEST_F(ColliderTest, DisabledColliderIsOutOfTheWorld) {
+    GameObject& crate = StaticBox("crate", {});
+    auto* box = crate.GetComponent<BoxCollider>();
+    EXPECT_EQ(world().colliderCount(), 1);
+    box->SetEnabled(false);
+    EXPECT_EQ(world().colliderCount(), 0);
+    EXPECT_FALSE(world().Raycast({0, 5, 0}, {0, -1, 0}));
+    box->SetEnabled(true);
+    EXPECT_TRUE(world().Raycast({0, 5, 0}, {0, -1, 0}));
+}
+
+TEST_F(ColliderTest, SecondRigidbodyOnAnObjectIsRefused) {
+    runtime.log().SetSink([](LogLevel, std::string_view) {});
+    runtime.log().StartCapture();
+    GameObject& o = Object("o");
+    o.AddComponent<Rigidbody>();
+    o.AddComponent<Rigidbody>();
+    EXPECT_EQ(world().bodyCount(), 1);
+    EXPECT_TRUE(runtime.log().Contains("already has a Rigidbody", LogLevel::Warning));
+}
+
+TEST_F(ColliderTest, FieldsAreReachableByName) {
+    GameObject& o = Object("o");
+    auto& capsule = o.AddComponent<CapsuleCollider>();
+    const FieldInfo* h = capsule.type().FindField("height");
+    const FieldInfo* trig = capsule.type().FindField("isTrigger");
+    ASSERT_TRUE(h && trig);
+    EXPECT_TRUE(h->set(capsule, "1.5"));
+    EXPECT_TRUE(trig->set(capsule, "true"));
+    EXPECT_FLOAT_EQ(capsule.height, 1.5f);
+    EXPECT_TRUE(capsule.isTrigger);
+    auto& rb = o.AddComponent<Rigidbody>();
+    ASSERT_TRUE(rb.type().FindField("velocity"));
+    EXPECT_TRUE(rb.type().FindField("velocity")->set(rb, "1 2 3"));
+    EXPECT_EQ(rb.velocity(), Vec3(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace sc::test
