@@ -8,4 +8,9 @@ void Animator::Update() { Advance(runtime().time().deltaTime()); }
 
 Log* Animator::log() const { return &runtime().log(); }
 
+std::string Animator::Describe() const {
+    return "Animator on '" + gameObject().path() + "' (" + (controller() ? controller()->name : std::string("no controller")) +
+           ")";
+}
+
 }  // namespace sc

@@ -27,6 +27,7 @@ public:
 
 protected:
     Log* log() const override;
+    std::string Describe() const override;
 };
 
 }  // namespace sc

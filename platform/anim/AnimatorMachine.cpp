@@ -20,6 +20,10 @@ bool IsBoolish(AnimatorParameterType t) {
 
 AnimatorMachine::~AnimatorMachine() = default;
 
+std::string AnimatorMachine::Describe() const {
+    return "Animator (" + (controller_ ? controller_->name : std::string("no controller")) + ")";
+}
+
 void AnimatorMachine::Warn(const std::string& message) const {
     if (!warned_.insert(message).second) return;
     if (Log* l = log()) l->Warning(message);
@@ -47,7 +51,7 @@ void AnimatorMachine::SetController(std::shared_ptr<const AnimatorController> co
     }
     velocities_.assign(params_.size(), 0.0f);
 
-    std::string where = "Animator (" + c.name + "): ";
+    std::string where = Describe() + ": ";
     for (auto& def : c.layers) {
         Layer l;
         l.weight = Mathf::Clamp01(def.defaultWeight);
@@ -134,11 +138,11 @@ const AnimatorMachine::Layer* AnimatorMachine::LayerAt(int layer) const {
     return &layers_[size_t(layer)];
 }
 
-AnimatorMachine::Layer* AnimatorMachine::LayerAt(int layer, std::string_view what) {
+AnimatorMachine::Layer* AnimatorMachine::LayerAt(int layer, const char* op, std::string_view state) {
     if (layer >= 0 && size_t(layer) < layers_.size()) return &layers_[size_t(layer)];
-    std::string name = controller_ ? controller_->name : std::string("no controller");
-    Warn("Animator (" + name + "): " + std::string(what) + " on layer " + std::to_string(layer) +
-         ", which does not exist (" + std::to_string(layers_.size()) + " layers); ignored");
+    std::string call = std::string(op) + (state.empty() ? std::string() : "(\"" + std::string(state) + "\")");
+    Warn(Describe() + ": " + call + " on layer " + std::to_string(layer) + ", which does not exist (" +
+         std::to_string(layers_.size()) + " layers); ignored");
     return nullptr;
 }
 
@@ -147,7 +151,7 @@ int AnimatorMachine::StateIndex(int layer, std::string_view state, bool warn) {
     auto& def = controller_->layers[size_t(layer)];
     int s = def.FindState(state);
     if (s < 0 && warn)
-        Warn("Animator (" + controller_->name + "): layer \"" + def.name + "\" has no state \"" +
+        Warn(Describe() + ": layer \"" + def.name + "\" has no state \"" +
              std::string(state) + "\"; ignored");
     return s;
 }
@@ -160,15 +164,14 @@ int AnimatorMachine::FindParameter(std::string_view name) const {
 
 const AnimatorParameter* AnimatorMachine::Param(std::string_view name, AnimatorParameterType want) const {
     int i = FindParameter(name);
-    std::string ctrl = controller_ ? controller_->name : std::string("no controller");
     if (i < 0) {
-        Warn("Animator (" + ctrl + "): no parameter \"" + std::string(name) + "\"; ignored");
+        Warn(Describe() + ": no parameter \"" + std::string(name) + "\"; ignored");
         return nullptr;
     }
     const AnimatorParameter& p = params_[size_t(i)];
     bool fits = p.type == want || (IsBoolish(p.type) && IsBoolish(want) && want == AnimatorParameterType::Bool);
     if (!fits) {
-        Warn("Animator (" + ctrl + "): parameter \"" + p.name + "\" is of type " + ToString(p.type) +
+        Warn(Describe() + ": parameter \"" + p.name + "\" is of type " + ToString(p.type) +
              ", not " + ToString(want) + "; ignored");
         return nullptr;
     }
@@ -316,7 +319,7 @@ void AnimatorMachine::StartFade(int layer, int state, double duration, double ta
 }
 
 void AnimatorMachine::Play(std::string_view state, int layer, float normalizedTime) {
-    Layer* l = LayerAt(layer, "Play(\"" + std::string(state) + "\")");
+    Layer* l = LayerAt(layer, "Play", state);
     if (!l) return;
     int s = StateIndex(layer, state, true);
     if (s < 0) return;
@@ -339,7 +342,7 @@ void AnimatorMachine::Fade(int layer, int state, double duration, double targetT
 
 void AnimatorMachine::CrossFade(std::string_view state, float normalizedDuration, int layer,
                                 float normalizedOffset) {
-    Layer* l = LayerAt(layer, "CrossFade(\"" + std::string(state) + "\")");
+    Layer* l = LayerAt(layer, "CrossFade", state);
     if (!l) return;
     int s = StateIndex(layer, state, true);
     if (s < 0) return;
@@ -349,7 +352,7 @@ void AnimatorMachine::CrossFade(std::string_view state, float normalizedDuration
 }
 
 void AnimatorMachine::CrossFadeInFixedTime(std::string_view state, float seconds, int layer, float fixedOffset) {
-    if (!LayerAt(layer, "CrossFadeInFixedTime(\"" + std::string(state) + "\")")) return;
+    if (!LayerAt(layer, "CrossFadeInFixedTime", state)) return;
     int s = StateIndex(layer, state, true);
     if (s < 0) return;
     Fade(layer, s, std::max(0.0f, seconds), fixedOffset);
@@ -371,7 +374,7 @@ void AnimatorMachine::Notify(int layer, const Playing& p) {
     if (listeners_.empty()) return;
     AnimatorStateInfo info = Info(layer, p);
     if (notifyDepth_ >= kMaxNotifyDepth) {
-        Warn("Animator: state entries nested too deeply (a listener plays a state whose listener plays "
+        Warn(Describe() + ": state entries nested too deeply (a listener plays a state whose listener plays "
              "another...); later entries are not notified");
         return;
     }

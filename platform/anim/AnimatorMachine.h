@@ -130,6 +130,8 @@ public:
 protected:
     /// Where warnings go; components override it to reach their device's log.
     virtual Log* log() const { return log_; }
+    /// How warnings name this machine.
+    virtual std::string Describe() const;
 
 private:
     struct Cond { int param; AnimatorConditionMode mode; float threshold; };
@@ -163,7 +165,7 @@ private:
     double Length(int layer, int state) const;
     double Norm(int layer, const Playing& p) const;
     AnimatorStateInfo Info(int layer, const Playing& p) const;
-    Layer* LayerAt(int layer, std::string_view what);
+    Layer* LayerAt(int layer, const char* op, std::string_view state = {});
     const Layer* LayerAt(int layer) const;
     int StateIndex(int layer, std::string_view state, bool warn);
     AnimatorParameter* MutableParam(std::string_view name, AnimatorParameterType want);

@@ -55,7 +55,7 @@ TEST_F(AnimatorComponent, SwitchedOffItFreezesButStillTakesPlays) {
 TEST_F(AnimatorComponent, WarnsThroughItsDevicesLog) {
     rt.log().StartCapture();
     anim->Play("Missing");
-    EXPECT_TRUE(rt.log().Contains("\"Missing\"", LogLevel::Warning));
+    EXPECT_TRUE(rt.log().Contains("Animator on 'Gun' (Shot): layer \"Base\" has no state \"Missing\"", LogLevel::Warning));
 }
 
 }  // namespace
