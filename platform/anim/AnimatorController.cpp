@@ -151,8 +151,13 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string_vie
             AnimatorParameterDef def;
             std::string type = "float";
             if (!p.is_object()) { err = "not an object"; bad("parameter " + std::to_string(i)); continue; }
-            if (!Read(p, "name", def.name, err) || !Read(p, "type", type, err) ||
-                !Read(p, "default", def.defaultValue, err)) {
+            if (auto d = p.find("default"); d != p.end() && d->is_boolean()) {
+                def.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
+            } else if (!Read(p, "default", def.defaultValue, err)) {
+                bad("parameter " + std::to_string(i));
+                continue;
+            }
+            if (!Read(p, "name", def.name, err) || !Read(p, "type", type, err)) {
                 bad("parameter " + std::to_string(i));
                 continue;
             }

@@ -19,7 +19,7 @@ struct ControllerJson : ::testing::Test {
 TEST_F(ControllerJson, ReadsAWholeMachineThatPlays) {
     auto c = AnimatorController::FromJson(R"({
         "name": "Guard",
-        "parameters": [{"name": "Walk", "type": "bool"}, {"name": "Run", "type": "float", "default": 0.5},
+        "parameters": [{"name": "Walk", "type": "bool", "default": false}, {"name": "Alive", "type": "bool", "default": true}, {"name": "Run", "type": "float", "default": 0.5},
                        {"name": "Shots", "type": "int", "default": 2}, {"name": "Hit", "type": "trigger"}],
         "layers": [
           {"name": "Base", "default": "Idle",
@@ -35,8 +35,8 @@ TEST_F(ControllerJson, ReadsAWholeMachineThatPlays) {
     ASSERT_TRUE(c);
     EXPECT_EQ(log.problems(), 0);
     EXPECT_EQ(c->name, "Guard");
-    ASSERT_EQ(c->parameters.size(), 4u);
-    EXPECT_EQ(c->parameters[3].type, AnimatorParameterType::Trigger);
+    ASSERT_EQ(c->parameters.size(), 5u);
+    EXPECT_EQ(c->parameters[4].type, AnimatorParameterType::Trigger);
     ASSERT_EQ(c->layers.size(), 2u);
     const AnimatorLayerDef& base = c->layers[0];
     EXPECT_EQ(base.defaultState, "Idle");
@@ -55,6 +55,8 @@ TEST_F(ControllerJson, ReadsAWholeMachineThatPlays) {
     EXPECT_TRUE(m.IsInState(0, "Idle"));
     EXPECT_FLOAT_EQ(m.GetFloat("Run"), 0.5f);
     EXPECT_EQ(m.GetInteger("Shots"), 2);
+    EXPECT_TRUE(m.GetBool("Alive"));
+    EXPECT_FALSE(m.GetBool("Walk"));
     m.SetBool("Walk", true);
     m.Advance(0.01f);
     EXPECT_TRUE(m.GetNextAnimatorStateInfo(0).IsName("Walk"));
