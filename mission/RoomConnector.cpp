@@ -80,9 +80,11 @@ void RoomConnector::Start() {
         runtime().log().Warning("RoomConnector: the device has no network client; staying unconnected");
         return;
     }
-    // The client outlives scenes: a mission played offline must not leave the next one offline.
-    const bool offline = Get(prefs, keys::Offline) == 1;
-    if (offline || client->IsOfflineMode()) client->SetOfflineMode(offline);
+    // The client outlives scenes. A reload of this scene straight from a mission (a
+    // restart) finds the last room still joined, with this peer's old body in it; one
+    // attempt per load means starting again from a closed connection.
+    client->Disconnect();
+    if (Get(prefs, keys::Offline) == 1) client->SetOfflineMode(true);
     client->SetAutoJoinLobby(false);
 }
 
