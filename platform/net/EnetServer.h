@@ -1,0 +1,46 @@
+#pragma once
+// The room logic served over ENet: the body of strikecell-server and of the server a game
+// embeds. Single-threaded: call Service and Flush from one thread (the game thread when
+// embedded). ENet stays inside the .cpp.
+#include <memory>
+#include <string>
+
+#include "platform/net/RoomServer.h"
+
+namespace sc {
+
+class Log;
+
+struct EnetServerSettings {
+    std::string bindAddress = "0.0.0.0";
+    int port = 0;
+    int maxConnections = 4000;   ///< ENet peers; at most 4095
+    int peersPerAddress = 64;    ///< connections from one IP address
+    RoomServerSettings room;
+};
+
+class EnetServer {
+public:
+    /// Binds and listens. nullptr (logged) when the address cannot be bound, e.g. because
+    /// another process serves that port.
+    static std::unique_ptr<EnetServer> Start(const EnetServerSettings& settings, Log& log);
+    ~EnetServer();
+    EnetServer(const EnetServer&) = delete;
+    EnetServer& operator=(const EnetServer&) = delete;
+
+    /// Drains every pending network event, waiting at most `timeoutMs` for the first one,
+    /// then runs the room logic's timed work.
+    void Service(int timeoutMs = 0);
+    /// Sends what the room logic queued.
+    void Flush();
+    int port() const;
+    RoomServer& room();
+
+    struct Impl;
+
+private:
+    explicit EnetServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sc

@@ -1,0 +1,43 @@
+#pragma once
+// Keeps a transform in step across peers: the controlling copy sends its local position and
+// rotation at the client's sync rate; the other copies move toward what arrived with
+// exponential smoothing, and jump when it is far (a teleport) or on the first update.
+// Put it on the networked object, or on a child whose pose matters on its own (a turret,
+// the facing part of a guard): it syncs the pose of the object it sits on.
+#include "platform/core/Math.h"
+#include "platform/net/NetSync.h"
+#include "platform/scene/Component.h"
+
+namespace sc {
+
+class NetView;
+
+class NetTransformSync : public Component, public NetSynced {
+    SC_COMPONENT(NetTransformSync)
+public:
+    bool syncPosition = true;
+    bool syncRotation = true;
+    /// Smoothing rate per second: the share of the remaining gap closed is 1 - e^(-rate dt).
+    float smoothing = 15.0f;
+    /// Farther than this (metres) from the target, the copy jumps instead of gliding.
+    float snapDistance = 5.0f;
+
+    void Awake() override;
+    void Update() override;
+    void WriteSync(NetSyncWriter& writer) override;
+    void ReadSync(NetSyncReader& reader) override;
+
+    bool hasTarget() const { return hasTarget_; }
+    Vec3 targetPosition() const { return targetPosition_; }
+    Quat targetRotation() const { return targetRotation_; }
+
+    static void Reflect(TypeBuilder<NetTransformSync>& t);
+
+private:
+    NetView* view_ = nullptr;
+    bool hasTarget_ = false;
+    Vec3 targetPosition_;
+    Quat targetRotation_;
+};
+
+}  // namespace sc
