@@ -1,0 +1,372 @@
+#include "MissionFixture.h"
+
+#include <set>
+
+#include "frontend/StoredKeys.h"
+#include "platform/render/RenderSettings.h"
+
+namespace game::test {
+namespace {
+
+using sc::KeyCode;
+
+// ---- map choice and hand-over ----
+
+TEST_F(Peers, TheHostsMapReachesAClientThatJoinsLater) {
+    Device& host = AddDevice(1);
+    Set(host.prefs(), keys::CurrentLevelIndex, 3);
+    Join(host);
+    host.manager->SetMap();
+    Step(2);
+
+    Device& late = AddDevice(2);
+    Set(late.prefs(), keys::CurrentLevelIndex, 5);  // a client's own choice is never read
+    Join(late);
+    ASSERT_FALSE(late.net->IsHost());
+    late.manager->SetMap();
+    EXPECT_EQ(late.manager->levelindex, 3);
+    EXPECT_EQ(late.manager->levelholder, late.manager->levels[3]);
+    EXPECT_TRUE(late.manager->levels[3]->gameObject().activeSelf());
+    EXPECT_FALSE(late.manager->levels[5]->gameObject().activeSelf());
+    EXPECT_EQ(late.manager->mapText->text, "Map :Map3");
+}
+
+TEST_F(Peers, AClientWaitsForTheRoomIndexInsteadOfReadingADefault) {
+    Device& host = AddDevice(1);
+    Device& client = AddDevice(2);
+    Set(host.prefs(), keys::CurrentLevelIndex, 6);
+    Join(host);
+    Join(client);
+    client.manager->SetMap();  // the host has not published yet
+    EXPECT_TRUE(client.manager->waitingForRoomIndex);
+    EXPECT_EQ(client.manager->levelholder, nullptr);
+    host.manager->SetMap();
+    Step(3);
+    EXPECT_FALSE(client.manager->waitingForRoomIndex);
+    EXPECT_EQ(client.manager->levelindex, 6);
+    EXPECT_EQ(client.manager->EnemiesKilledNeeded, 25);
+}
+
+TEST_F(Peers, QuickPlayIgnoresTheStoredMapAndClientsFollowTheDraw) {
+    std::set<int> drawn;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        Device& host = AddDevice(seed);
+        Set(host.prefs(), keys::CurrentLevelIndex, 3);
+        Set(host.prefs(), keys::QuickPlay, 1);
+        Join(host, "1.1quick" + std::to_string(seed));
+        host.manager->SetMap();
+        Step(2);
+        Device& client = AddDevice(seed + 100);
+        Set(client.prefs(), keys::QuickPlay, 1);
+        Join(client, "1.1quick" + std::to_string(seed));
+        client.manager->SetMap();
+        EXPECT_EQ(client.manager->levelindex, host.manager->levelindex);
+        ASSERT_TRUE(host.net->GetRoomProperty("roomIndex"));
+        EXPECT_EQ(std::get<int>(*host.net->GetRoomProperty("roomIndex")), host.manager->levelindex);
+        drawn.insert(host.manager->levelindex);
+    }
+    EXPECT_GT(drawn.size(), 3u);  // not the stored 3, and not one fixed value
+}
+
+TEST_F(Peers, AnInvalidRoomIndexIsRefusedAndTheClientKeepsWaiting) {
+    Device& host = AddDevice(1);
+    Device& client = AddDevice(2);
+    Join(host);
+    Join(client);
+    host.net->SetRoomProperty("roomIndex", sc::Value(42));
+    Step(3);
+    client.rt->log().StartCapture();
+    client.manager->SetMap();
+    EXPECT_TRUE(client.manager->waitingForRoomIndex);
+    EXPECT_TRUE(client.rt->log().Contains("roomIndex", sc::LogLevel::Error));
+    host.net->SetRoomProperty("roomIndex", sc::Value(2));
+    Step(3);
+    EXPECT_EQ(client.manager->levelindex, 2);
+}
+
+// ---- the map table and the boards ----
+
+TEST_F(Peers, ChangeMapSetsObjectiveVehicleAndSkyForEveryIndex) {
+    struct Row { const char* mode; int bags; int kills; bool heli; const char* sky; };
+    const Row rows[9] = {
+        {"Collect Intel", 5, 0, false, ""},     {"Eliminate hostiles", 0, 20, false, "Sunset"},
+        {"Collect Intel", 5, 0, false, ""},     {"Eliminate hostiles", 0, 20, false, ""},
+        {"Eliminate hostiles", 0, 20, false, ""}, {"Collect Intel", 5, 0, false, ""},
+        {"Eliminate hostiles", 0, 25, false, "Night"}, {"Eliminate hostiles", 0, 30, true, ""},
+        {"Collect Intel", 5, 0, false, ""},
+    };
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE("map " + std::to_string(i));
+        Device& d = AddDevice();
+        GoOffline(d);
+        d.manager->ChangeMap(i);
+        Manager& m = *d.manager;
+        EXPECT_EQ(m.modeText->text, rows[i].mode);
+        EXPECT_EQ(m.IntelMode ? m.BagsNeeded : m.EnemiesKilledNeeded, rows[i].bags + rows[i].kills);
+        EXPECT_EQ(m.HelicopterGO->activeSelf(), rows[i].heli);
+        EXPECT_EQ(m.TruckGO->activeSelf(), !rows[i].heli);
+        auto& sky = d.scene().system<sc::RenderSettings>().skybox;
+        EXPECT_EQ(sky ? sky->name : std::string(), rows[i].sky);
+    }
+}
+
+TEST_F(Peers, BoardsReadOfflineOrTheCodeAndTheRegion) {
+    Device& off = AddDevice();
+    Set(off.prefs(), keys::Server, 1);
+    GoOffline(off);
+    off.manager->ChangeMap(0);
+    Step();
+    EXPECT_EQ(off.manager->playersReadytext->text, "Step here to start");
+    EXPECT_EQ(off.manager->roomcodeText->text, "Offline");
+
+    struct Case { int server; const char* board; };
+    const Case cases[] = {{0, "Server : Asia"}, {1, "Server : US"}, {2, "Server : EU"}, {7, "Server : ?"}};
+    for (const auto& c : cases) {
+        Device& d = AddDevice();
+        Set(d.prefs(), keys::Server, c.server);
+        Set(d.prefs(), keys::Code, "12345");
+        Join(d, "1.1board" + std::to_string(c.server));
+        d.manager->ChangeMap(0);
+        EXPECT_EQ(d.manager->serverText->text, c.board);
+        EXPECT_EQ(d.manager->roomcodeText->text, "Code : 12345");
+    }
+
+    Device& never = AddDevice();  // not connected at all
+    never.manager->ChangeMap(0);
+    EXPECT_EQ(never.manager->roomcodeText->text, "Offline");
+    EXPECT_EQ(never.manager->serverText->text, "Offline");
+}
+
+// ---- lobby and start ----
+
+TEST_F(Peers, ABodyInTheHostsStartZoneStartsTheMissionOnEveryPeerHostFirst) {
+    Device& host = AddDevice(1);
+    Device& client = AddDevice(2);
+    Join(host);
+    Join(client);
+    host.manager->SetMap();
+    client.manager->SetMap();
+    Step(5);
+    EXPECT_EQ(host.manager->playersReadytext->text, "2/4 players");
+    Body(host.scene(), {0, 1, -4});  // as the host sees a body: one of two peers, no gate
+    bool sawHostAhead = false;
+    for (int i = 0; i < 30 && !client.manager->gameStart; ++i) {
+        Step();
+        sawHostAhead |= host.manager->gameStart && !client.manager->gameStart;
+        if (host.manager->starting) {
+            EXPECT_EQ(host.manager->playersReadytext->text, "Starting...");
+        }
+    }
+    EXPECT_TRUE(sawHostAhead);
+    EXPECT_TRUE(client.manager->starting);
+    EXPECT_TRUE(client.manager->gameStart);
+    EXPECT_FALSE(host.net->IsRoomOpen());
+    // Each local player was moved to a seat, facing yaw 90.
+    for (Device* d : {&host, &client}) {
+        sc::Vec3 p = d->player->transform().position();
+        EXPECT_TRUE(p.x == 100.0f || p.x == 103.0f) << p.x;
+        EXPECT_NEAR(d->player->transform().eulerAngles().y, 90.0f, 1e-3f);
+    }
+}
+
+TEST_F(Peers, ASingleOnlinePlayerStartsTheMissionAndClientsCannotStartIt) {
+    Device& host = AddDevice(1);
+    Join(host);
+    host.manager->SetMap();
+    Step(2);
+    EXPECT_EQ(host.manager->playersReadytext->text, "1/4 players");
+    Body(host.scene(), {0, 1, -4});
+    Step(6);
+    EXPECT_TRUE(host.manager->gameStart);
+
+    Device& other = AddDevice(3);
+    Join(other, "1.1other");
+    Device& client = AddDevice(4);
+    Join(client, "1.1other");
+    Body(client.scene(), {0, 1, -4});  // a body in a client's copy of the zone starts nothing
+    Step(10);
+    EXPECT_FALSE(client.manager->starting);
+    EXPECT_FALSE(other.manager->starting);
+}
+
+// ---- outcome and reward ----
+
+struct RewardCase { bool success; int kills; int bags; int earned; const char* finishText; };
+
+TEST_F(Peers, TheRewardPaysKillsAndBagsAlwaysAndTheBonusOnSuccess) {
+    const RewardCase cases[] = {
+        {false, 7, 1, 90, "Mission Fail"},
+        {true, 7, 1, 290, "Mission Complete"},
+    };
+    for (const auto& c : cases) {
+        Device& d = AddDevice();
+        GoOffline(d);
+        Set(d.prefs(), keys::Money, 1000);
+        Manager& m = *d.manager;
+        m.ChangeMap(1);  // elimination: 20 kills
+        m.EnemiesKilled = c.kills;
+        m.BagsCollected = c.bags;
+        if (c.success) {
+            m.GameEnd = true;
+            m.LevelComplete = true;
+            m.MissionFinish();
+        } else {
+            m.MissionFailedRPC();
+            Step(2);
+            EXPECT_TRUE(m.GameEnd);
+            EXPECT_FALSE(m.LevelFinishScreen->activeSelf());  // shown 2 s later
+            Step(120);
+        }
+        EXPECT_TRUE(m.LevelFinishScreen->activeSelf());
+        EXPECT_EQ(m.moneyEarned, c.earned);
+        EXPECT_EQ(m.MoneyEarned->text, std::to_string(c.earned) + " M earned");
+        EXPECT_EQ(m.LevelFinishText->text, c.finishText);
+        EXPECT_EQ(m.Kills->text, "7 Enemies Killed : 70 M");
+        EXPECT_EQ(m.Intel_Collected->text, "1 Bags Collected : 20 M");
+        EXPECT_EQ(Get(d.prefs(), keys::Money), 1000 + c.earned);
+        EXPECT_EQ(Get(d.prefs(), keys::PlayedGame), 1);
+    }
+}
+
+TEST_F(Peers, DoubleMoneyShowsTwiceAndStoresTheEarningsOnceMore) {
+    Device& d = AddDevice();
+    GoOffline(d);
+    Manager& m = *d.manager;
+    m.moneyEarned = 290;
+    Set(d.prefs(), keys::Money, 290);  // MissionFinish already paid
+    m.DoubleMoney();
+    EXPECT_EQ(m.MoneyEarned->text, "580 M earned");
+    EXPECT_EQ(Get(d.prefs(), keys::Money), 580);
+    EXPECT_FALSE(m.AdMoney->activeSelf());
+}
+
+TEST_F(Peers, EachPeerPaysOnlyIntoItsOwnStore) {
+    Device& host = AddDevice(1);
+    Device& client = AddDevice(2);
+    Join(host);
+    Join(client);
+    host.manager->SetMap();
+    client.manager->SetMap();
+    Step(3);
+    for (Device* d : {&host, &client}) d->manager->BagsCollected = 5;
+    Step(140);
+    EXPECT_EQ(Get(host.prefs(), keys::Money), 5 * 20 + 200);
+    EXPECT_EQ(Get(client.prefs(), keys::Money), 5 * 20 + 200);
+}
+
+TEST_F(Peers, SuccessStaysSuccessAndAnEarlyFailureStaysFailure) {
+    Device& host = AddDevice(1);
+    Join(host);
+    host.manager->SetMap();  // map 0: intel
+    Step(2);
+    Manager& m = *host.manager;
+    sc::GameObject& body = Body(host.scene(), {50, 1, 50});
+    m.BagsCollected = 5;
+    Step();
+    ASSERT_TRUE(m.LevelComplete);
+    body.GetComponent<PlayerGFX>()->Downed = true;
+    m.GotDowned();  // every body down after the objective: still a success
+    Step(3);
+    EXPECT_TRUE(m.LevelComplete);
+
+    Device& other = AddDevice(2);
+    Join(other, "1.1fail");
+    other.manager->SetMap();
+    Step(2);
+    Manager& f = *other.manager;
+    Body(other.scene(), {50, 1, 50}).GetComponent<PlayerGFX>()->Downed = true;
+    f.GotDowned();
+    Step(3);
+    EXPECT_TRUE(f.GameEnd);
+    EXPECT_FALSE(f.LevelComplete);
+    f.BagsCollected = 5;
+    Step(3);
+    EXPECT_FALSE(f.LevelComplete);
+}
+
+TEST_F(Peers, EveryGotDownedRecountsTheBodiesOnTheHost) {
+    Device& host = AddDevice(1);
+    Join(host);
+    host.manager->SetMap();
+    Step(2);
+    Manager& m = *host.manager;
+    auto* a = Body(host.scene(), {50, 1, 50}).GetComponent<PlayerGFX>();
+    auto* b = Body(host.scene(), {60, 1, 60}).GetComponent<PlayerGFX>();
+    a->Downed = true;
+    m.GotDownedRPC();
+    m.GotDownedRPC();  // the same downed body reported twice
+    Step(2);
+    EXPECT_FALSE(m.GameEnd);
+    b->Downed = true;
+    m.GotDownedRPC();
+    Step(2);
+    EXPECT_TRUE(m.GameEnd);
+    EXPECT_FALSE(m.LevelComplete);
+}
+
+// ---- class loadout ----
+
+struct LoadoutCase {
+    int cls;
+    const char* name;
+    std::vector<std::pair<KeyCode Player::*, KeyCode>> keys;
+    const char* icon1;
+    const char* icon2;
+};
+
+TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
+    const LoadoutCase cases[] = {
+        {1, "EMP alone", {{&Player::EMP_Key, KeyCode::Alpha1}}, "EMP", ""},
+        {2, "drone and shield", {{&Player::Drone_Key, KeyCode::Alpha1}, {&Player::RiotShield_Key, KeyCode::Alpha2}},
+         "Drone", "RiotShield"},
+        {3, "three gadgets",
+         {{&Player::Grenade_Key, KeyCode::Alpha1}, {&Player::Flashbang_Key, KeyCode::Alpha2},
+          {&Player::Breach_Key, KeyCode::Alpha2}},
+         "Grenade", "BreachCharge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device& d = AddDevice();
+        GoOffline(d);
+        Set(d.prefs(), keys::CurrentClass, c.cls);
+        d.manager->UpdateAbilities();
+        for (auto [field, key] : c.keys) EXPECT_EQ(d.player->*field, key);
+        EXPECT_EQ(d.manager->Ability1->sprite, c.icon1);
+        EXPECT_EQ(d.manager->Ability2->sprite, c.icon2);
+        EXPECT_EQ(Get(d.prefs(), keys::CurrentGun), d.manager->classes[static_cast<size_t>(c.cls)].GunIndex);
+        EXPECT_EQ(d.player->NoiseMakerAmount, 0);
+    }
+    Device& d = AddDevice();
+    Set(d.prefs(), keys::CurrentClass, 2);
+    d.manager->UpdateAbilities();
+    EXPECT_EQ(d.player->DroneAmount, 1.0f);
+    EXPECT_EQ(d.player->ShieldHp, 100.0f);
+    EXPECT_EQ(d.player->health, 100);
+
+    Device& bad = AddDevice();
+    Set(bad.prefs(), keys::CurrentClass, 99);
+    bad.rt->log().StartCapture();
+    bad.manager->UpdateAbilities();
+    EXPECT_TRUE(bad.rt->log().Contains("CurrentClass", sc::LogLevel::Error));
+    EXPECT_EQ(Get(bad.prefs(), keys::CurrentGun), 0);
+}
+
+TEST_F(Peers, PauseTogglesAndMainMenuLeavesTheRoom) {
+    Device& d = AddDevice();
+    Join(d);
+    Manager& m = *d.manager;
+    sc::GameObject& panel = d.scene().CreateObject("PausePanel");
+    m.pause = &panel;
+    m.Pause();
+    EXPECT_FALSE(panel.activeSelf());
+    m.Pause();
+    EXPECT_TRUE(panel.activeSelf());
+    d.rt->RegisterScene(0, "MenuScene", [](sc::Scene&) {});
+    m.MainMenu();
+    Step(2);
+    EXPECT_EQ(d.scene().buildIndex(), 0);
+    EXPECT_FALSE(d.net->IsConnected());
+}
+
+}  // namespace
+}  // namespace game::test
