@@ -197,11 +197,8 @@ void Manager::MovetoLevelStart() {
     if (Truck) Truck->Play("Start");
     if (!NewSpawns.empty()) {
         const int i = runtime().random().Range(0, static_cast<int>(NewSpawns.size()));
-        if (player && NewSpawns[static_cast<size_t>(i)]) {
-            sc::Transform& body = player->transform();
-            body.SetPosition(NewSpawns[static_cast<size_t>(i)]->transform().position());
-            body.SetRotation(sc::Quat::Euler(0, 90, 0));
-        }
+        if (player && NewSpawns[static_cast<size_t>(i)])
+            player->PlaceBody(NewSpawns[static_cast<size_t>(i)]->transform().position(), sc::Quat::Euler(0, 90, 0));
     } else {
         runtime().log().Warning("Manager: no start positions in the vehicle");
     }
