@@ -13,11 +13,15 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/ShapeOverlap.h"
 #include "platform/physics/SpringJoint.h"
 
 namespace sc {
 
 namespace {
+
+using physics_detail::Overlap;
+using physics_detail::ShapeInstance;
 
 // A contact or trigger overlap that began at distance <= 0 lasts while the shapes stay
 // this close, so that resting contacts do not flicker in and out.
@@ -249,7 +253,53 @@ struct PhysicsWorld::Impl {
     void ApplySprings();
     void ApplyForces(float dt);
     void WriteBack();
-    void CollectTriggerOverlaps(std::map<std::pair<uint32_t, uint32_t>, float>& seen);
+    void CollectTriggerOverlaps(std::map<std::pair<uint32_t, uint32_t>, bool>& seen);
+
+    // ---- shapes in world space ----
+    physics_detail::ShapeInstance InstanceOf(const ColliderRec& c) const {
+        physics_detail::ShapeInstance s;
+        s.kind = c.dims.kind;
+        Vec3 p = c.pos;
+        Quat r = c.rot;
+        if (c.role == Role::Child && c.owner) {
+            p = c.owner->rot * c.pos + c.owner->pos;
+            r = c.owner->rot * c.rot;
+        }
+        s.pos = p;
+        s.rot = r.normalized();
+        s.half = {c.dims.a, c.dims.b, c.dims.c};
+        s.radius = c.dims.a;
+        s.halfSegment = c.dims.b * 0.5f;
+        return s;
+    }
+    // Calls f(collider) for every collider whose object's broadphase box meets the shape's
+    // bounds grown by `grow`, on the layers of `mask` (object level; children unfiltered).
+    template <class F>
+    void ForEachCandidate(const physics_detail::ShapeInstance& shape, float grow, LayerMask mask, F&& f) {
+        struct Collect : btBroadphaseAabbCallback {
+            uint32_t mask = 0;
+            std::vector<const btCollisionObject*> found;
+            bool process(const btBroadphaseProxy* p) override {
+                if (static_cast<uint32_t>(p->m_collisionFilterGroup) & mask)
+                    found.push_back(static_cast<const btCollisionObject*>(p->m_clientObject));
+                return true;
+            }
+        } cb;
+        cb.mask = mask.value;
+        Vec3 lo, hi;
+        physics_detail::Bounds(shape, lo, hi);
+        const Vec3 g{grow, grow, grow};
+        broadphase.aabbTest(ToBt(lo - g), ToBt(hi + g), cb);
+        for (const btCollisionObject* o : cb.found) {
+            const Tag* t = TagOf(o);
+            if (!t) continue;
+            if (t->kind == Kind::Body) {
+                for (const ColliderRec* c : static_cast<const BodyRec*>(t)->children) f(*c);
+            } else {
+                f(*static_cast<const ColliderRec*>(t));
+            }
+        }
+    }
     void Notify();
 
     // ---- helpers ----
@@ -630,49 +680,28 @@ void ForEachReceiver(GameObject& o, F&& fn) {
 
 }  // namespace
 
-namespace {
-
-// Everything a trigger overlaps, seen from the trigger: its own body's colliders and pairs
-// the layer matrix ignores left out.
-struct TriggerProbe : btCollisionWorld::ContactResultCallback {
-    TriggerProbe(const ColliderRec& trigger, const PhysicsSettings& settings, std::map<PairKey, float>& seen)
-        : trigger(trigger), settings(settings), seen(seen) {
-        m_closestDistanceThreshold = kStayDistance;
-    }
-    const ColliderRec& trigger;
-    const PhysicsSettings& settings;
-    std::map<PairKey, float>& seen;
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & settings.CollisionMask(trigger.layer).value) != 0;
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        const btCollisionObjectWrapper* other = w0->getCollisionObject() == trigger.object.get() ? w1 : w0;
-        auto* c = static_cast<const ColliderRec*>(other->getCollisionShape()->getUserPointer());
-        if (!c || c == &trigger || (c->owner && c->owner == trigger.owner)) return 0;
-        if (!settings.LayersCollide(trigger.layer, c->layer)) return 0;
-        const float d = cp.getDistance();
-        auto [it, fresh] = seen.emplace(KeyOf(trigger.serial, c->serial), d);
-        if (!fresh) it->second = std::min(it->second, d);
-        return 0;
-    }
-};
-
-}  // namespace
-
-void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, float>& seen) {
+void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
     for (auto& [_, c] : colliders) {
         if (c->role != Role::Trigger) continue;
-        TriggerProbe probe(*c, self.settings_, seen);
-        world.contactTest(c->object.get(), probe);
+        const ShapeInstance shape = InstanceOf(*c);
+        const LayerMask row = self.settings_.CollisionMask(c->layer);
+        const ColliderRec& trigger = *c;
+        ForEachCandidate(shape, kStayDistance, row, [&](const ColliderRec& o) {
+            if (&o == &trigger || (o.owner && o.owner == trigger.owner) || !row.Contains(o.layer)) return;
+            const PairKey key = KeyOf(trigger.serial, o.serial);
+            if (seen.count(key)) return;  // a trigger pair, seen from the other side
+            if (Overlap(shape, InstanceOf(o), 0))
+                seen[key] = true;
+            else if (triggerPairs.count(key) && Overlap(shape, InstanceOf(o), kStayDistance))
+                seen[key] = true;
+        });
     }
 }
 
 void PhysicsWorld::Impl::Notify() {
-    std::map<PairKey, float> triggerSeen;
+    std::map<PairKey, bool> triggersNow;
     std::map<PairKey, ContactAccum> contactSeen;
-    CollectTriggerOverlaps(triggerSeen);
+    CollectTriggerOverlaps(triggersNow);
 
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -704,15 +733,14 @@ void PhysicsWorld::Impl::Notify() {
         return d <= 0 || (d <= kStayDistance && before.count(key));
     };
 
-    std::set<PairKey> triggersNow;
-    for (auto& [key, d] : triggerSeen)
-        if (lasting(triggerPairs, key, d)) triggersNow.insert(key);
+    std::set<PairKey> triggerSet;
+    for (auto& [key, _] : triggersNow) triggerSet.insert(triggerSet.end(), key);
     std::vector<PairKey> exits, enters;
-    std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggersNow.begin(), triggersNow.end(),
+    std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggerSet.begin(), triggerSet.end(),
                         std::back_inserter(exits));
-    std::set_difference(triggersNow.begin(), triggersNow.end(), triggerPairs.begin(), triggerPairs.end(),
+    std::set_difference(triggerSet.begin(), triggerSet.end(), triggerPairs.begin(), triggerPairs.end(),
                         std::back_inserter(enters));
-    triggerPairs = std::move(triggersNow);
+    triggerPairs = std::move(triggerSet);
 
     std::set<PairKey> contactsNow;
     std::vector<ContactEvent> began;
@@ -949,27 +977,6 @@ RaycastHit MakeHit(const RayHitRec& h, Vec3 from, Vec3 dir, float length) {
     return out;
 }
 
-struct SphereCallback : btCollisionWorld::ContactResultCallback {
-    SphereCallback(const btCollisionObject* probe, LayerMask mask) : probe(probe), mask(mask) {}
-    const btCollisionObject* probe;
-    LayerMask mask;
-    std::set<uint32_t> found;
-    std::vector<ColliderRec*> recs;
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask.value) != 0;
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        if (cp.getDistance() > 0) return 0;
-        const btCollisionObjectWrapper* other = w0->getCollisionObject() == probe ? w1 : w0;
-        auto* c = static_cast<ColliderRec*>(other->getCollisionShape()->getUserPointer());
-        if (!c || !mask.Contains(c->layer)) return 0;
-        if (found.insert(c->serial).second) recs.push_back(c);
-        return 0;
-    }
-};
-
 }  // namespace
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit* hit) {
@@ -1035,16 +1042,20 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, La
         return out;
     }
     if (radius < 0) return out;
-    impl_->PrepareQuery();
-    btSphereShape sphere(std::max(radius, 1e-4f));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    SphereCallback cb(&probe, mask);
-    impl_->world.contactTest(&probe, cb);
-    std::sort(cb.recs.begin(), cb.recs.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
-    out.reserve(cb.recs.size());
-    for (ColliderRec* c : cb.recs) out.push_back(c->collider);
+    Impl& m = *impl_;
+    m.PrepareQuery();
+    physics_detail::ShapeInstance sphere;
+    sphere.kind = ColliderShape::Kind::Sphere;
+    sphere.pos = center;
+    sphere.radius = radius;
+    std::vector<const ColliderRec*> found;
+    m.ForEachCandidate(sphere, 0, mask, [&](const ColliderRec& c) {
+        if (mask.Contains(c.layer) && physics_detail::Overlap(sphere, m.InstanceOf(c))) found.push_back(&c);
+    });
+    std::sort(found.begin(), found.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->serial < b->serial; });
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    out.reserve(found.size());
+    for (const ColliderRec* c : found) out.push_back(c->collider);
     return out;
 }
 
