@@ -5,6 +5,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
+#include "platform/input/TouchControls.h"
 #include "platform/net/NetClient.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Screen.h"
@@ -27,7 +28,8 @@ namespace content {
 std::string DataDir(sc::Runtime& runtime) { return runtime.config().GetString("paths.data", SC_DATA_DIR); }
 
 void InstallServices(sc::Runtime& runtime, sc::NetHub* hub) {
-    runtime.AddService<sc::Input>(runtime);
+    sc::Input& input = runtime.AddService<sc::Input>(runtime);
+    sc::TouchControlsSource::Of(input, runtime);
     runtime.AddService<sc::Application>(runtime);
     runtime.AddService<sc::Screen>(runtime);
     runtime.AddService<sc::Audio>(runtime);

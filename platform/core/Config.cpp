@@ -15,6 +15,7 @@ struct Config::Impl {
 
     const json* Find(const std::string& key) const {
         const json* node = &root;
+        if (key.empty()) return node;  // the whole document
         size_t start = 0;
         while (start <= key.size()) {
             size_t dot = key.find('.', start);

@@ -28,7 +28,8 @@ public:
     int GetInt(const std::string& key, int fallback = 0) const;
     float GetFloat(const std::string& key, float fallback = 0) const;
     bool GetBool(const std::string& key, bool fallback = false) const;
-    /// The raw JSON text of a value (an object or array), "" when absent.
+    /// The raw JSON text of a value (an object or array), "" when absent; "" as the key
+    /// gives the whole document.
     std::string GetJson(const std::string& key) const;
     /// Sets a scalar from text (a flag override): numbers and true/false keep their type.
     void Set(const std::string& key, const std::string& value);
