@@ -1,30 +1,64 @@
 #pragma once
-// The local player's own controller.
+// The local player's own controller: its creation, the fixed order of its per-frame work,
+// its speed rules, gravity, drag, capsule height, leaning, vaulting, the last-grounded
+// position with fall damage, and footsteps. It sits on the player template's controller
+// object beside `FirstPersonController`; that object is active on the owner's peer only,
+// so a body's `Player` is found with `GetComponentInChildren<Player>()` on the body and
+// is absent on every other peer's copy.
+//
+// The health, gadget, presentation and hook steps of the frame keep their place in the
+// order as private steps; their behaviour lands with those features.
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
 #include "platform/input/KeyCode.h"
+#include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+
+namespace sc {
+class Animator;
+class Camera;
+class CameraShaker;
+class CapsuleCollider;
+class LineRenderer;
+class NetView;
+class Rigidbody;
+class SpringJoint;
+class Text;
+class Transform;
+}  // namespace sc
 
 namespace game {
+
+class AudioManager;
+class DetectObstruction;
+class FirstPersonController;
+class GrappleJiggle;
+class PlayerGFX;
+class SoundManager;
 
 class Player : public sc::Component {
     SC_COMPONENT(Player)
 public:
     // ---- class loadout, filled by Manager::UpdateAbilities ----
     int health = 100;
-    int GrenadeAmount = 0;
-    int FlashAmount = 0;
-    int EMPAmount = 0;
+    int GrenadeAmount = 2;
+    int FlashAmount = 3;
+    int EMPAmount = 3;
     float DroneAmount = 0;
     float MinicamAmount = 0;
-    int Breach_Amount = 0;
-    int WallBreach_Amount = 0;
-    int NoiseMakerAmount = 0;
-    int AdrenalineHealth_Amount = 0;
-    float ShieldHp = 0;
+    int Breach_Amount = 2;
+    int WallBreach_Amount = 3;
+    int NoiseMakerAmount = 2;
+    int AdrenalineHealth_Amount = 2;
+    float ShieldHp = 100;
     float ThermalVisionAmount = 0;
     int ammoBag_amount = 0;
 
     // Ability keys of the gadgets: Alpha1 or Alpha2 once assigned; the template's value
-    // otherwise.
+    // (None, a key the touch layer never produces) otherwise.
     sc::KeyCode Grenade_Key = sc::KeyCode::None;
     sc::KeyCode Flashbang_Key = sc::KeyCode::None;
     sc::KeyCode EMP_Key = sc::KeyCode::None;
@@ -37,8 +71,188 @@ public:
     sc::KeyCode RiotShield_Key = sc::KeyCode::None;
     sc::KeyCode ThermalVision_Key = sc::KeyCode::None;
     sc::KeyCode AmmoBag_Key = sc::KeyCode::None;
+    sc::KeyCode AdrenalineSlowmo_Key = sc::KeyCode::None;  // configured; never assigned by a class
+
+    // ---- movement and traversal ----
+    /// Drive-force multiplier in use this frame; its configured value is the base value.
+    float currentSpeed = 300;
+    /// The configured currentSpeed, taken at creation: the base of every speed rule.
+    float default_speed = 0;
+    /// Set while the body stands in barbed wire.
+    bool Slowed = false;
+    /// Configured linear drag of the body in the air and on the ground, 1/s.
+    float dragAir = 0.5f;
+    float dragGround = 5;
+    /// This frame's raw movement axes: x = "Horizontal", y = "Vertical".
+    sc::Vec2 input;
+    /// Configured: the first-person camera.
+    sc::Camera* cam = nullptr;
+    /// The mission controller's wall-and-floor mask, copied at creation; every ray and
+    /// segment cast of the player uses it.
+    sc::LayerMask WallsFloors = sc::LayerMask::Everything();
+    AudioManager* audioManager = nullptr;
+    /// Configured footstep player.
+    SoundManager* footstepAudio = nullptr;
+    /// Seconds until the next footstep.
+    float stepTimer = 0;
+    /// Body position sampled while grounded, at most every 2 s; the origin until then.
+    sc::Vec3 lastGroundedPos;
+    float lastGrounded_timer = 0;
+    /// Seconds in the air since the body was last grounded, on the rope or vaulting.
+    float fallDamageTimer = 0;
+    /// Configured: hold the capsule at crouch height.
+    bool IsCrouch = false;
+    /// Configured: extra downward force while airborne.
+    float gravityForce = 5;
+    /// Configured rigs: the camera's (float "Lean"; states "Lean", "Vault", "Die") and the
+    /// first-person weapon's (float "Lean").
+    sc::Animator* LeanCamera = nullptr;
+    sc::Animator* LeanWeapon = nullptr;
+    bool lean_left = false;  // at most one of the two is set
+    bool lean_right = false;
+    /// Configured: the body's capsule.
+    sc::CapsuleCollider* cc = nullptr;
+    /// Configured sensors: an obstacle at vaulting height ahead; one higher up ahead; one
+    /// above the body while on the rope.
+    DetectObstruction* vault_obs = nullptr;
+    DetectObstruction* forward_obs = nullptr;
+    DetectObstruction* rappel_up_detect = nullptr;
+    /// Configured: seconds a vault takes (> 0).
+    float vault_time = 0.4f;
+    /// Configured: child of the body marking where a vault lands.
+    sc::GameObject* vaultposref = nullptr;
+    sc::Vec3 currentposref;  // landing point of the vault in progress
+    sc::Vec3 playerpos;      // start point of the vault in progress
+    bool Vaulting = false;
+    float t_vault = 0;  // vault progress, 0 to 1
+    // Found at creation: the body and its controller.
+    sc::Rigidbody* rb = nullptr;
+    FirstPersonController* rbfps = nullptr;
+    /// Configured: the presentation on the body and the body's network identity.
+    PlayerGFX* playerGFX = nullptr;
+    sc::NetView* pv = nullptr;
+    /// Configured: the camera's pitch pivot (its Euler x feeds the third-person chest).
+    sc::Transform* CamRotation = nullptr;
+
+    // ---- health and the downed state ----
+    bool Downed = false;
+    sc::Text* hpText = nullptr;         // the text on the object tagged "canvas_hp"
+    sc::Animator* canvasAnims = nullptr;  // the HUD state machine, tagged "canvas_anim"
+    DetectObstruction* flash_detect = nullptr;
+    DetectObstruction* flash_lamp_detect = nullptr;
+    int Revives = 1;
+    DetectObstruction* detectRevive = nullptr;
+    /// Configured: seconds the speed boost of the health shot lasts.
+    float duration = 5;
+    bool adrenaline_speed = false;
+    int adrenaline_slowmo_amount = 2;
+    sc::GameObject* adrenaline_slowmo_screen = nullptr;
+    /// Configured: the first-person camera's shaker.
+    sc::CameraShaker* camshake = nullptr;
+
+    // ---- gadgets and the gun ----
+    bool IsAction = false;
+    bool IsDroning = false;
+    /// The drawn gun's object and component, set by the gun when it starts. The gun lists
+    /// its `Aiming` flag among its fields.
+    sc::GameObject* currentGun = nullptr;
+    sc::Component* currentGunScript = nullptr;
+    sc::GameObject* Gadgets = nullptr;  // the first-person gadget rig
+    sc::Animator* GadgetsAnim = nullptr;
+    std::vector<sc::GameObject*> GadgetsInAnimation;
+    DetectObstruction* KnifeDetect = nullptr;
+    sc::GameObject* KnifeGO = nullptr;
+    sc::Animator* KnifeAnim = nullptr;
+    DetectObstruction* MinicamDetect = nullptr;
+    sc::GameObject* flashbanglaunch = nullptr;
+    sc::GameObject* dronelaunch = nullptr;
+    sc::GameObject* GrenadeMesh = nullptr;
+    sc::GameObject* FlashBangMesh = nullptr;
+    sc::GameObject* EMPMesh = nullptr;
+    // Templates thrown or placed: names under "Gadgets/".
+    std::string GrenadeTemplate = "Grenade";
+    std::string flashbang = "Flashbang";
+    std::string EMPTemplate = "EMP";
+    std::string NoiseMakerTemplate = "NoiseMaker";
+    std::string BreachTemplate = "BreachCharge";
+    std::string WallBreachTemplate = "WallBreachCharge";
+    std::string Drone = "Drone";
+    std::string Minicam = "Minicam";
+    std::string ammoBagTemplate = "AmmoBag";
+
+    // ---- presentation ----
+    sc::GameObject* thirdperson_GFX = nullptr;  // hidden at creation
+    sc::GameObject* GFX = nullptr;              // the third-person model the owner poses
+    sc::Animator* GFXAnim = nullptr;
+
+    // ---- grappling hook ----
+    sc::GameObject* HookLaunchPos = nullptr;
+    sc::GameObject* HookTemplate = nullptr;  // detached from the body at creation, hidden
+    sc::LineRenderer* hookrend = nullptr;
+    sc::GameObject* hookstart = nullptr;
+    sc::GameObject* springObject = nullptr;  // detached from the body at creation
+    DetectObstruction* springObjDetection = nullptr;
+    sc::SpringJoint* hookspring = nullptr;
+    float initialspring = 0;
+    float initialdamp = 0;
+    DetectObstruction* Wall_Above = nullptr;
+    DetectObstruction* Rappel_ForwardDetect = nullptr;
+    DetectObstruction* Rappel_ForwardDetectGFX = nullptr;
+    DetectObstruction* Rappel_GroundDetect = nullptr;
+    GrappleJiggle* jiggle = nullptr;
+    float RappelSpeed = 3;
+    float RappelSpeedHorizontal = 0.05f;
+    bool IsRappelling = false;
+    bool OnRappel = false;
+    bool RappelWalking = false;
+
+    // ---- operations ----
+    /// Damage from bullets, blasts and falls; health stops at 0.
+    void TakeDamage(int Damage);
+    /// Drag, the last-grounded position and fall damage: the last step of the frame.
+    void UpdateDrag();
+    /// Footsteps: the first step of the frame.
+    void UpdateSounds();
+
+    /// The drawn gun is aiming (false without a gun).
+    bool GunAiming() const;
+    /// The gun component is enabled and aiming: what the speed rule tests.
+    bool GunEnabledAndAiming() const;
+    /// The body is grounded, as the body controller decided this frame.
+    bool Grounded() const;
+    /// The body's object (the networked root), or this object without a body.
+    sc::GameObject& body() const;
+    /// Puts the body at a pose (the vehicle seat, a start point) and re-synchronises the
+    /// look to it, so that the next look frame continues from the new heading.
+    void PlaceBody(sc::Vec3 position, sc::Quat rotation);
+
+    /// The creation sequence (runs once every component of the template is awake).
+    void Start() override;
+    /// The frame update, in its fixed order.
+    void Update() override;
+    void OnDestroy() override;
 
     static void Reflect(sc::TypeBuilder<Player>& t);
+
+private:
+    void Gravity();
+    void KinematicRule();
+    void CapsuleHeight();
+    void SpeedRule();
+    void Vault();
+    void Lean();
+    void ShakeCamera(float magnitude, float roughness, float fadeIn, float fadeOut);
+    void PlaySound(const std::string& name);
+
+    // Steps of the frame that belong to other features, kept here in their place.
+    void ThirdPersonPose();     // lean, model follow, moveX/moveY, chestLook, rope pose, InAir
+    void HealthAndDowned();     // health text and the downed transition
+    void LampGlare();           // the "FlashHalf" test against lamp traps
+    void HookAndRope();         // firing, attaching, climbing and kicking off on the rope
+    void HookRetraction();      // the hook head flying back and the rope's visibility
+    void KnifeReviveGadgets();  // the knife, reviving a team-mate, then every gadget key
+
+    sc::ObjectId manager_;  // the mission controller that holds this player, if any
 };
 
 }  // namespace game

@@ -1,0 +1,372 @@
+#include "player/Player.h"
+
+#include <string>
+
+#include "frontend/AudioManager.h"
+#include "frontend/SoundManager.h"
+#include "mission/Manager.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/camshake/CameraShaker.h"
+#include "platform/input/Input.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SpringJoint.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Graphic.h"
+#include "player/DetectObstruction.h"
+#include "player/FirstPersonController.h"
+#include "player/PlayerGFX.h"
+
+namespace game {
+namespace {
+
+bool Reports(const DetectObstruction* sensor) { return sensor && sensor->Obstruction; }
+
+void Hide(sc::GameObject* o) {
+    if (o) o->SetActive(false);
+}
+
+// Key fields travel as their text form ("E", "1", "None").
+void KeyField(sc::TypeBuilder<Player>& t, std::string name, sc::KeyCode Player::*member) {
+    t.field(
+        std::move(name), "KeyCode", [member](const Player& p) { return sc::ToString(p.*member); },
+        [member](Player& p, const std::string& text) {
+            const auto key = sc::ParseKeyCode(text);
+            if (!key) return false;
+            p.*member = *key;
+            return true;
+        });
+}
+
+constexpr float kFullHeight = 2.0f;   // standing capsule, metres
+constexpr float kShortHeight = 0.5f;  // vaulting, crouching, hanging under open sky
+constexpr float kRegrowRate = 5.0f;   // metres per second
+
+}  // namespace
+
+void Player::Reflect(sc::TypeBuilder<Player>& t) {
+    using P = Player;
+    t.field("health", &P::health)
+        .field("GrenadeAmount", &P::GrenadeAmount)
+        .field("FlashAmount", &P::FlashAmount)
+        .field("EMPAmount", &P::EMPAmount)
+        .field("DroneAmount", &P::DroneAmount)
+        .field("MinicamAmount", &P::MinicamAmount)
+        .field("Breach_Amount", &P::Breach_Amount)
+        .field("WallBreach_Amount", &P::WallBreach_Amount)
+        .field("NoiseMakerAmount", &P::NoiseMakerAmount)
+        .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount)
+        .field("ShieldHp", &P::ShieldHp)
+        .field("ThermalVisionAmount", &P::ThermalVisionAmount)
+        .field("ammoBag_amount", &P::ammoBag_amount);
+    KeyField(t, "Grenade_Key", &P::Grenade_Key);
+    KeyField(t, "Flashbang_Key", &P::Flashbang_Key);
+    KeyField(t, "EMP_Key", &P::EMP_Key);
+    KeyField(t, "Drone_Key", &P::Drone_Key);
+    KeyField(t, "MiniCam_Key", &P::MiniCam_Key);
+    KeyField(t, "Breach_Key", &P::Breach_Key);
+    KeyField(t, "WallBreach_Key", &P::WallBreach_Key);
+    KeyField(t, "NoiseMaker_Key", &P::NoiseMaker_Key);
+    KeyField(t, "AdrenalineHealth_Key", &P::AdrenalineHealth_Key);
+    KeyField(t, "RiotShield_Key", &P::RiotShield_Key);
+    KeyField(t, "ThermalVision_Key", &P::ThermalVision_Key);
+    KeyField(t, "AmmoBag_Key", &P::AmmoBag_Key);
+    KeyField(t, "AdrenalineSlowmo_Key", &P::AdrenalineSlowmo_Key);
+    t.field("currentSpeed", &P::currentSpeed)
+        .field("default_speed", &P::default_speed)
+        .field("Slowed", &P::Slowed)
+        .field("dragAir", &P::dragAir)
+        .field("dragGround", &P::dragGround)
+        .field("input", &P::input)
+        .field("WallsFloors", "int", [](const P& p) { return std::to_string(p.WallsFloors.value); },
+               [](P& p, const std::string& s) {
+                   int bits = 0;
+                   if (!sc::detail::ParseField(s, bits)) return false;
+                   p.WallsFloors = sc::LayerMask(static_cast<uint32_t>(bits));
+                   return true;
+               })
+        .field("stepTimer", &P::stepTimer)
+        .field("lastGroundedPos", &P::lastGroundedPos)
+        .field("lastGrounded_timer", &P::lastGrounded_timer)
+        .field("fallDamageTimer", &P::fallDamageTimer)
+        .field("IsCrouch", &P::IsCrouch)
+        .field("gravityForce", &P::gravityForce)
+        .field("lean_left", &P::lean_left)
+        .field("lean_right", &P::lean_right)
+        .field("vault_time", &P::vault_time)
+        .field("currentposref", &P::currentposref)
+        .field("playerpos", &P::playerpos)
+        .field("Vaulting", &P::Vaulting)
+        .field("t_vault", &P::t_vault)
+        .field("Downed", &P::Downed)
+        .field("Revives", &P::Revives)
+        .field("duration", &P::duration)
+        .field("adrenaline_speed", &P::adrenaline_speed)
+        .field("adrenaline_slowmo_amount", &P::adrenaline_slowmo_amount)
+        .field("IsAction", &P::IsAction)
+        .field("IsDroning", &P::IsDroning)
+        .field("GrenadeTemplate", &P::GrenadeTemplate)
+        .field("flashbang", &P::flashbang)
+        .field("EMPTemplate", &P::EMPTemplate)
+        .field("NoiseMakerTemplate", &P::NoiseMakerTemplate)
+        .field("BreachTemplate", &P::BreachTemplate)
+        .field("WallBreachTemplate", &P::WallBreachTemplate)
+        .field("Drone", &P::Drone)
+        .field("Minicam", &P::Minicam)
+        .field("ammoBagTemplate", &P::ammoBagTemplate)
+        .field("initialspring", &P::initialspring)
+        .field("initialdamp", &P::initialdamp)
+        .field("RappelSpeed", &P::RappelSpeed)
+        .field("RappelSpeedHorizontal", &P::RappelSpeedHorizontal)
+        .field("IsRappelling", &P::IsRappelling)
+        .field("OnRappel", &P::OnRappel)
+        .field("RappelWalking", &P::RappelWalking)
+        .method("TakeDamage", &P::TakeDamage)
+        .method("UpdateDrag", &P::UpdateDrag)
+        .method("UpdateSounds", &P::UpdateSounds);
+}
+
+// ---- creation ----
+
+void Player::Start() {
+    // Start, not Awake: every component of the template (the weapon manager among them)
+    // is awake by now.
+    for (sc::GameObject* g : GadgetsInAnimation) Hide(g);
+
+    sc::Time& time = runtime().time();
+    time.timeScale = 1;
+    time.fixedDeltaTime = 0.02f;
+    time.targetFrameRate = 60;
+
+    default_speed = currentSpeed;
+
+    rb = GetComponentInParent<sc::Rigidbody>();
+    rbfps = GetComponent<FirstPersonController>();
+    if (!rb || !rbfps) {
+        runtime().log().Warning("Player on \"" + gameObject().path() +
+                                "\": needs a Rigidbody on its object or above and a FirstPersonController "
+                                "beside it; it does nothing");
+    }
+
+    Hide(Gadgets);
+
+    // The rope anchor and the hook head stay where they are put in world space.
+    if (springObject) springObject->transform().SetParent(nullptr, true);
+    if (HookTemplate) {
+        HookTemplate->transform().SetParent(nullptr, true);
+        HookTemplate->SetActive(false);
+    }
+    if (hookspring) {
+        initialspring = hookspring->spring;
+        initialdamp = hookspring->damper;
+        // The rope is slack until the hook arms it.
+        hookspring->spring = 0;
+        hookspring->damper = 0;
+    }
+
+    Hide(thirdperson_GFX);
+
+    audioManager = scene().FindObjectOfType<AudioManager>();
+    if (sc::GameObject* o = scene().FindWithTag("canvas_hp")) hpText = o->GetComponent<sc::Text>();
+    if (sc::GameObject* o = scene().FindWithTag("canvas_anim")) canvasAnims = o->GetComponent<sc::Animator>();
+
+    if (Manager* manager = scene().FindObjectOfType<Manager>()) {
+        manager_ = manager->gameObject().id();
+        manager->player = this;
+        manager->UpdateAbilities();
+        manager->SetMap();
+        WallsFloors = manager->WallFloorSpawnableLayer;
+    } else {
+        runtime().log().Info("Player: no mission controller in the scene; no loadout, no map");
+    }
+
+    // The weapon manager comes with the weapons; it is reached by its method table.
+    for (sc::Component* c : body().GetComponentsInChildren<sc::Component>(true)) {
+        if (c->typeName() == "WeaponManager") {
+            c->CallMethod("SetWeapon");
+            break;
+        }
+    }
+}
+
+void Player::OnDestroy() {
+    if (sc::GameObject* o = scene().Get(manager_)) {
+        if (Manager* m = o->GetComponent<Manager>(); m && m->player == this) m->player = nullptr;
+    }
+    // The detached hook parts no longer go with the body.
+    for (sc::GameObject* part : {springObject, HookTemplate}) {
+        if (part && !part->destroyed() && !part->transform().IsChildOf(body().transform()))
+            scene().Destroy(*part);
+    }
+}
+
+// ---- the frame ----
+
+void Player::Update() {
+    if (!rb || !rbfps) return;
+    UpdateSounds();
+    ThirdPersonPose();
+    const sc::Input& in = sc::Input::Of(runtime());
+    input = {in.GetAxisRaw("Horizontal"), in.GetAxisRaw("Vertical")};
+    HealthAndDowned();
+    Gravity();
+    KinematicRule();
+    CapsuleHeight();
+    SpeedRule();
+    LampGlare();
+    Vault();
+    Lean();
+    HookAndRope();
+    HookRetraction();
+    KnifeReviveGadgets();
+    UpdateDrag();
+}
+
+void Player::Gravity() {
+    // On top of the world's own gravity.
+    if (!Grounded())
+        rb->AddForce({0, -60.0f * runtime().time().deltaTime() * gravityForce, 0}, sc::ForceMode::Force);
+}
+
+void Player::KinematicRule() {
+    rb->isKinematic = false;
+    if (!rbfps->canrotate) rb->isKinematic = true;
+    if (Vaulting || IsDroning) rb->isKinematic = true;
+}
+
+void Player::CapsuleHeight() {
+    if (!cc) return;
+    float h = sc::Mathf::Clamp(cc->height + kRegrowRate * runtime().time().deltaTime(), 0.0f, kFullHeight);
+    if (Vaulting || (OnRappel && !Reports(Wall_Above)) || IsCrouch) h = kShortHeight;
+    cc->height = h;
+}
+
+void Player::SpeedRule() {
+    // Each line overrides the ones before it.
+    currentSpeed = default_speed;
+    if (adrenaline_speed) currentSpeed = default_speed * 1.3f;
+    if (GunEnabledAndAiming()) currentSpeed = default_speed / 3;
+    if (Slowed) currentSpeed = default_speed * 0.25f;
+    if (Downed) currentSpeed = default_speed / 6;
+}
+
+void Player::Vault() {
+    const bool gunDrawn = currentGun && currentGun->activeSelf();
+    const bool clearAhead = !Reports(forward_obs) && cc && cc->height >= kFullHeight;
+    const bool clearAboveRope = !Reports(rappel_up_detect) && OnRappel;
+    if (Reports(vault_obs) && (clearAhead || clearAboveRope) && input.y > 0.5f && !Vaulting && gunDrawn &&
+        vaultposref) {
+        PlaySound("woosh");
+        if (LeanCamera) LeanCamera->Play("Vault");
+        Vaulting = true;
+        currentposref = vaultposref->transform().position();
+        playerpos = body().transform().position();
+        t_vault = 0;
+        // The presentation's vault announcement, once it offers one.
+        if (playerGFX && playerGFX->type().FindMethod("Vault")) playerGFX->CallMethod("Vault");
+    }
+    if (Vaulting) {
+        t_vault += runtime().time().deltaTime() / vault_time;
+        body().transform().SetPosition(playerpos + (currentposref - playerpos) * sc::Mathf::Clamp01(t_vault));
+    }
+    if (t_vault > 1) {
+        t_vault = 0;
+        Vaulting = false;
+    }
+}
+
+void Player::Lean() {
+    const sc::Input& in = sc::Input::Of(runtime());
+    if (in.GetKeyDown(sc::KeyCode::E)) {
+        lean_left = false;
+        lean_right = !lean_right;
+        ShakeCamera(0.2f, 1, 0, 0.3f);
+    }
+    if (in.GetKeyDown(sc::KeyCode::Q)) {
+        lean_right = false;
+        lean_left = !lean_left;
+        ShakeCamera(0.2f, 1, 0, 0.3f);
+    }
+    const float target = lean_left ? -1.0f : (lean_right ? 1.0f : 0.0f);
+    const float dt = runtime().time().deltaTime();
+    if (LeanCamera) LeanCamera->SetFloat("Lean", target, 0.2f, dt);
+    if (LeanWeapon) LeanWeapon->SetFloat("Lean", target, 0.1f, dt);
+}
+
+void Player::UpdateDrag() {
+    if (!rb) return;
+    const bool grounded = Grounded();
+    const float dt = runtime().time().deltaTime();
+
+    float drag = grounded ? dragGround : dragAir;
+    if (OnRappel) drag = Reports(Rappel_ForwardDetect) ? 2.0f : 0.2f;
+    rb->drag = drag;
+
+    lastGrounded_timer -= dt;
+    if (grounded && lastGrounded_timer < 0) {
+        lastGroundedPos = body().transform().position();
+        lastGrounded_timer = 2;
+    }
+
+    // Fall damage counts air time, not height: 70 per second beyond 0.8 s.
+    fallDamageTimer += dt;
+    if (grounded && fallDamageTimer > 0.8f) TakeDamage(static_cast<int>(fallDamageTimer * 70));
+    if (grounded || IsRappelling || Vaulting) fallDamageTimer = 0;
+}
+
+void Player::UpdateSounds() {
+    if (Downed || !rb) return;
+    const bool aiming = GunAiming();
+    // Grounded as the body controller left it in the previous frame.
+    if (rb->velocity().magnitude() > 0.5f && (Grounded() || RappelWalking)) {
+        stepTimer -= runtime().time().deltaTime();
+        if (stepTimer >= 0) return;
+        if (footstepAudio) footstepAudio->PlaySound();
+    }
+    stepTimer = aiming ? 1.0f : 0.5f;
+}
+
+void Player::TakeDamage(int Damage) {
+    health -= Damage;
+    if (health <= 0) health = 0;
+}
+
+// ---- queries and helpers ----
+
+bool Player::GunAiming() const {
+    if (!currentGunScript || currentGunScript->destroyed()) return false;
+    const sc::FieldInfo* aiming = currentGunScript->type().FindField("Aiming");
+    return aiming && aiming->get(*currentGunScript) == "true";
+}
+
+bool Player::GunEnabledAndAiming() const { return currentGunScript && currentGunScript->enabled() && GunAiming(); }
+
+bool Player::Grounded() const { return rbfps && rbfps->m_IsGrounded; }
+
+sc::GameObject& Player::body() const { return rb ? rb->gameObject() : gameObject(); }
+
+void Player::PlaceBody(sc::Vec3 position, sc::Quat rotation) {
+    sc::Transform& t = body().transform();
+    t.SetPositionAndRotation(position, rotation);
+    if (rbfps && rbfps->cam) rbfps->mouseLook.LookRotationOverride(t, *rbfps->cam);
+}
+
+void Player::ShakeCamera(float magnitude, float roughness, float fadeIn, float fadeOut) {
+    if (camshake) camshake->ShakeOnce(magnitude, roughness, fadeIn, fadeOut);
+}
+
+void Player::PlaySound(const std::string& name) {
+    if (audioManager) audioManager->Play(name);
+}
+
+// ---- steps of other features, in their place in the frame ----
+
+void Player::ThirdPersonPose() {}     // the owner poses its third-person model here
+void Player::HealthAndDowned() {}     // health text and the downed transition land here
+void Player::LampGlare() {}           // the lamp-glare test lands here
+void Player::HookAndRope() {}         // the grappling hook and the rope land here
+void Player::HookRetraction() {}      // the hook's retraction and rope visibility land here
+void Player::KnifeReviveGadgets() {}  // the knife, the revive and the gadget keys land here
+
+}  // namespace game
