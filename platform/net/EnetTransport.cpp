@@ -41,8 +41,8 @@ public:
         address.port = static_cast<enet_uint16>(port);
         peer_ = enet_host_connect(host_, &address, kNetChannelCount, netlimits::kProtocolMagic);
         if (!peer_) return false;
-        // Patient enough for a phone that stalls for a few seconds, quick to notice a dead link.
-        enet_peer_timeout(peer_, 32, 5000, 15000);
+        // An endpoint that does not answer at all is given up on within a few seconds.
+        enet_peer_timeout(peer_, 32, 2000, 4000);
         connected_ = false;
         return true;
     }
@@ -73,6 +73,8 @@ public:
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     connected_ = true;
+                    // Patient with a phone that stalls for a few seconds, yet notices a dead link.
+                    enet_peer_timeout(peer_, 32, 5000, 15000);
                     out.push_back({TransportEvent::Kind::Connected, NetChannel::Reliable, NetCause::None, {}});
                     break;
                 case ENET_EVENT_TYPE_RECEIVE:

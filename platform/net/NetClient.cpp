@@ -1,6 +1,7 @@
 #include "platform/net/NetClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -106,7 +107,7 @@ struct NetClient::Impl {
     bool offline = false;
     bool autoJoinLobby = true;
     bool welcomed = false;
-    double connectStartedAt = 0;
+    std::chrono::steady_clock::time_point connectStartedAt;
     ConnectionSettings settings;
     std::string version;
     std::string nick;
@@ -672,6 +673,13 @@ struct NetClient::Impl {
     }
 };
 
+ConnectionSettings DefaultConnectionSettings(const Config& config) {
+    ConnectionSettings s;
+    s.applicationId = config.GetString("net.applications." + config.GetString("net.defaultApplication", "first"));
+    s.region = config.GetString("net.defaultRegion", "eu");
+    return s;
+}
+
 NetClient::NetClient(Runtime& runtime) : impl_(std::make_unique<Impl>(*this, runtime, nullptr)) {}
 NetClient::NetClient(Runtime& runtime, NetHub& hub) : impl_(std::make_unique<Impl>(*this, runtime, &hub)) {}
 
@@ -746,7 +754,7 @@ bool NetClient::ConnectWithVersion(const ConnectionSettings& settings, std::stri
         return true;
     }
     d.state = State::Connecting;
-    d.connectStartedAt = d.Now();
+    d.connectStartedAt = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -933,7 +941,9 @@ void NetClient::BeginFrame() {
             d.OnTransport(e);
             d.FlushEvents();
         }
-        if (d.state == State::Connecting && d.Now() - d.connectStartedAt > 15.0) {
+        // Wall time: a service that accepts the connection but never admits the peer. (ENet
+        // gives up on an endpoint that does not answer at all well before this.)
+        if (d.state == State::Connecting && std::chrono::steady_clock::now() - d.connectStartedAt > std::chrono::seconds(15)) {
             d.transport->Disconnect();
             d.EndConnection(NetCause::Timeout);
         }

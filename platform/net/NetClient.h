@@ -33,6 +33,12 @@ class NetView;
 class Runtime;
 class Scene;
 
+class Config;
+
+/// The configured defaults: application id net.applications.<net.defaultApplication>,
+/// region net.defaultRegion (else "eu"). The game overrides both as it chooses.
+ConnectionSettings DefaultConnectionSettings(const Config& config);
+
 class NetClient : public Service {
 public:
     /// Online over ENet, configured from runtime.config().
