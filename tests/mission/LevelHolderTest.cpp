@@ -222,6 +222,7 @@ TEST_F(Placement, AHolderWithRulesButNoRoomsLogsAndPlacesNothing) {
     Peer& host = Host();
     ClosedRoom(host.scene());
     LevelHolder& h = Holder(host.scene(), {}, {{kProbe, 2, 0}});
+    host.rt->log().SetSink({});  // expected: checked below
     host.rt->log().StartCapture();
     sc::Random before = host.rt->random();
     h.SpawnObjects();
