@@ -177,12 +177,6 @@ struct PairFilter : btOverlapFilterCallback {
 using PairKey = std::pair<uint32_t, uint32_t>;  // serials, first < second
 PairKey KeyOf(uint32_t a, uint32_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
 
-// Per pair of solid colliders: the points seen from each side.
-struct ContactAccum {
-    float minDistance = INFINITY;
-    std::vector<ContactPoint> forFirst, forSecond;  // receivers key.first, key.second
-};
-
 struct ContactEvent {
     PairKey key;
     Collision forFirst, forSecond;
@@ -700,38 +694,7 @@ void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
 
 void PhysicsWorld::Impl::Notify() {
     std::map<PairKey, bool> triggersNow;
-    std::map<PairKey, ContactAccum> contactSeen;
     CollectTriggerOverlaps(triggersNow);
-
-    const int n = dispatcher.getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-        const btCollisionObject* o0 = m->getBody0();
-        const btCollisionObject* o1 = m->getBody1();
-        for (int k = 0; k < m->getNumContacts(); ++k) {
-            const btManifoldPoint& pt = m->getContactPoint(k);
-            ColliderRec* c0 = ColliderAt(o0, pt.m_index0);
-            ColliderRec* c1 = ColliderAt(o1, pt.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
-            if (c0->role == Role::Trigger || c1->role == Role::Trigger) continue;
-            if (!self.settings_.LayersCollide(c0->layer, c1->layer)) continue;
-            const float d = pt.getDistance();
-            const PairKey key = KeyOf(c0->serial, c1->serial);
-            ContactAccum& acc = contactSeen[key];
-            acc.minDistance = std::min(acc.minDistance, d);
-            if (d > 0) continue;
-            // Bullet's normal points from body 1 towards body 0.
-            ContactPoint for0{FromBt(pt.getPositionWorldOnB()), FromBt(pt.m_normalWorldOnB), d, c0->collider, c1->collider};
-            ContactPoint for1{FromBt(pt.getPositionWorldOnA()), -FromBt(pt.m_normalWorldOnB), d, c1->collider, c0->collider};
-            const bool firstIs0 = key.first == c0->serial;
-            (firstIs0 ? acc.forFirst : acc.forSecond).push_back(for0);
-            (firstIs0 ? acc.forSecond : acc.forFirst).push_back(for1);
-        }
-    }
-
-    auto lasting = [](const std::set<PairKey>& before, const PairKey& key, float d) {
-        return d <= 0 || (d <= kStayDistance && before.count(key));
-    };
 
     std::set<PairKey> triggerSet;
     for (auto& [key, _] : triggersNow) triggerSet.insert(triggerSet.end(), key);
@@ -742,23 +705,72 @@ void PhysicsWorld::Impl::Notify() {
                         std::back_inserter(enters));
     triggerPairs = std::move(triggerSet);
 
+    // Solid contacts: one manifold holds the points of one pair of colliders (a compound
+    // body has a manifold per child).
+    struct Seen {
+        PairKey key;
+        float minDistance;
+        int manifold;
+    };
+    std::vector<Seen> seen;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btManifoldPoint& first = m->getContactPoint(0);
+        const ColliderRec* c0 = ColliderAt(m->getBody0(), first.m_index0);
+        const ColliderRec* c1 = ColliderAt(m->getBody1(), first.m_index1);
+        if (!c0 || !c1 || c0 == c1) continue;
+        if (!self.settings_.LayersCollide(c0->layer, c1->layer)) continue;
+        float d = first.getDistance();
+        for (int k = 1; k < m->getNumContacts(); ++k) d = std::min(d, m->getContactPoint(k).getDistance());
+        seen.push_back({KeyOf(c0->serial, c1->serial), d, i});
+    }
+    std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) {
+        return a.key != b.key ? a.key < b.key : a.manifold < b.manifold;
+    });
+
     std::set<PairKey> contactsNow;
     std::vector<ContactEvent> began;
-    for (auto& [key, acc] : contactSeen) {
-        if (!lasting(contactPairs, key, acc.minDistance)) continue;
-        contactsNow.insert(key);
-        if (contactPairs.count(key)) continue;
-        ColliderRec* a = Live(key.first);
-        ColliderRec* b = Live(key.second);
-        const Vec3 va = a->owner ? a->owner->stepVelocity : Vec3::zero();
-        const Vec3 vb = b->owner ? b->owner->stepVelocity : Vec3::zero();
-        ContactEvent e;
-        e.key = key;
-        e.forFirst.relativeVelocity = vb - va;
-        e.forFirst.contacts = std::move(acc.forFirst);
-        e.forSecond.relativeVelocity = va - vb;
-        e.forSecond.contacts = std::move(acc.forSecond);
-        began.push_back(std::move(e));
+    for (size_t i = 0; i < seen.size();) {
+        size_t j = i;
+        float d = INFINITY;
+        for (; j < seen.size() && seen[j].key == seen[i].key; ++j) d = std::min(d, seen[j].minDistance);
+        const PairKey key = seen[i].key;
+        const bool before = contactPairs.count(key) != 0;
+        if (d <= 0 || (before && d <= kStayDistance)) {
+            contactsNow.insert(contactsNow.end(), key);
+            if (!before) {
+                ContactEvent e;
+                e.key = key;
+                for (size_t k = i; k < j; ++k) {
+                    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(seen[k].manifold);
+                    for (int p = 0; p < m->getNumContacts(); ++p) {
+                        const btManifoldPoint& pt = m->getContactPoint(p);
+                        if (pt.getDistance() > 0) continue;
+                        const ColliderRec* c0 = ColliderAt(m->getBody0(), pt.m_index0);
+                        const ColliderRec* c1 = ColliderAt(m->getBody1(), pt.m_index1);
+                        if (!c0 || !c1) continue;
+                        // Bullet's normal points from body 1 towards body 0.
+                        ContactPoint for0{FromBt(pt.getPositionWorldOnB()), FromBt(pt.m_normalWorldOnB),
+                                          pt.getDistance(), c0->collider, c1->collider};
+                        ContactPoint for1{FromBt(pt.getPositionWorldOnA()), -FromBt(pt.m_normalWorldOnB),
+                                          pt.getDistance(), c1->collider, c0->collider};
+                        const bool firstIs0 = key.first == c0->serial;
+                        (firstIs0 ? e.forFirst : e.forSecond).contacts.push_back(for0);
+                        (firstIs0 ? e.forSecond : e.forFirst).contacts.push_back(for1);
+                    }
+                }
+                const ColliderRec* a = Live(key.first);
+                const ColliderRec* b = Live(key.second);
+                const Vec3 va = a->owner ? a->owner->stepVelocity : Vec3::zero();
+                const Vec3 vb = b->owner ? b->owner->stepVelocity : Vec3::zero();
+                e.forFirst.relativeVelocity = vb - va;
+                e.forSecond.relativeVelocity = va - vb;
+                began.push_back(std::move(e));
+            }
+        }
+        i = j;
     }
     contactPairs = std::move(contactsNow);
 
