@@ -351,8 +351,10 @@ void Manager::Pause() {
 }
 
 void Manager::MainMenu() {
-    runtime().LoadScene(0);
-    if (auto* net = runtime().GetService<sc::NetClient>()) net->Disconnect();
+    // Outside a frame the load happens at once and takes this component with it.
+    sc::Runtime& rt = runtime();
+    rt.LoadScene(0);
+    if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();
 }
 
 void Manager::RestartNow() { runtime().LoadScene(scene().buildIndex()); }

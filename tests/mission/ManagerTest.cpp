@@ -148,9 +148,10 @@ TEST_F(Peers, ABodyInTheHostsStartZoneStartsTheMissionOnEveryPeerHostFirst) {
     client.manager->SetMap();
     Step(5);
     EXPECT_EQ(host.manager->playersReadytext->text, "2/4 players");
+    hub.SetLatency(0.05);  // so that the order of arrival shows
     Body(host.scene(), {0, 1, -4});  // as the host sees a body: one of two peers, no gate
     bool sawHostAhead = false;
-    for (int i = 0; i < 30 && !client.manager->gameStart; ++i) {
+    for (int i = 0; i < 60 && !client.manager->gameStart; ++i) {
         Step();
         sawHostAhead |= host.manager->gameStart && !client.manager->gameStart;
         if (host.manager->starting) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/Layers.h"
+#include "mission/ConnectionStatus.h"
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
 #include "platform/anim/Animator.h"
@@ -90,8 +91,12 @@ inline void BuildMiniMission(sc::Scene& s, Device& d) {
         ClassObject{.Name = "Enforcer", .GunIndex = 9, .Grenade_Amount = 1, .Flashbang_Amount = 1,
                     .BreachCharge_Amount = 1},
     };
+    m.ssc = &s.CreateObject("ConnectionStatus").AddComponent<ConnectionStatus>();
     d.manager = &m;
-    d.player = &s.CreateObject("LocalPlayer").AddComponent<Player>();
+    // The player's own start-up (registering, choosing the map) is left to each test.
+    sc::GameObject& local = s.CreateObject("LocalPlayer");
+    local.SetActive(false);
+    d.player = &local.AddComponent<Player>();
     m.player = d.player;
 }
 
