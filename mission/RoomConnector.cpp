@@ -53,6 +53,8 @@ sc::NetClient* RoomConnector::net() const { return runtime().GetService<sc::NetC
 
 void RoomConnector::Awake() {
     const sc::Config& config = runtime().config();
+    // The service's own record, with the game's configured defaults over it.
+    settings = sc::DefaultConnectionSettings(config);
     settings.applicationId = config.GetString("app.ids.default", settings.applicationId);
     settings.region = config.GetString("app.region", settings.region);
 }

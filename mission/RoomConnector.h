@@ -44,8 +44,9 @@ public:
     std::string Code;
     /// A connection attempt is still to be made; cleared by the attempt.
     bool ConnectInUpdate = true;
-    /// What the attempt uses: the configured application id and region ("app.ids.default",
-    /// "app.region"), overwritten from the code and the stored server when starting.
+    /// What the attempt uses: the service's connection settings with the game's configured
+    /// application id and region over them ("app.ids.default", "app.region"), then
+    /// overwritten from the code and the stored server when starting.
     sc::ConnectionSettings settings;
 
     /// The application a code selects: "0…" the first, "1…"/"2…" the second, "3…"/"4…"
