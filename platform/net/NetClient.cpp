@@ -99,6 +99,7 @@ struct NetClient::Impl {
     NetClient& self;
     Runtime& rt;
     NetHub* hub = nullptr;
+    std::unique_ptr<ClientTransport> given;  // a caller's transport, used by the next connect
     std::unique_ptr<ClientTransport> transport;
     std::unique_ptr<EnetServer> embedded;
     bool dropTransport = false;
@@ -682,6 +683,10 @@ ConnectionSettings DefaultConnectionSettings(const Config& config) {
 
 NetClient::NetClient(Runtime& runtime) : impl_(std::make_unique<Impl>(*this, runtime, nullptr)) {}
 NetClient::NetClient(Runtime& runtime, NetHub& hub) : impl_(std::make_unique<Impl>(*this, runtime, &hub)) {}
+NetClient::NetClient(Runtime& runtime, std::unique_ptr<ClientTransport> transport)
+    : impl_(std::make_unique<Impl>(*this, runtime, nullptr)) {
+    impl_->given = std::move(transport);
+}
 
 NetClient::~NetClient() {
     for (auto& [id, v] : impl_->views) v->client_ = nullptr;
@@ -734,7 +739,9 @@ bool NetClient::ConnectWithVersion(const ConnectionSettings& settings, std::stri
     int port = 0;
     d.transport.reset();
     d.dropTransport = false;
-    if (d.hub) {
+    if (d.given) {
+        d.transport = std::move(d.given);
+    } else if (d.hub) {
         d.transport = d.hub->CreateTransport();
     } else {
         const std::string key = "net.regions." + settings.region;

@@ -26,6 +26,7 @@
 
 namespace sc {
 
+class ClientTransport;
 class GameObject;
 class NetCallbacks;
 class NetHub;
@@ -45,6 +46,9 @@ public:
     explicit NetClient(Runtime& runtime);
     /// Online through an in-process hub, which must outlive the client's connection.
     NetClient(Runtime& runtime, NetHub& hub);
+    /// Online through a transport of the caller's (platform/net/Transport.h): replays,
+    /// fault injection. The client owns it; ConnectWithVersion connects it once.
+    NetClient(Runtime& runtime, std::unique_ptr<ClientTransport> transport);
     ~NetClient() override;
     NetClient(const NetClient&) = delete;
     NetClient& operator=(const NetClient&) = delete;
