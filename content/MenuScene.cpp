@@ -1,9 +1,11 @@
 // MenuScene: the play-mode choices that lead into MissionScene. The menu keeps the device
-// off the room service: whatever connection a mission left behind is closed every frame.
+// off the room service: whatever connection a mission left behind is closed every frame,
+// and the pointer a mission locked is let go.
 #include "content/Content.h"
 #include "frontend/StoredKeys.h"
 #include "mission/BackKeyQuit.h"
 #include "platform/app/Runtime.h"
+#include "platform/input/Input.h"
 #include "platform/net/NetClient.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
@@ -48,6 +50,8 @@ public:
     void Update() override {
         auto* net = runtime().GetService<sc::NetClient>();
         if (net && net->IsConnected()) net->Disconnect();
+        // The mission's look controls lock the pointer; the menu needs it free.
+        if (auto* input = runtime().GetService<sc::Input>()) input->SetCursorLocked(false);
     }
 
     static void Reflect(sc::TypeBuilder<PlayMenu>& t) {

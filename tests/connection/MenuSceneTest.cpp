@@ -1,4 +1,5 @@
 #include "ConnectionFixture.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 
@@ -54,12 +55,14 @@ TEST_F(MenuScene, EachModeStoresItsChoiceAndLoadsTheMission) {
     }
 }
 
-TEST_F(MenuScene, TheMenuClosesAConnectionEveryFrame) {
+TEST_F(MenuScene, TheMenuClosesAConnectionAndFreesThePointerEveryFrame) {
     sc::Runtime& rt = Join({"12345"});
+    sc::Input::Of(rt).SetCursorLocked(true);
     rt.LoadScene(0);
     EXPECT_TRUE(net(rt).IsConnected()) << "the mission's connection outlives its scene";
     Step();
     EXPECT_FALSE(net(rt).IsConnected());
+    EXPECT_FALSE(sc::Input::Of(rt).cursorLocked());
 
     // Even one opened while the menu runs.
     net(rt).SetOfflineMode(true);
