@@ -69,13 +69,12 @@ void RoomConnector::Start() {
 
     if (auto region = RegionFor(Get(prefs, keys::Server))) settings.region = *region;
 
-    const ApplicationIds ids = ApplicationIds::FromConfig(runtime().config());
-    std::string app = ApplicationFor(Code, ids);
-    if (app.empty())
+    ApplicationIds ids = ApplicationIds::FromConfig(runtime().config());
+    ids.configured = settings.applicationId;
+    settings.applicationId = ApplicationFor(Code, ids);
+    if (settings.applicationId.empty())
         runtime().log().Warning("RoomConnector: no application id configured for code '" + Code +
                                 "'; set app.ids.first, .second, .third and .default");
-    else
-        settings.applicationId = std::move(app);
 
     sc::NetClient* client = net();
     if (!client) {

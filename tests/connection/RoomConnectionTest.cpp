@@ -44,6 +44,18 @@ TEST_F(RoomConnectorStart, TheStoredCodeAndServerChooseTheApplicationAndRegion) 
     }
 }
 
+TEST_F(RoomConnectorStart, WithoutAGameDefaultTheServicesOwnSettingsStand) {
+    sc::Runtime& rt = AddDevice({"7abc", 9}, std::string(R"({"app": {"ids": {"second": ")") + kSecond +
+                                                  R"("}}, "net": {"applications": {"third": ")" + kThird +
+                                                  R"("}, "defaultApplication": "third", "defaultRegion": "asia"}})");
+    rt.log().StartCapture();
+    rt.LoadScene(1);
+    rt.Frame(1.0f / 60.0f);
+    EXPECT_EQ(connector(rt).settings.applicationId, kThird);
+    EXPECT_EQ(connector(rt).settings.region, "asia");
+    EXPECT_FALSE(rt.log().Contains("no application id", sc::LogLevel::Warning));
+}
+
 TEST_F(RoomConnectorStart, ACodeWithNoConfiguredApplicationIsLoggedAndTheRefusalToo) {
     // No default identifier: a code outside 0..4 has nothing to connect with.
     sc::Runtime& rt = AddDevice({"9"}, R"({"app": {"ids": {"second": "x"}}})");
