@@ -13,7 +13,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/physics/ShapeOverlap.h"
+#include "platform/physics/ShapeQueries.h"
 #include "platform/physics/SpringJoint.h"
 
 namespace sc {
@@ -182,6 +182,12 @@ struct ContactEvent {
     Collision forFirst, forSecond;
 };
 
+struct RayHitRec {
+    float distance;
+    const ColliderRec* collider;
+    Vec3 normal;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -295,6 +301,62 @@ struct PhysicsWorld::Impl {
         }
     }
     void Notify();
+
+    // ---- rays ----
+    enum class RayMode { Closest, All, Any };
+    // Solid colliders on `mask` hit by the ray from `from` along unit `dir` within `length`:
+    // the closest one (ties to the earliest registered), all, or the first found.
+    void CastRay(Vec3 from, Vec3 dir, float length, LayerMask mask, RayMode mode, std::vector<RayHitRec>& hits) {
+        struct Tester : btBroadphaseRayCallback {
+            Impl* self;
+            Vec3 from, dir;
+            float length;
+            LayerMask mask;
+            RayMode mode;
+            std::vector<RayHitRec>* hits;
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (mode == RayMode::Any && !hits->empty()) return false;
+                if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask.value)) return true;
+                const Tag* t = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                if (!t || t->kind == Kind::Trigger) return true;
+                if (t->kind == Kind::Body) {
+                    for (const ColliderRec* c : static_cast<const BodyRec*>(t)->children) Test(*c);
+                } else {
+                    Test(*static_cast<const ColliderRec*>(t));
+                }
+                return true;
+            }
+            void Test(const ColliderRec& c) {
+                if (!mask.Contains(c.layer)) return;
+                const float reach = (mode == RayMode::Closest && !hits->empty()) ? hits->front().distance : length;
+                float d;
+                Vec3 n;
+                if (!physics_detail::RayHit(self->InstanceOf(c), from, dir, reach, d, n)) return;
+                if (mode != RayMode::All) {
+                    if (!hits->empty() && (d > hits->front().distance ||
+                                           (d == hits->front().distance && c.serial > hits->front().collider->serial)))
+                        return;
+                    hits->assign(1, {d, &c, n});
+                } else {
+                    hits->push_back({d, &c, n});
+                }
+            }
+        } tester;
+        tester.self = this;
+        tester.from = from;
+        tester.dir = dir;
+        tester.length = length;
+        tester.mask = mask;
+        tester.mode = mode;
+        tester.hits = &hits;
+        for (int i = 0; i < 3; ++i) {
+            const float di = i == 0 ? dir.x : i == 1 ? dir.y : dir.z;
+            tester.m_rayDirectionInverse[i] = di == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / di;
+            tester.m_signs[i] = tester.m_rayDirectionInverse[i] < 0;
+        }
+        tester.m_lambda_max = length;
+        broadphase.rayTest(ToBt(from), ToBt(from + dir * length), tester);
+    }
 
     // ---- helpers ----
     Vec3 ShapeWorldCenter(const Collider& c) const {
@@ -941,46 +1003,9 @@ void PhysicsWorld::FixedStep(float dt) {
 
 namespace {
 
-struct RayHitRec {
-    float fraction;
-    ColliderRec* collider;
-    Vec3 normal;
-};
-
-// Rays and segments: solid colliders on the mask, triggers skipped. Bullet filters whole
-// objects; a compound's children are checked one by one in addSingleResult.
-struct RayCallback : btCollisionWorld::RayResultCallback {
-    RayCallback(LayerMask mask, bool all, bool stopAtFirst) : mask(mask), all(all), stopAtFirst(stopAtFirst) {}
-    LayerMask mask;
-    bool all, stopAtFirst;
-    std::vector<RayHitRec> hits;
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const Tag* t = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!t || t->kind == Kind::Trigger) return false;
-        return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask.value) != 0;
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* c = ColliderAt(r.m_collisionObject, child);
-        if (!c || c->role == Role::Trigger || !mask.Contains(c->layer)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.length2() > btScalar(0)) n.normalize();
-        if (all) {
-            hits.push_back({static_cast<float>(r.m_hitFraction), c, FromBt(n)});
-            return m_closestHitFraction;
-        }
-        hits.assign(1, {static_cast<float>(r.m_hitFraction), c, FromBt(n)});
-        m_collisionObject = r.m_collisionObject;
-        m_closestHitFraction = stopAtFirst ? btScalar(0) : r.m_hitFraction;
-        return m_closestHitFraction;
-    }
-};
-
-RaycastHit MakeHit(const RayHitRec& h, Vec3 from, Vec3 dir, float length) {
+RaycastHit MakeHit(const RayHitRec& h, Vec3 from, Vec3 dir) {
     RaycastHit out;
-    out.distance = h.fraction * length;
+    out.distance = h.distance;
     out.point = from + dir * out.distance;
     out.normal = h.normal;
     out.collider = h.collider->collider;
@@ -999,13 +1024,11 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
     const float len = direction.magnitude();
     if (!(len > 0) || !(maxDistance > 0)) return false;
     const Vec3 dir = direction / len;
-    const float dist = std::min(maxDistance, kMaxRayLength);
-    const Vec3 to = origin + dir * dist;
     impl_->PrepareQuery();
-    RayCallback cb(mask, false, false);
-    impl_->world.rayTest(ToBt(origin), ToBt(to), cb);
-    if (cb.hits.empty()) return false;
-    if (hit) *hit = MakeHit(cb.hits.front(), origin, dir, dist);
+    std::vector<RayHitRec> hits;
+    impl_->CastRay(origin, dir, std::min(maxDistance, kMaxRayLength), mask, Impl::RayMode::Closest, hits);
+    if (hits.empty()) return false;
+    if (hit) *hit = MakeHit(hits.front(), origin, dir);
     return true;
 }
 
@@ -1018,15 +1041,14 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
     const float len = direction.magnitude();
     if (!(len > 0) || !(maxDistance > 0)) return out;
     const Vec3 dir = direction / len;
-    const float dist = std::min(maxDistance, kMaxRayLength);
     impl_->PrepareQuery();
-    RayCallback cb(mask, true, false);
-    impl_->world.rayTest(ToBt(origin), ToBt(origin + dir * dist), cb);
-    std::sort(cb.hits.begin(), cb.hits.end(), [](const RayHitRec& a, const RayHitRec& b) {
-        return a.fraction != b.fraction ? a.fraction < b.fraction : a.collider->serial < b.collider->serial;
+    std::vector<RayHitRec> hits;
+    impl_->CastRay(origin, dir, std::min(maxDistance, kMaxRayLength), mask, Impl::RayMode::All, hits);
+    std::sort(hits.begin(), hits.end(), [](const RayHitRec& a, const RayHitRec& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.collider->serial < b.collider->serial;
     });
-    out.reserve(cb.hits.size());
-    for (const RayHitRec& h : cb.hits) out.push_back(MakeHit(h, origin, dir, dist));
+    out.reserve(hits.size());
+    for (const RayHitRec& h : hits) out.push_back(MakeHit(h, origin, dir));
     return out;
 }
 
@@ -1038,12 +1060,13 @@ bool PhysicsWorld::Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit* hit)
     const Vec3 delta = to - from;
     const float len = delta.magnitude();
     if (!(len > 0)) return false;
+    const Vec3 dir = delta / len;
     impl_->PrepareQuery();
-    // Without a hit to fill, any blocker answers the question: stop at the first.
-    RayCallback cb(mask, false, hit == nullptr);
-    impl_->world.rayTest(ToBt(from), ToBt(to), cb);
-    if (cb.hits.empty()) return false;
-    if (hit) *hit = MakeHit(cb.hits.front(), from, delta / len, len);
+    std::vector<RayHitRec> hits;
+    // Without a hit to fill, any blocker answers the question.
+    impl_->CastRay(from, dir, len, mask, hit ? Impl::RayMode::Closest : Impl::RayMode::Any, hits);
+    if (hits.empty()) return false;
+    if (hit) *hit = MakeHit(hits.front(), from, dir);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/physics/ShapeOverlap.h"
+#include "platform/physics/ShapeQueries.h"
 
 namespace sc::physics_detail {
 namespace {
@@ -96,6 +96,51 @@ TEST(ShapeOverlap, PairsOfEveryKind) {
         EXPECT_EQ(Overlap(c.a, c.b), c.overlap);
         EXPECT_EQ(Overlap(c.b, c.a), c.overlap) << "symmetric";
         EXPECT_EQ(Overlap(c.a, c.b, 0.01f), c.withinCentimetre);
+    }
+}
+
+struct RayCase {
+    const char* name;
+    ShapeInstance shape;
+    Vec3 origin, dir;  // dir unit
+    bool hit;
+    float distance;
+    Vec3 normal;
+};
+
+TEST(ShapeRay, FirstEntryDistanceAndNormal) {
+    const Quat yaw45 = Quat::Euler(0, 45, 0);
+    const float s2 = std::sqrt(2.0f);
+    const RayCase cases[] = {
+        {"box face", Box({5, 0, 0}, {1, 1, 1}), {0, 0, 0}, {1, 0, 0}, true, 4, {-1, 0, 0}},
+        {"box from above", Box({0, 0, 0}, {2, 0.5f, 2}), {1, 10, 1}, {0, -1, 0}, true, 9.5f, {0, 1, 0}},
+        {"turned box corner first", Box({5, 0, 0}, {1, 1, 1}, yaw45), {0, 0, 0}, {1, 0, 0}, true, 5 - s2, {}},
+        {"box passed by", Box({5, 0, 0}, {1, 1, 1}), {0, 1.01f, 0}, {1, 0, 0}, false, 0, {}},
+        {"box behind", Box({-5, 0, 0}, {1, 1, 1}), {0, 0, 0}, {1, 0, 0}, false, 0, {}},
+        {"inside a box", Box({0, 0, 0}, {1, 1, 1}), {0.5f, 0, 0}, {1, 0, 0}, false, 0, {}},
+        {"box beyond reach", Box({50, 0, 0}, {1, 1, 1}), {0, 0, 0}, {1, 0, 0}, false, 0, {}},
+        {"sphere", Sphere({0, 0, 10}, 2), {0, 0, 0}, {0, 0, 1}, true, 8, {0, 0, -1}},
+        {"inside a sphere", Sphere({0, 0, 0}, 2), {0, 1, 0}, {0, 1, 0}, false, 0, {}},
+        {"sphere grazed past", Sphere({0, 2.01f, 10}, 2), {0, 0, 0}, {0, 0, 1}, false, 0, {}},
+        {"capsule side", Capsule({5, 0, 0}, 0.5f, 1), {0, 0.8f, 0}, {1, 0, 0}, true, 4.5f, {-1, 0, 0}},
+        {"capsule cap from above", Capsule({0, 0, 0}, 0.5f, 1), {0, 10, 0}, {0, -1, 0}, true, 8.5f, {0, 1, 0}},
+        {"capsule cap, off axis", Capsule({0, 0, 0}, 0.5f, 1), {0.3f, 10, 0}, {0, -1, 0}, true, 9 - 0.4f, {0.6f, 0.8f, 0}},
+        {"lying capsule side", Capsule({0, 0, 5}, 0.5f, 2, Quat::Euler(0, 0, 90)), {1.5f, 0, 0}, {0, 0, 1}, true, 4.5f, {0, 0, -1}},
+        {"inside a capsule", Capsule({0, 0, 0}, 0.5f, 1), {0, 1.2f, 0}, {1, 0, 0}, false, 0, {}},
+    };
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        float d = -1;
+        Vec3 n;
+        ASSERT_EQ(RayHit(c.shape, c.origin, c.dir, 20, d, n), c.hit);
+        if (!c.hit) continue;
+        EXPECT_NEAR(d, c.distance, 1e-4f);
+        if (c.normal.sqrMagnitude() > 0) {
+            EXPECT_NEAR(n.x, c.normal.x, 1e-4f);
+            EXPECT_NEAR(n.y, c.normal.y, 1e-4f);
+            EXPECT_NEAR(n.z, c.normal.z, 1e-4f);
+        }
+        EXPECT_NEAR(n.magnitude(), 1, 1e-4f);
     }
 }
 

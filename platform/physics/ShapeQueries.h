@@ -1,7 +1,8 @@
 #pragma once
-// Exact overlap tests between the collider shapes in world space, for trigger volumes and
-// sphere queries. (Bullet's closest-point path runs GJK and EPA for every pair, which is
-// many times slower for the boolean answer these need.) Internal to the physics layer.
+// Exact tests on the collider shapes in world space: overlaps (trigger volumes, sphere
+// queries) and ray hits. Bullet finds the candidates; these answer for each. (Bullet's own
+// narrow phase runs GJK, EPA or a convex cast per pair, many times slower for the answers
+// these need.) Internal to the physics layer.
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
 
@@ -23,5 +24,10 @@ bool Overlap(const ShapeInstance& a, const ShapeInstance& b, float slack = 0);
 
 /// The world-axis box bounding the shape.
 void Bounds(const ShapeInstance& s, Vec3& min, Vec3& max);
+
+/// Where the ray from `origin` along unit `dir` first enters the shape, within
+/// `maxDistance`: distance along the ray and the outward unit normal there. A ray that
+/// starts inside (or on the surface of) the shape does not hit it.
+bool RayHit(const ShapeInstance& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance, Vec3& normal);
 
 }  // namespace sc::physics_detail

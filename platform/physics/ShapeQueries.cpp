@@ -1,4 +1,4 @@
-#include "platform/physics/ShapeOverlap.h"
+#include "platform/physics/ShapeQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +209,116 @@ void Bounds(const ShapeInstance& s, Vec3& min, Vec3& max) {
     }
     min = s.pos - e;
     max = s.pos + e;
+}
+
+namespace {
+
+bool RaySphere(Vec3 c, float r, Vec3 o, Vec3 d, float& t) {
+    const Vec3 m = o - c;
+    const float cc = m.sqrMagnitude() - r * r;
+    if (cc <= 0) return false;  // starts inside
+    const float b = Dot(m, d);
+    if (b >= 0) return false;   // outside and pointing away
+    const float disc = b * b - cc;
+    if (disc < 0) return false;
+    t = -b - std::sqrt(disc);
+    return true;
+}
+
+bool RayBox(const ShapeInstance& box, Vec3 origin, Vec3 dir, float& t, Vec3& normal) {
+    const Quat inv = Quat::Inverse(box.rot);
+    const Vec3 o = inv * (origin - box.pos), d = inv * dir;
+    const float oa[3] = {o.x, o.y, o.z}, da[3] = {d.x, d.y, d.z}, h[3] = {box.half.x, box.half.y, box.half.z};
+    if (std::fabs(o.x) <= h[0] && std::fabs(o.y) <= h[1] && std::fabs(o.z) <= h[2]) return false;
+    float tmin = 0, tmax = INFINITY;
+    int axis = -1;
+    float sign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(da[i]) < 1e-12f) {
+            if (oa[i] < -h[i] || oa[i] > h[i]) return false;
+            continue;
+        }
+        const float inv_d = 1.0f / da[i];
+        float t1 = (-h[i] - oa[i]) * inv_d, t2 = (h[i] - oa[i]) * inv_d;
+        float s = -1;  // entering through the -h face
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+            sign = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (axis < 0) return false;
+    Vec3 n;
+    (axis == 0 ? n.x : axis == 1 ? n.y : n.z) = sign;
+    normal = box.rot * n;
+    t = tmin;
+    return true;
+}
+
+bool RayCapsule(const ShapeInstance& c, Vec3 o, Vec3 d, float& t, Vec3& normal) {
+    Vec3 a, b;
+    Segment(c, a, b);
+    const float r = c.radius;
+    if (PointSegmentSq(o, a, b) <= r * r) return false;  // starts inside
+    float best = INFINITY;
+    Vec3 bestN;
+    // The side: solve |(o + d·t - a) x axis|² = r² against the axis through a and b.
+    const Vec3 ab = b - a;
+    const float len2 = ab.sqrMagnitude();
+    if (len2 > 1e-12f) {
+        const Vec3 ao = o - a;
+        const float abd = Dot(ab, d), abao = Dot(ab, ao);
+        const float qa = len2 - abd * abd;
+        const float qb = len2 * Dot(ao, d) - abao * abd;
+        const float qc = len2 * ao.sqrMagnitude() - abao * abao - r * r * len2;
+        const float disc = qb * qb - qa * qc;
+        if (qa > 1e-12f && disc >= 0) {
+            const float ts = (-qb - std::sqrt(disc)) / qa;
+            const float y = abao + ts * abd;  // position along the axis, times len2
+            if (ts >= 0 && y >= 0 && y <= len2) {
+                best = ts;
+                const Vec3 p = o + d * ts;
+                bestN = (p - (a + ab * (y / len2))).normalized();
+            }
+        }
+    }
+    for (Vec3 end : {a, b}) {
+        float ts;
+        if (RaySphere(end, r, o, d, ts) && ts < best) {
+            best = ts;
+            bestN = (o + d * ts - end).normalized();
+        }
+    }
+    if (!(best < INFINITY)) return false;
+    t = best;
+    normal = bestN;
+    return true;
+}
+
+}  // namespace
+
+bool RayHit(const ShapeInstance& s, Vec3 origin, Vec3 dir, float maxDistance, float& distance, Vec3& normal) {
+    float t = 0;
+    Vec3 n;
+    bool hit = false;
+    switch (s.kind) {
+        case Kind::Box: hit = RayBox(s, origin, dir, t, n); break;
+        case Kind::Sphere:
+            hit = RaySphere(s.pos, s.radius, origin, dir, t);
+            if (hit) n = (origin + dir * t - s.pos).normalized();
+            break;
+        case Kind::Capsule: hit = RayCapsule(s, origin, dir, t, n); break;
+    }
+    if (!hit || t > maxDistance) return false;
+    distance = t;
+    normal = n;
+    return true;
 }
 
 }  // namespace sc::physics_detail
