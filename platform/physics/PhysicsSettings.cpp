@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
 
 namespace sc {
 
@@ -165,18 +164,6 @@ bool PhysicsSettings::LoadJson(const std::string& text) {
             log_.Warning("physics: settings 'gravity' must be three finite numbers; skipped");
     }
     return true;
-}
-
-LayerMask LayerMask::GetMask(Scene& scene, std::initializer_list<std::string_view> names) {
-    return scene.system<PhysicsWorld>().settings().GetMask(names);
-}
-
-int LayerMask::NameToLayer(Scene& scene, std::string_view name) {
-    return scene.system<PhysicsWorld>().settings().NameToLayer(name);
-}
-
-std::string LayerMask::LayerToName(Scene& scene, int layer) {
-    return scene.system<PhysicsWorld>().settings().LayerToName(layer);
 }
 
 }  // namespace sc

@@ -119,6 +119,7 @@ struct ColliderRec : Tag {
     int layer = 0;
     float friction = 0, bounciness = 0;
     uint32_t filterRevision = 0;
+    bool badPose = false;  // warned about a non-finite pose
 };
 
 struct BodyRec : Tag {
@@ -135,6 +136,7 @@ struct BodyRec : Tag {
     Vec3 pos;
     Quat rot;
     Vec3 stepVelocity;  // linear velocity the last step started from
+    bool badPose = false;
 };
 
 const Tag* TagOf(const btCollisionObject* o) { return o ? static_cast<const Tag*>(o->getUserPointer()) : nullptr; }
@@ -223,6 +225,18 @@ struct PhysicsWorld::Impl {
     std::set<PairKey> triggerPairs, contactPairs;
 
     // ---- structure ----
+    // A non-finite pose would poison Bullet's broadphase: keep the last good one, say so once.
+    bool AcceptPose(bool& warned, const GameObject& o, Vec3 p, Quat r) {
+        if (Finite(p) && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w)) {
+            warned = false;
+            return true;
+        }
+        if (!warned)
+            log().Warning("physics: '" + o.path() +
+                          "' has a non-finite position, rotation or collider centre; physics keeps its last pose");
+        warned = true;
+        return false;
+    }
     void MarkDirty(BodyRec& b) {
         b.dirty = true;
         anyDirty = true;
@@ -477,6 +491,10 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
         Vec3 p;
         Quat r;
         RelativePose(col, *owner, p, r);
+        if (!AcceptPose(c.badPose, col.gameObject(), p, r)) {
+            p = c.pos;
+            r = c.rot;
+        }
         if (reattach || p != c.pos || r != c.rot || relayer || material) MarkDirty(*owner);
         c.pos = p;
         c.rot = r;
@@ -485,8 +503,12 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
         return;
     }
 
-    const Vec3 p = ShapeWorldCenter(col);
-    const Quat r = col.transform().rotation();
+    Vec3 p = ShapeWorldCenter(col);
+    Quat r = col.transform().rotation();
+    if (!AcceptPose(c.badPose, col.gameObject(), p, r)) {
+        p = c.pos;
+        r = c.rot;
+    }
     const bool moved = p != c.pos || r != c.rot;
     c.pos = p;
     c.rot = r;
@@ -564,8 +586,10 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
         b.bt->setRestitution(b.children.front()->bounciness);
     }
 
-    b.pos = rb.transform().position();
-    b.rot = rb.transform().rotation();
+    if (AcceptPose(b.badPose, rb.gameObject(), rb.transform().position(), rb.transform().rotation())) {
+        b.pos = rb.transform().position();
+        b.rot = rb.transform().rotation();
+    }
     const btTransform pose = Pose(b.pos, b.rot);
     b.bt->setWorldTransform(pose);
     b.bt->setInterpolationWorldTransform(pose);
@@ -583,6 +607,7 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
     const Vec3 p = t.position();
     const Quat r = t.rotation();
     if (p == b.pos && r == b.rot) return;
+    if (!AcceptPose(b.badPose, b.rb->gameObject(), p, r)) return;
     b.pos = p;
     b.rot = r;
     const btTransform pose = Pose(p, r);
@@ -670,8 +695,9 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
             continue;
         }
         const float invMass = 1.0f / b->mass;
-        Vec3 v = rb.velocity_ * (1.0f / (1.0f + std::max(rb.drag, 0.0f) * dt));
-        Vec3 w = rb.angularVelocity_ * (1.0f / (1.0f + std::max(rb.angularDrag, 0.0f) * dt));
+        auto dragOf = [](float d) { return std::isfinite(d) ? std::max(d, 0.0f) : 0.0f; };
+        Vec3 v = rb.velocity_ * (1.0f / (1.0f + dragOf(rb.drag) * dt));
+        Vec3 w = rb.angularVelocity_ * (1.0f / (1.0f + dragOf(rb.angularDrag) * dt));
         if (rb.useGravity) v += g * dt;
         v += (rb.force_ * invMass + rb.acceleration_) * dt + rb.impulse_ * invMass + rb.velocityChange_;
         const btMatrix3x3& invI = b->bt->getInvInertiaTensorWorld();

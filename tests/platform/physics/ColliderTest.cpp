@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "PhysicsFixture.h"
 
 namespace sc::test {
@@ -125,6 +127,27 @@ TEST_F(ColliderTest, SecondRigidbodyOnAnObjectIsRefused) {
     o.AddComponent<Rigidbody>();
     EXPECT_EQ(world().bodyCount(), 1);
     EXPECT_TRUE(runtime.log().Contains("already has a Rigidbody", LogLevel::Warning));
+}
+
+TEST_F(ColliderTest, NonFinitePoseIsRefusedAndTheLastOneKept) {
+    runtime.log().SetSink([](LogLevel, std::string_view) {});
+    runtime.log().StartCapture();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    GameObject& wall = StaticBox("wall", {0, 0, 0});
+    Rigidbody& ball = Ball("ball", {10, 5, 0}, 0.5f, false);
+    Step();
+    wall.transform().SetPosition({nan, 0, 0});
+    ball.transform().SetPosition({10, nan, 0});
+    ball.SetVelocity({0, nan, 0});
+    Step(3);
+    EXPECT_TRUE(runtime.log().Contains("non-finite position", LogLevel::Warning));
+    EXPECT_TRUE(runtime.log().Contains("non-finite velocity", LogLevel::Warning));
+    EXPECT_TRUE(world().Raycast({0, 5, 0}, {0, -1, 0})) << "the wall stays where it was";
+    EXPECT_TRUE(world().Raycast({10, 10, 0}, {0, -1, 0})) << "so does the ball";
+
+    wall.transform().SetPosition({0, 0, 3});
+    Step();
+    EXPECT_TRUE(world().Raycast({0, 5, 3}, {0, -1, 0})) << "a good pose is taken again";
 }
 
 TEST_F(ColliderTest, FieldsAreReachableByName) {
