@@ -26,7 +26,9 @@ struct Pile {
         recorder = &zone.AddComponent<Recorder>();
         Random& r = runtime.random();
         for (int i = 0; i < 40; ++i) {
-            GameObject& o = s.CreateObject("b" + std::to_string(i));
+            std::string name = "b";  // (not "b" + …: GCC 12 -O3 warns falsely about it)
+            name += std::to_string(i);
+            GameObject& o = s.CreateObject(name);
             const float x = r.Range(-3.0f, 3.0f);
             const float y = r.Range(1.0f, 10.0f);
             const float z = r.Range(-3.0f, 3.0f);
