@@ -26,12 +26,14 @@ struct Options {
     std::string script;
     std::string name;
     bool dumpPrefs = false;
+    bool realtime = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: strikecell [--headless] [--frames N] [--dt S] [--seed N] [--prefs FILE]\n"
-                 "                  [--config FILE] [--script FILE] [--name NAME] [--dump-prefs]\n");
+                 "                  [--config FILE] [--script FILE] [--name NAME] [--realtime] [--dump-prefs]\n"
+                 "  --realtime  every frame, scripted ones included, waits for its wall-clock time\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -50,6 +52,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.headless = true;
         } else if (a == "--dump-prefs") {
             o.dumpPrefs = true;
+        } else if (a == "--realtime") {
+            o.realtime = true;
         } else if (a == "--frames") {
             if (!(v = next("--frames"))) return false;
             long n = std::strtol(v, &end, 10);
@@ -126,7 +130,7 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    const bool paced = !o.headless;
+    const bool paced = !o.headless || o.realtime;
     if (!o.headless)
         std::fprintf(stderr, "strikecell: no desktop window in this build; running without one in real time (Ctrl-C stops)\n");
     sc::RuntimeSettings settings;
@@ -144,17 +148,17 @@ int main(int argc, char** argv) {
         if (!o.script.empty()) {
             sc::ScriptOptions so;
             so.frameDt = o.dt;
+            so.realtime = o.realtime;
             std::string error;
             if (!sc::RunScript(rt, o.script, so, &error)) {
                 std::fprintf(stderr, "%s\n", error.c_str());
                 code = 1;
             }
         }
-        if (o.frames >= 0)
-            rt.Run(o.frames, o.dt);
-        else if (o.script.empty()) {
+        // After a script, --frames runs that many more; without either, run until quit.
+        if (o.frames >= 0 || o.script.empty()) {
             auto next = std::chrono::steady_clock::now();
-            while (!rt.quitRequested()) {
+            for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested(); ++i) {
                 rt.Frame(o.dt);
                 if (paced) {
                     next += std::chrono::microseconds(static_cast<long>(o.dt * 1e6f));

@@ -9,8 +9,8 @@
 namespace game {
 
 ApplicationIds ApplicationIds::FromConfig(const sc::Config& config) {
-    return {config.GetString("app.ids.first"), config.GetString("app.ids.second"),
-            config.GetString("app.ids.third"), config.GetString("app.ids.default")};
+    return {config.GetString("net.applications.first"), config.GetString("net.applications.second"),
+            config.GetString("net.applications.third"), sc::DefaultConnectionSettings(config).applicationId};
 }
 
 std::string RoomConnector::ApplicationFor(std::string_view code, const ApplicationIds& ids) {
@@ -53,10 +53,7 @@ sc::NetClient* RoomConnector::net() const { return runtime().GetService<sc::NetC
 
 void RoomConnector::Awake() {
     const sc::Config& config = runtime().config();
-    // The service's own record, with the game's configured defaults over it.
     settings = sc::DefaultConnectionSettings(config);
-    settings.applicationId = config.GetString("app.ids.default", settings.applicationId);
-    settings.region = config.GetString("app.region", settings.region);
 }
 
 void RoomConnector::Start() {
@@ -74,7 +71,7 @@ void RoomConnector::Start() {
     settings.applicationId = ApplicationFor(Code, ids);
     if (settings.applicationId.empty())
         runtime().log().Warning("RoomConnector: no application id configured for code '" + Code +
-                                "'; set app.ids.first, .second, .third and .default");
+                                "'; set net.applications.first, .second and .third");
 
     sc::NetClient* client = net();
     if (!client) {

@@ -19,8 +19,9 @@ class NetClient;
 
 namespace game {
 
-/// The three service applications and the configured default, from configuration:
-/// "app.ids.first", "app.ids.second", "app.ids.third", "app.ids.default" (GUIDs as text).
+/// The three service applications and the configured default, from the same configuration
+/// the service admits by: "net.applications.first", ".second", ".third" (GUIDs as text) and
+/// the one named by "net.defaultApplication".
 struct ApplicationIds {
     std::string first, second, third, configured;
     static ApplicationIds FromConfig(const sc::Config& config);
@@ -44,9 +45,8 @@ public:
     std::string Code;
     /// A connection attempt is still to be made; cleared by the attempt.
     bool ConnectInUpdate = true;
-    /// What the attempt uses: the service's connection settings with the game's configured
-    /// application id and region over them ("app.ids.default", "app.region"), then
-    /// overwritten from the code and the stored server when starting.
+    /// What the attempt uses: the service's configured connection settings, overwritten
+    /// from the code and the stored server when starting.
     sc::ConnectionSettings settings;
 
     /// The application a code selects: "0…" the first, "1…"/"2…" the second, "3…"/"4…"

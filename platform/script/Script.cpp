@@ -1,11 +1,13 @@
 #include "platform/script/Script.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -337,7 +339,17 @@ private:
     // ---- running ----
 
     void RunFrames(int n) {
-        for (int i = 0; i < n && !rt_.quitRequested(); ++i) rt_.Frame(options_.frameDt);
+        for (int i = 0; i < n && !rt_.quitRequested(); ++i) Frame();
+    }
+
+    void Frame() {
+        rt_.Frame(options_.frameDt);
+        if (!options_.realtime) return;
+        using clock = std::chrono::steady_clock;
+        if (paceStart_ == clock::time_point{}) paceStart_ = clock::now();
+        ++pacedFrames_;
+        std::this_thread::sleep_until(paceStart_ + std::chrono::duration_cast<clock::duration>(
+                                                       std::chrono::duration<double>(pacedFrames_ * options_.frameDt)));
     }
 
     GameObject* FindAny(const std::string& name) const {
@@ -603,7 +615,7 @@ private:
         if (!step) step = &rt_.AddService<FrameAction>();
         std::optional<std::string> result;
         step->action = [&] { result = act(); };
-        rt_.Frame(options_.frameDt);
+        Frame();
         if (step->action) {
             step->action = nullptr;
             return std::string("the frame did not run");
@@ -614,6 +626,8 @@ private:
     Runtime& rt_;
     std::string name_;
     ScriptOptions options_;
+    std::chrono::steady_clock::time_point paceStart_{};
+    uint64_t pacedFrames_ = 0;
     Input& input_;
     ScriptedInput& scripted_;
 };

@@ -39,6 +39,9 @@ class Runtime;
 struct ScriptOptions {
     /// Real time of one frame, in seconds.
     float frameDt = 1.0f / 60.0f;
+    /// Each frame also waits for its share of wall-clock time, so that a script's waits
+    /// leave a real network time to answer.
+    bool realtime = false;
 };
 
 /// Runs the script file at `path` at 1/60 s frames. Returns false on failure, with the

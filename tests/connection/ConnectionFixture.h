@@ -25,8 +25,9 @@ inline constexpr const char* kThird = "00000000-0000-4000-8000-000000000003";
 inline constexpr const char* kConfigured = "00000000-0000-4000-8000-00000000000c";
 
 inline std::string AppConfig(const std::string& configured = kConfigured) {
-    return std::string(R"({"app": {"ids": {"first": ")") + kFirst + R"(", "second": ")" + kSecond +
-           R"(", "third": ")" + kThird + R"(", "default": ")" + configured + R"("}, "region": "us"}})";
+    return std::string(R"({"net": {"applications": {"first": ")") + kFirst + R"(", "second": ")" + kSecond +
+           R"(", "third": ")" + kThird + R"(", "fallback": ")" + configured +
+           R"("}, "defaultApplication": "fallback", "defaultRegion": "us"}})";
 }
 
 inline const std::vector<sc::Vec3>& SpawnPoints() {

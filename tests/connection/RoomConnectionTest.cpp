@@ -44,9 +44,9 @@ TEST_F(RoomConnectorStart, TheStoredCodeAndServerChooseTheApplicationAndRegion) 
     }
 }
 
-TEST_F(RoomConnectorStart, WithoutAGameDefaultTheServicesOwnSettingsStand) {
-    sc::Runtime& rt = AddDevice({"7abc", 9}, std::string(R"({"app": {"ids": {"second": ")") + kSecond +
-                                                  R"("}}, "net": {"applications": {"third": ")" + kThird +
+TEST_F(RoomConnectorStart, OutsideTheCodeRulesTheServicesDefaultSettingsStand) {
+    sc::Runtime& rt = AddDevice({"7abc", 9}, std::string(R"({"net": {"applications": {"second": ")") + kSecond +
+                                                  R"(", "third": ")" + kThird +
                                                   R"("}, "defaultApplication": "third", "defaultRegion": "asia"}})");
     rt.log().StartCapture();
     rt.LoadScene(1);
@@ -58,7 +58,7 @@ TEST_F(RoomConnectorStart, WithoutAGameDefaultTheServicesOwnSettingsStand) {
 
 TEST_F(RoomConnectorStart, ACodeWithNoConfiguredApplicationIsLoggedAndTheRefusalToo) {
     // No default identifier: a code outside 0..4 has nothing to connect with.
-    sc::Runtime& rt = AddDevice({"9"}, R"({"app": {"ids": {"second": "x"}}})");
+    sc::Runtime& rt = AddDevice({"9"}, R"({"net": {"applications": {"second": "x"}, "defaultApplication": "none"}})");
     rt.log().StartCapture();
     rt.LoadScene(1);
     Step(30);

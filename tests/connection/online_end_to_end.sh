@@ -82,8 +82,6 @@ write_config() {
     local third=c3f9a8d2-5b17-4e60-8a4c-9f0b3d2e6c03 endpoint="{\"host\": \"127.0.0.1\", \"port\": $port}"
     cat >"$work/config.json" <<EOF
 {
-  "app": {"ids": {"first": "$first", "second": "$second", "third": "$third", "default": "$second"},
-          "region": "eu"},
   "net": {"applications": {"first": "$first", "second": "$second", "third": "$third"},
           "regions": {"asia": $endpoint, "us": $endpoint, "eu": $endpoint},
           "embeddedServer": {"enabled": false}}
