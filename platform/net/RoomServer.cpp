@@ -117,6 +117,7 @@ struct RoomServer::Impl {
     RoomServerOutput& out;
     Log& log;
     std::unordered_map<PeerId, Peer> peers;
+    std::deque<PeerId> awaitingHello;  // in connection order, so also in order of their deadlines
     std::map<uint32_t, Room> rooms;
     std::unordered_map<std::string, std::vector<uint32_t>> partitions;  // rooms in creation order
     uint32_t nextRoomId = 1;
@@ -498,7 +499,8 @@ void RoomServer::OnConnect(PeerId id, double now) {
     p.connectedAt = now;
     p.refilledAt = now;
     p.tokens = settings_.messageBurst;
-    if (static_cast<int>(peers.size()) > settings_.maxPeers) impl_->Refuse(p, NetCause::ServerFull);
+    if (static_cast<int>(peers.size()) > settings_.maxPeers) return impl_->Refuse(p, NetCause::ServerFull);
+    impl_->awaitingHello.push_back(id);
 }
 
 void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_t> packet, double now) {
@@ -529,12 +531,17 @@ void RoomServer::OnDisconnect(PeerId id) {
 }
 
 void RoomServer::Tick(double now) {
-    std::vector<PeerId> late;
-    for (auto& [id, p] : impl_->peers)
-        if (p.state == PeerState::AwaitHello && now - p.connectedAt > settings_.helloTimeout) late.push_back(id);
-    for (PeerId id : late) {
+    auto& queue = impl_->awaitingHello;
+    while (!queue.empty()) {
+        auto it = impl_->peers.find(queue.front());
+        if (it == impl_->peers.end() || it->second.state != PeerState::AwaitHello) {
+            queue.pop_front();
+            continue;
+        }
+        if (now - it->second.connectedAt <= settings_.helloTimeout) break;
+        queue.pop_front();
         ++stats_.refused;
-        impl_->DropPeer(id, NetCause::Timeout);
+        impl_->DropPeer(it->first, NetCause::Timeout);
     }
 }
 
