@@ -104,13 +104,13 @@ void BM_Step200Bodies100Triggers(benchmark::State& state) {
 }
 BENCHMARK(BM_Step200Bodies100Triggers)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-namespace {
+// The same step split by what it carries: (bodies, triggers).
 void BM_StepVariant(benchmark::State& state) {
     Level level(int(state.range(0)), int(state.range(1)));
     PhysicsWorld& w = level.world();
     for (int i = 0; i < 50; ++i) w.FixedStep(0.02f);
     for (auto _ : state) w.FixedStep(0.02f);
 }
-BENCHMARK(BM_StepVariant)->Args({0, 0})->Args({200, 0})->Args({0, 100})->Args({200, 100})->Unit(benchmark::kMicrosecond);
-}
+BENCHMARK(BM_StepVariant)->Args({0, 0})->Args({200, 0})->Args({0, 100})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
