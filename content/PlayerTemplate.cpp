@@ -113,6 +113,16 @@ constexpr Limit kLimits[] = {
     {"CapsuleCollider", "height", 0, false},
 };
 
+// The entries the template looks up by name; a file without one of them is reported once
+// when it is read, and the part is built with a small default.
+constexpr const char* kSensorNames[] = {
+    "DetectGround", "vault_obs", "forward_obs", "rappel_up_detect", "Wall_Above", "Rappel_ForwardDetect",
+    "Rappel_GroundDetect", "Rappel_ForwardDetectGFX", "springObjDetection", "flash_detect",
+    "flash_lamp_detect", "detectRevive", "KnifeDetect", "MinicamDetect"};
+constexpr const char* kPointNames[] = {"CamRotation", "vaultposref", "flashbanglaunch", "dronelaunch",
+                                       "HookLaunchPos", "hookstart", "Muzzle", "RopeStart", "NameTag"};
+constexpr const char* kRigNames[] = {"LeanCamera", "LeanWeapon", "GadgetsAnim", "KnifeAnim", "GFXAnim"};
+
 class Reader {
 public:
     Reader(sc::Log& log, std::string file) : log_(log), file_(std::move(file)) {}
@@ -192,7 +202,7 @@ void ReadFields(Reader& r, const json& doc, PlayerData& data) {
                 inRange = l.inclusive ? x >= l.min : x > l.min;
                 if (!inRange)
                     r.Problem(where, std::string("must be ") + (l.inclusive ? "at least " : "above ") +
-                                         std::to_string(l.min) + "; the template keeps its default");
+                                         sc::detail::FormatField(l.min) + "; the template keeps its default");
             }
             if (inRange) data.fields[typeName].emplace_back(name, text);
         }
@@ -200,7 +210,8 @@ void ReadFields(Reader& r, const json& doc, PlayerData& data) {
 }
 
 void ReadSensors(Reader& r, const json& doc, PlayerData& data) {
-    if (!doc.contains("sensors") || !doc["sensors"].is_object()) return r.Problem("sensors", "missing; no sensor sizes");
+    if (!doc.contains("sensors")) return;
+    if (!doc["sensors"].is_object()) return r.Problem("sensors", "must be an object; left out");
     for (auto& [name, e] : doc["sensors"].items()) {
         const std::string where = "sensors." + name;
         if (!e.is_object()) {
@@ -243,7 +254,7 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
     const json doc = in ? json::parse(text.str(), nullptr, false) : json();
     if (!in || doc.is_discarded() || !doc.is_object()) {
         rt.log().Error("player.json: cannot read a JSON object at '" + path +
-                       "'; the player is built with its defaults and tiny sensors");
+                       "'; the player is built with its defaults and small sensors");
         return data;
     }
     ReadFields(r, doc, *data);
@@ -274,6 +285,15 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
                 r.Problem("animators." + name, "is not a state machine; that rig has none");
         }
     }
+    std::string missing;
+    auto need = [&](const auto& names, const auto& have, const char* group) {
+        for (const char* n : names)
+            if (!have.count(n)) missing += std::string(missing.empty() ? "" : ", ") + group + "." + n;
+    };
+    need(kSensorNames, data->sensors, "sensors");
+    need(kPointNames, data->points, "points");
+    need(kRigNames, data->animators, "animators");
+    if (!missing.empty()) rt.log().Warning("player.json: no " + missing + "; those parts are built with small defaults");
     return data;
 }
 
@@ -292,13 +312,11 @@ public:
     // An object at a named point of the data file.
     sc::GameObject& Point(const std::string& name, sc::GameObject& parent) {
         auto it = data_.points.find(name);
-        if (it == data_.points.end()) Missing("points." + name);
         return Object(name, parent, it == data_.points.end() ? sc::Vec3{} : it->second);
     }
 
     DetectObstruction& Sensor(const std::string& name, sc::GameObject& parent) {
         auto it = data_.sensors.find(name);
-        if (it == data_.sensors.end()) Missing("sensors." + name);
         const SensorSpec spec = it == data_.sensors.end() ? SensorSpec{} : it->second;
         sc::GameObject& o = Object(name, parent, spec.center);
         o.layer = layers::Sensor;
@@ -315,10 +333,7 @@ public:
     sc::Animator& Rig(const std::string& name, sc::GameObject& on) {
         auto& anim = on.AddComponent<sc::Animator>();
         auto it = data_.animators.find(name);
-        if (it != data_.animators.end())
-            anim.SetController(it->second);
-        else
-            Missing("animators." + name);
+        if (it != data_.animators.end()) anim.SetController(it->second);
         return anim;
     }
 
@@ -331,12 +346,6 @@ public:
     }
 
 private:
-    void Missing(const std::string& what) {
-        // Logged once per registration would be nicer; the file ships complete, so a
-        // missing entry is a local edit that the log should point at every time.
-        scene_.runtime().log().Warning("player.json: no " + what + "; built with a default");
-    }
-
     sc::Scene& scene_;
     const PlayerData& data_;
 };

@@ -1,0 +1,227 @@
+// The player template: what it builds from the shipped data, what the player's creation
+// does with it, its registration with the mission controller, and bad data files.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "mission/ClassObject.h"
+#include "mission/Manager.h"
+#include "platform/anim/Animator.h"
+#include "platform/camshake/CameraShaker.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/SpringJoint.h"
+#include "platform/render/Camera.h"
+#include "player/PlayerGFX.h"
+#include "tests/player/MovementFixture.h"
+
+namespace game::test {
+namespace {
+
+using PlayerTemplate = PlayerWorld;
+
+TEST_F(PlayerTemplate, TheShippedDataBuildsABodyForEveryPeerWithItsControllerOff) {
+    sc::GameObject* copy = scene().Instantiate(content::kPlayerTemplate, {0, 1, 0});
+    ASSERT_NE(copy, nullptr);
+    rt.Run(3, kDt);
+    EXPECT_EQ(rt.log().problems(), 0) << "the shipped player.json is complete and valid";
+
+    EXPECT_TRUE(copy->CompareTag("Player"));
+    EXPECT_EQ(copy->layer, layers::Player);
+    ASSERT_NE(copy->GetComponent<sc::Rigidbody>(), nullptr);
+    EXPECT_TRUE(copy->GetComponent<sc::Rigidbody>()->isKinematic) << "a copy moves only where the network puts it";
+    EXPECT_NE(copy->GetComponent<sc::CapsuleCollider>(), nullptr);
+    EXPECT_NE(copy->GetComponent<sc::NetView>(), nullptr);
+    EXPECT_NE(copy->GetComponent<PlayerGFX>(), nullptr);
+    EXPECT_EQ(copy->GetComponentInChildren<Player>(), nullptr) << "no active Player on another peer's copy";
+    EXPECT_EQ(sc::Camera::main(scene()), nullptr) << "nor a main camera";
+}
+
+TEST_F(PlayerTemplate, EverySensorIsATriggerOfTheBodyOnTheSensorLayer) {
+    Spawn();
+    rt.Frame(kDt);
+    struct Case { const char* name; DetectObstruction* sensor; const char* tag; };
+    const Case cases[] = {
+        {"DetectGround", fpc->DetectGround, ""},
+        {"vault_obs", player->vault_obs, ""},
+        {"forward_obs", player->forward_obs, ""},
+        {"rappel_up_detect", player->rappel_up_detect, ""},
+        {"Wall_Above", player->Wall_Above, ""},
+        {"Rappel_ForwardDetect", player->Rappel_ForwardDetect, ""},
+        {"Rappel_ForwardDetectGFX", player->Rappel_ForwardDetectGFX, ""},
+        {"Rappel_GroundDetect", player->Rappel_GroundDetect, ""},
+        {"flash_detect", player->flash_detect, "Flashbang"},
+        {"flash_lamp_detect", player->flash_lamp_detect, "LampTrap"},
+        {"detectRevive", player->detectRevive, "DownedPlayer"},
+        {"KnifeDetect", player->KnifeDetect, "enemy"},
+        {"MinicamDetect", player->MinicamDetect, "Minicam"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.sensor, nullptr);
+        auto* box = c.sensor->GetComponent<sc::BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isTrigger);
+        EXPECT_EQ(c.sensor->gameObject().layer, layers::Sensor);
+        EXPECT_EQ(box->attachedRigidbody(), &Body());
+        EXPECT_EQ(c.sensor->ObjectTagName, c.tag);
+    }
+    EXPECT_TRUE(player->MinicamDetect->CheckPV);
+    EXPECT_TRUE(player->KnifeDetect->DetectEnemy) << "the tag rules ran when the controller woke";
+    ASSERT_NE(player->springObjDetection, nullptr);
+    EXPECT_EQ(player->springObjDetection->GetComponent<sc::BoxCollider>()->attachedRigidbody(), nullptr)
+        << "the ledge probe travels with the detached rope anchor";
+}
+
+TEST_F(PlayerTemplate, TheRigsAndTheCameraAreLinkedWithTheirParametersAndStates) {
+    Spawn();
+    rt.Frame(kDt);
+    ASSERT_NE(player->cam, nullptr);
+    EXPECT_EQ(sc::Camera::main(scene()), player->cam);
+    EXPECT_EQ(player->camshake->gameObject().id(), player->cam->gameObject().id());
+    EXPECT_EQ(player->cc, body->GetComponent<sc::CapsuleCollider>());
+    EXPECT_EQ(player->rb, &Body());
+    EXPECT_EQ(player->rbfps, fpc);
+    EXPECT_EQ(fpc->cam, player->CamRotation);
+    EXPECT_TRUE(player->cam->transform().IsChildOf(*fpc->cam)) << "the pivot pitches the camera";
+    for (sc::Animator* rig : {player->LeanCamera, player->LeanWeapon}) {
+        ASSERT_NE(rig, nullptr);
+        EXPECT_GE(rig->FindParameter("Lean"), 0);
+    }
+    for (const char* state : {"Lean", "Vault", "Die"}) EXPECT_TRUE(player->LeanCamera->HasState(0, state)) << state;
+    for (const char* state : {"knife", "knife2"}) EXPECT_TRUE(player->KnifeAnim->HasState(0, state)) << state;
+    ASSERT_NE(player->GFXAnim, nullptr);
+    EXPECT_GE(player->GFXAnim->layerCount(), 3);
+    EXPECT_EQ(rt.log().problems(), 0);
+}
+
+TEST_F(PlayerTemplate, CreationDetachesTheHookPartsSlackensTheRopeHidesTheRigsAndResetsTheClock) {
+    rt.time().timeScale = 0.3f;
+    rt.time().fixedDeltaTime = 0.006f;
+    Spawn();
+    rt.Frame(kDt);
+    EXPECT_EQ(rt.time().timeScale, 1);
+    EXPECT_EQ(rt.time().fixedDeltaTime, 0.02f);
+    EXPECT_EQ(rt.time().targetFrameRate, 60);
+    EXPECT_EQ(player->default_speed, 300);
+
+    ASSERT_NE(player->springObject, nullptr);
+    ASSERT_NE(player->HookTemplate, nullptr);
+    EXPECT_EQ(player->springObject->transform().parent(), nullptr);
+    EXPECT_EQ(player->HookTemplate->transform().parent(), nullptr);
+    EXPECT_FALSE(player->HookTemplate->activeSelf());
+    EXPECT_EQ(player->initialspring, 60);
+    EXPECT_EQ(player->initialdamp, 6);
+    EXPECT_EQ(player->hookspring->spring, 0) << "slack until the hook arms it";
+    EXPECT_EQ(player->hookspring->connectedObject(), player->springObject);
+
+    EXPECT_FALSE(player->Gadgets->activeSelf());
+    for (sc::GameObject* g : player->GadgetsInAnimation) EXPECT_FALSE(g->activeSelf()) << g->name;
+    EXPECT_FALSE(player->thirdperson_GFX->activeSelf());
+
+    // The detached parts go with the body.
+    const sc::ObjectId anchor = player->springObject->id(), head = player->HookTemplate->id();
+    scene().Destroy(*body);
+    rt.Frame(kDt);
+    EXPECT_EQ(scene().Get(anchor), nullptr);
+    EXPECT_EQ(scene().Get(head), nullptr);
+}
+
+TEST_F(PlayerTemplate, ThePlayerRegistersWithTheMissionControllerTakesItsLoadoutAndMaskAndLeavesIt) {
+    sc::GameObject& o = scene().CreateObject("Manager");
+    Manager& manager = o.AddComponent<Manager>();
+    manager.Menu = true;  // no map to show in this scene
+    manager.classes = LoadClassTable(DefaultClassTablePath(), rt.log());
+    ASSERT_GE(manager.classes.size(), 2u);
+    manager.WallFloorSpawnableLayer = sc::LayerMask::Layer(layers::Ground);
+    Set(rt.prefs(), keys::CurrentClass, 1);
+
+    Spawn();
+    rt.Frame(kDt);
+    EXPECT_EQ(manager.player, player);
+    EXPECT_EQ(player->health, manager.classes[1].Health);
+    EXPECT_EQ(player->WallsFloors, sc::LayerMask::Layer(layers::Ground));
+
+    scene().Destroy(*body);
+    rt.Frame(kDt);
+    EXPECT_EQ(manager.player, nullptr) << "a removed player is not left behind in the controller";
+}
+
+TEST_F(PlayerTemplate, PlaceBodyTurnsTheBodyForGoodAndTheLookContinuesFromThere) {
+    Set(rt.prefs(), keys::SensX, 30.0f);
+    Spawn({0, 500, 0});
+    Body().useGravity = false;
+    rt.Frame(kDt);
+    player->PlaceBody({5, 500, 5}, sc::Quat::Euler(0, 90, 0));
+    script.SetAxis("Mouse X", 1);
+    rt.Frame(kDt);
+    EXPECT_NEAR(body->transform().eulerAngles().y, 93, 1e-3f);
+}
+
+// ---- bad data ----
+
+class BadPlayerData : public ::testing::Test {
+protected:
+    std::string dir_ = ::testing::TempDir() + "player-data-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+
+    /// Registers and builds the template from the shipped player.json with `patch` merged
+    /// into it (a patch that is not JSON replaces the whole file).
+    void Build(sc::Runtime& rt, const std::string& patch) {
+        std::stringstream shipped;
+        shipped << std::ifstream(std::string(SC_DATA_DIR) + "/player.json").rdbuf();
+        nlohmann::json doc = nlohmann::json::parse(shipped.str());
+        const nlohmann::json change = nlohmann::json::parse(patch, nullptr, false);
+        std::filesystem::create_directories(dir_);
+        if (change.is_discarded()) {
+            std::ofstream(dir_ + "/player.json") << patch;
+        } else {
+            doc.merge_patch(change);
+            std::ofstream(dir_ + "/player.json") << doc.dump();
+        }
+        rt.config().Set("paths.data", dir_);
+        rt.RegisterScene(0, "Test", [](sc::Scene& s) { layers::Setup(s); });
+        rt.LoadScene(0);
+        rt.log().StartCapture();
+        content::RegisterPlayerTemplate(rt);
+        body_ = rt.scene().Instantiate(content::kPlayerTemplate, {0, 500, 0});
+        ASSERT_NE(body_, nullptr);
+        body_->transform().Find("Controller")->gameObject().SetActive(true);
+        rt.Run(3, kDt);
+    }
+    sc::GameObject* body_ = nullptr;
+};
+
+TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
+    struct Case { const char* file; const char* logged; };
+    const Case cases[] = {
+        {"not json at all", "player.json: cannot read a JSON object"},
+        {R"({"fields": {"Player": {"vault_time": -1}}})", "fields.Player.vault_time: must be above"},
+        {R"({"fields": {"Player": {"dragGround": -3}}})", "fields.Player.dragGround: must be at least"},
+        {R"({"fields": {"Player": {"warp": 3}}})", "fields.Player.warp: is not a field of Player"},
+        {R"({"fields": {"CapsuleCollider": {"height": "tall"}}})", "fields.CapsuleCollider.height: is not a valid float"},
+        {R"({"fields": {"Player": {"AdrenalineSlowmo_Key": "Banana"}}})", "is not a valid KeyCode"},
+        {R"({"fields": {"Ghost": {"speed": 1}}})", "fields.Ghost: is not a configurable part"},
+        {R"({"sensors": {"vault_obs": {"size": [0, 1, 1]}}})", "sensors.vault_obs.size: must be positive"},
+        {R"({"points": {"vaultposref": [0, 1]}})", "points.vaultposref: must be [x, y, z]"},
+        {R"({"animators": {"LeanCamera": {"layers": 5}}})", "LeanCamera"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        sc::Runtime rt;
+        Build(rt, c.file);
+        EXPECT_TRUE(rt.log().Contains(c.logged, sc::LogLevel::Error));
+        Player* player = body_->GetComponentInChildren<Player>();
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->vault_time, 0.4f);
+        EXPECT_EQ(player->dragGround, 5);
+        EXPECT_EQ(player->cc->height, 2);
+        EXPECT_GT(player->vault_obs->GetComponent<sc::BoxCollider>()->size.x, 0);
+    }
+    std::filesystem::remove_all(dir_);
+}
+
+}  // namespace
+}  // namespace game::test
