@@ -10,10 +10,11 @@
 // Only active, enabled components receive notices. A pair ends silently when either
 // collider leaves the world (deactivated, disabled, destroyed): no exit is sent.
 //
-// Pairs: triggers notice every collider they overlap, static ones included, except the
-// colliders of their own body; solid pairs collide only when one side is a dynamic body;
-// every pair is filtered by the layer matrix (settings()). A contact or overlap begins
-// when the shapes touch (distance <= 0) and lasts while they stay within 1 cm.
+// Pairs: triggers notice every collider they overlap (static ones and other triggers
+// included) except the colliders of their own body, judged on the poses after the step;
+// solid pairs collide only when one side is a dynamic body; every pair is filtered by the
+// layer matrix (settings()). A contact or overlap begins when the shapes touch
+// (distance <= 0) and lasts while they stay within 1 cm.
 //
 // Everything here runs on the game thread. Worlds share nothing; each owns its Bullet
 // world.
