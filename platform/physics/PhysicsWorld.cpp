@@ -131,6 +131,8 @@ struct BodyRec : Tag {
     bool inWorld = false;
     bool dirty = true;
     bool kinematic = false;
+    bool ccd = false;
+    float ccdRadius = 0;
     float mass = 1;
     int constraints = -1;
     Vec3 pos;
@@ -267,6 +269,7 @@ struct PhysicsWorld::Impl {
     void ApplySprings();
     void ApplyForces(float dt);
     void WriteBack();
+    void Sweep(BodyRec& b, btTransform& t);
     void CollectTriggerOverlaps(std::map<std::pair<uint32_t, uint32_t>, bool>& seen);
 
     // ---- shapes in world space ----
@@ -320,7 +323,8 @@ struct PhysicsWorld::Impl {
     enum class RayMode { Closest, All, Any };
     // Solid colliders on `mask` hit by the ray from `from` along unit `dir` within `length`:
     // the closest one (ties to the earliest registered), all, or the first found.
-    void CastRay(Vec3 from, Vec3 dir, float length, LayerMask mask, RayMode mode, std::vector<RayHitRec>& hits) {
+    void CastRay(Vec3 from, Vec3 dir, float length, LayerMask mask, RayMode mode, std::vector<RayHitRec>& hits,
+                 const BodyRec* exclude = nullptr) {
         struct Tester : btBroadphaseRayCallback {
             Impl* self;
             Vec3 from, dir;
@@ -328,6 +332,7 @@ struct PhysicsWorld::Impl {
             LayerMask mask;
             RayMode mode;
             std::vector<RayHitRec>* hits;
+            const BodyRec* exclude;
             bool process(const btBroadphaseProxy* proxy) override {
                 if (mode == RayMode::Any && !hits->empty()) return false;
                 if (!(static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask.value)) return true;
@@ -341,7 +346,7 @@ struct PhysicsWorld::Impl {
                 return true;
             }
             void Test(const ColliderRec& c) {
-                if (!mask.Contains(c.layer)) return;
+                if (!mask.Contains(c.layer) || (exclude && c.owner == exclude)) return;
                 const float reach = (mode == RayMode::Closest && !hits->empty()) ? hits->front().distance : length;
                 float d;
                 Vec3 n;
@@ -363,6 +368,7 @@ struct PhysicsWorld::Impl {
         tester.mask = mask;
         tester.mode = mode;
         tester.hits = &hits;
+        tester.exclude = exclude;
         for (int i = 0; i < 3; ++i) {
             const float di = i == 0 ? dir.x : i == 1 ? dir.y : dir.z;
             tester.m_rayDirectionInverse[i] = di == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / di;
@@ -533,7 +539,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
 void PhysicsWorld::Impl::SyncBodyParams(BodyRec& b) {
     const Rigidbody& rb = *b.rb;
     const float mass = std::isfinite(rb.mass) ? std::max(rb.mass, kMinMass) : 1.0f;
-    if (rb.isKinematic != b.kinematic || mass != b.mass) MarkDirty(b);
+    if (rb.isKinematic != b.kinematic || mass != b.mass || rb.continuousCollision != b.ccd) MarkDirty(b);
     if (rb.constraints != b.constraints) {
         b.constraints = rb.constraints;
         auto factor = [&](int fx, int fy, int fz) {
@@ -581,6 +587,15 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
         b.bt->setMassProps(b.mass, inertia);
     }
     b.bt->setCollisionFlags(flags);
+    b.ccd = rb.continuousCollision;
+    b.ccdRadius = 0;
+    if (b.ccd && !b.children.empty()) {
+        // Half the body's thinnest half extent: a step that moves it further is swept.
+        btVector3 lo, hi;
+        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 e = (hi - lo) * btScalar(0.5);
+        b.ccdRadius = 0.5f * std::min({e.x(), e.y(), e.z()});
+    }
     if (!b.children.empty()) {
         b.bt->setFriction(b.children.front()->friction);
         b.bt->setRestitution(b.children.front()->bounciness);
@@ -719,6 +734,25 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
     }
 }
 
+// A fast body with continuousCollision: if the straight path of its centre over the step
+// meets a solid collider its layers collide with, it is put back to that point, less its
+// sweep radius; the next step's contact stops it.
+void PhysicsWorld::Impl::Sweep(BodyRec& b, btTransform& t) {
+    const Vec3 from = b.pos;
+    const Vec3 delta = FromBt(t.getOrigin()) - from;
+    const float travel = delta.magnitude();
+    if (!(travel > b.ccdRadius)) return;
+    const Vec3 dir = delta / travel;
+    std::vector<RayHitRec> hits;
+    const LayerMask mask(static_cast<uint32_t>(b.bt->getBroadphaseHandle()->m_collisionFilterMask));
+    CastRay(from, dir, travel, mask, RayMode::Closest, hits, &b);
+    if (hits.empty()) return;
+    const Vec3 stop = from + dir * std::max(0.0f, hits.front().distance - b.ccdRadius);
+    t.setOrigin(ToBt(stop));
+    b.bt->setWorldTransform(t);
+    b.bt->setInterpolationWorldTransform(t);
+}
+
 void PhysicsWorld::Impl::WriteBack() {
     for (auto& [_, b] : bodies) {
         Rigidbody& rb = *b->rb;
@@ -726,7 +760,8 @@ void PhysicsWorld::Impl::WriteBack() {
             b->stepVelocity = FromBt(b->bt->getLinearVelocity());
             continue;
         }
-        const btTransform& t = b->bt->getWorldTransform();
+        btTransform t = b->bt->getWorldTransform();
+        if (b->ccd && b->ccdRadius > 0) Sweep(*b, t);
         Transform& tr = rb.transform();
         tr.SetPosition(FromBt(t.getOrigin()));
         tr.SetRotation(FromBt(t.getRotation()));

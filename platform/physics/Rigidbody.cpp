@@ -12,6 +12,7 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
         .field("useGravity", &Rigidbody::useGravity)
         .field("isKinematic", &Rigidbody::isKinematic)
         .field("constraints", &Rigidbody::constraints)
+        .field("continuousCollision", &Rigidbody::continuousCollision)
         .field("velocity", "Vec3", [](const Rigidbody& r) { return ToString(r.velocity()); },
                [](Rigidbody& r, const std::string& s) {
                    Vec3 v;

@@ -56,6 +56,12 @@ public:
     bool isKinematic = false;
     /// RigidbodyConstraints bits.
     int constraints = RigidbodyConstraints::None;
+    /// Follows the body's centre along its motion each step, so that a fast, small body (a
+    /// thrown device, a projectile) stops at a thin wall instead of passing through it
+    /// between two steps: it is put back where the path meets a collider and the next step
+    /// makes the contact. Costs one ray per step that moves it further than a quarter of
+    /// its thinnest extent.
+    bool continuousCollision = false;
 
     bool freezeRotation() const {
         return (constraints & RigidbodyConstraints::FreezeRotation) == RigidbodyConstraints::FreezeRotation;

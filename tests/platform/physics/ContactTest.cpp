@@ -83,5 +83,25 @@ TEST_F(ContactTest, LayerMatrixLetsBodiesPassThroughEachOther) {
     EXPECT_THAT(rec.events, IsEmpty());
 }
 
+TEST_F(ContactTest, ContinuousCollisionStopsAFastBodyAtAThinWall) {
+    for (bool ccd : {false, true}) {
+        SCOPED_TRACE(ccd ? "continuous" : "discrete");
+        const float z = ccd ? 20.0f : 0.0f;
+        GameObject& wall = StaticBox("wall", {5, 0, z}, {0.1f, 4, 4});
+        Recorder& rec = wall.AddComponent<Recorder>();
+        Rigidbody& shot = Ball("shot", {0, 0, z}, 0.05f, false);
+        shot.continuousCollision = ccd;
+        shot.SetVelocity({200, 0, 0});  // 4 m per step
+        Step(5);
+        if (ccd) {
+            EXPECT_LT(shot.position().x, 5);
+            EXPECT_THAT(rec.events, ElementsAre("hit shot"));
+        } else {
+            EXPECT_GT(shot.position().x, 5) << "between two steps it jumps over the wall";
+            EXPECT_THAT(rec.events, IsEmpty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sc::test
