@@ -267,7 +267,9 @@ void Player::Vault() {
         if (playerGFX && playerGFX->type().FindMethod("Vault")) playerGFX->CallMethod("Vault");
     }
     if (Vaulting) {
-        t_vault += runtime().time().deltaTime() / vault_time;
+        // A vault time that is not positive (set by a script) completes the vault at once
+        // instead of never ending.
+        t_vault += vault_time > 0 ? runtime().time().deltaTime() / vault_time : 2.0f;
         body().transform().SetPosition(playerpos + (currentposref - playerpos) * sc::Mathf::Clamp01(t_vault));
     }
     if (t_vault > 1) {

@@ -274,6 +274,22 @@ TEST_F(PlayerWorld, AVaultMovesTheBodyStraightToTheLandingPointInVaultTime) {
     EXPECT_EQ(player->t_vault, 0);
 }
 
+TEST_F(PlayerWorld, AVaultTimeThatIsNotPositiveLandsInTheFirstFrameInsteadOfNeverEnding) {
+    for (float t : {0.0f, -1.0f}) {
+        SCOPED_TRACE(t);
+        Spawn({0, 500, 0});
+        player->vault_time = t;
+        SetSensor(*player->vault_obs, true);
+        script.SetAxis("Vertical", 1);
+        rt.Frame(kDt);
+        EXPECT_FALSE(player->Vaulting);
+        EXPECT_NEAR((Position() - player->currentposref).magnitude(), 0, 1e-4f);
+        script.ReleaseAll();
+        scene().Destroy(*body);
+        rt.Frame(kDt);
+    }
+}
+
 TEST_F(PlayerWorld, AfterAVaultTheCapsuleNeedsThreeTenthsToRegrowBeforeAGroundVaultButNotARopeVault) {
     struct Case { const char* name; bool onRope; int minGap, maxGap; };
     // 0.5 m to 2 m at 5 m/s is 18 frames of 1/60 s (one more for rounding).
