@@ -219,7 +219,9 @@ void Player::Update() {
     Lean();
     HookAndRope();
     HookRetraction();
-    KnifeReviveGadgets();
+    Knife();
+    ReviveTeamMate();
+    GadgetKeys();
     UpdateDrag();
 }
 
@@ -369,6 +371,8 @@ void Player::HealthAndDowned() {}     // health text and the downed transition l
 void Player::LampGlare() {}           // the lamp-glare test lands here
 void Player::HookAndRope() {}         // the grappling hook and the rope land here
 void Player::HookRetraction() {}      // the hook's retraction and rope visibility land here
-void Player::KnifeReviveGadgets() {}  // the knife, the revive and the gadget keys land here
+void Player::Knife() {}               // the knife attack lands here
+void Player::ReviveTeamMate() {}      // reviving a team-mate lands here
+void Player::GadgetKeys() {}          // the gadget keys and the adrenaline shots land here
 
 }  // namespace game

@@ -250,7 +250,9 @@ private:
     void LampGlare();           // the "FlashHalf" test against lamp traps
     void HookAndRope();         // firing, attaching, climbing and kicking off on the rope
     void HookRetraction();      // the hook head flying back and the rope's visibility
-    void KnifeReviveGadgets();  // the knife, reviving a team-mate, then every gadget key
+    void Knife();               // the automatic knife attack
+    void ReviveTeamMate();      // reviving a downed team-mate in reach
+    void GadgetKeys();          // every gadget key, in its fixed order
 
     sc::ObjectId manager_;  // the mission controller that holds this player, if any
 };
