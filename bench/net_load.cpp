@@ -136,6 +136,7 @@ struct LoadPeer {
     bool ready = false;  // in the room with its object spawned
     uint32_t viewId = 0;
     uint32_t seq = 0;
+    double connectAt = 0;  // staggered: a storm of handshakes is not what is measured
     double nextSync = 0, nextRpc = 0, retryAt = 0;
 };
 
@@ -169,6 +170,14 @@ void Drive(std::vector<LoadPeer>& peers, Shared& shared) {
         const double now = Seconds();
         const bool measuring = shared.measuring.load(std::memory_order_relaxed);
         for (LoadPeer& c : peers) {
+            if (!c.peer) {
+                if (now < c.connectAt) continue;
+                ENetAddress address{};
+                enet_address_set_host_ip(&address, "127.0.0.1");
+                address.port = kPort;
+                c.peer = enet_host_connect(c.host, &address, kNetChannelCount, netlimits::kProtocolMagic);
+                if (!c.peer) continue;
+            }
             ENetEvent ev;
             while (enet_host_service(c.host, &ev, 0) > 0) {
                 if (ev.type == ENET_EVENT_TYPE_CONNECT) {
@@ -210,8 +219,15 @@ void Drive(std::vector<LoadPeer>& peers, Shared& shared) {
                         }
                     }
                     enet_packet_destroy(ev.packet);
+                } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    if (c.ready) shared.ready.fetch_sub(1);
+                    c.peer = nullptr;  // try again shortly
+                    c.ready = false;
+                    c.connectAt = now + 0.5;
+                    break;
                 }
             }
+            if (!c.peer) continue;
             if (!c.ready && now >= c.retryAt && c.index != 0 && c.peer->state == ENET_PEER_STATE_CONNECTED) {
                 Join(c);
                 c.retryAt = 1e300;
@@ -258,9 +274,7 @@ void BM_RelayLoad(benchmark::State& state) {
 
         const int threads = std::clamp(rooms / 25, 1, 12);
         std::vector<std::vector<LoadPeer>> groups(static_cast<size_t>(threads));
-        ENetAddress address{};
-        enet_address_set_host_ip(&address, "127.0.0.1");
-        address.port = kPort;
+        const double start = Seconds();
         for (int r = 0; r < rooms; ++r)
             for (int i = 0; i < kPeersPerRoom; ++i) {
                 LoadPeer c;
@@ -268,7 +282,7 @@ void BM_RelayLoad(benchmark::State& state) {
                 c.index = i;
                 c.host = enet_host_create(nullptr, 1, kNetChannelCount, 0, 0);
                 c.host->checksum = enet_crc32;
-                c.peer = enet_host_connect(c.host, &address, kNetChannelCount, netlimits::kProtocolMagic);
+                c.connectAt = start + 0.0005 * (r * kPeersPerRoom + i);
                 c.retryAt = 1e300;
                 groups[static_cast<size_t>(r % threads)].push_back(c);
             }

@@ -83,26 +83,23 @@ struct EnetServer::Impl : RoomServerOutput {
 EnetServer::EnetServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EnetServer::~EnetServer() = default;
 
-std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings, Log& log) {
+std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings, Log& log, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<EnetServer> {
+        if (error) *error = why;
+        else log.Error("net server: " + why);
+        return nullptr;
+    };
     enet_initialize();
     ENetAddress address{};
-    if (enet_address_set_host_ip(&address, settings.bindAddress.c_str()) != 0) {
-        log.Error("net server: bad bind address '" + settings.bindAddress + "'");
-        return nullptr;
-    }
-    if (settings.port <= 0 || settings.port > 65535) {
-        log.Error("net server: bad port " + std::to_string(settings.port));
-        return nullptr;
-    }
+    if (enet_address_set_host_ip(&address, settings.bindAddress.c_str()) != 0)
+        return fail("bad bind address '" + settings.bindAddress + "'");
+    if (settings.port <= 0 || settings.port > 65535) return fail("bad port " + std::to_string(settings.port));
     address.port = static_cast<enet_uint16>(settings.port);
     auto impl = std::make_unique<Impl>(settings, log);
     const size_t peers = static_cast<size_t>(std::clamp(settings.maxConnections, 1, 4095));
     impl->host = enet_host_create(&address, peers, kNetChannelCount, 0, 0);
-    if (!impl->host) {
-        log.Error("net server: cannot listen on " + settings.bindAddress + ":" + std::to_string(settings.port) +
-                  " (in use?)");
-        return nullptr;
-    }
+    if (!impl->host)
+        return fail("cannot listen on " + settings.bindAddress + ":" + std::to_string(settings.port) + " (in use?)");
     impl->host->checksum = enet_crc32;
     impl->host->duplicatePeers = static_cast<size_t>(std::max(1, settings.peersPerAddress));
     impl->host->maximumPacketSize = netlimits::kMaxPacketBytes;

@@ -21,9 +21,11 @@ struct EnetServerSettings {
 
 class EnetServer {
 public:
-    /// Binds and listens. nullptr (logged) when the address cannot be bound, e.g. because
-    /// another process serves that port.
-    static std::unique_ptr<EnetServer> Start(const EnetServerSettings& settings, Log& log);
+    /// Binds and listens; `log` (which must outlive the server) gets the room logic's lines.
+    /// nullptr when the address cannot be bound, e.g. because another process serves that
+    /// port: logged, or written to `*error` instead when `error` is given.
+    static std::unique_ptr<EnetServer> Start(const EnetServerSettings& settings, Log& log,
+                                             std::string* error = nullptr);
     ~EnetServer();
     EnetServer(const EnetServer&) = delete;
     EnetServer& operator=(const EnetServer&) = delete;

@@ -662,14 +662,12 @@ struct NetClient::Impl {
         s.bindAddress = "127.0.0.1";
         s.port = port;
         s.room = RoomServerSettings::FromConfig(rt.config());
-        Log quiet;  // a busy port is the normal case when another game or server serves it
-        quiet.SetMinLevel(LogLevel::Error);
-        quiet.SetSink([](LogLevel, std::string_view) {});
-        if (auto server = EnetServer::Start(s, quiet)) {
+        std::string busy;  // the normal case when another game or a server already serves the port
+        if (auto server = EnetServer::Start(s, log(), &busy)) {
             embedded = std::move(server);
             log().Info("net: serving rooms in-process on 127.0.0.1:" + std::to_string(port));
         } else {
-            log().Info("net: 127.0.0.1:" + std::to_string(port) + " is served by another program");
+            log().Info("net: 127.0.0.1:" + std::to_string(port) + " is served by another program (" + busy + ")");
         }
     }
 };
