@@ -69,7 +69,7 @@ public:
     void SetFreezeRotation(bool on);
 
     /// m/s, world axes. Setting takes effect at once (frozen axes are zeroed) and is what
-    /// the next step starts from.
+    /// the next step starts from. A kinematic body keeps what was last set.
     Vec3 velocity() const { return velocity_; }
     void SetVelocity(Vec3 v);
     /// rad/s, world axes.
