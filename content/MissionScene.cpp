@@ -122,6 +122,14 @@ void BuildMissionScene(sc::Scene& scene) {
         seat.transform().localPosition = {i < 2 ? -1.2f : 1.2f, 1.1f, i % 2 ? 1.5f : -1.5f};
         m.NewSpawns.push_back(&seat);
     }
+    // Who sits in the vehicle, for the scene's own checks and for scripts.
+    sc::GameObject& interior = scene.CreateObject("VehicleInterior", &bay.transform());
+    interior.transform().localPosition = {0, 1.5f, 0};
+    interior.layer = layers::Sensor;
+    auto& interiorBox = interior.AddComponent<sc::BoxCollider>();
+    interiorBox.size = {6, 3, 10};
+    interiorBox.isTrigger = true;
+    interior.AddComponent<DetectObstruction>().ObjectTagName = "Player";
     sc::GameObject& truck = scene.CreateObject("Truck", &bay.transform());
     truck.AddComponent<sc::MeshRenderer>().mesh = "Truck";
     auto& truckAnim = truck.AddComponent<sc::Animator>();

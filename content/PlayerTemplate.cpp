@@ -317,16 +317,16 @@ public:
 
     DetectObstruction& Sensor(const std::string& name, sc::GameObject& parent) {
         auto it = data_.sensors.find(name);
-        const SensorSpec spec = it == data_.sensors.end() ? SensorSpec{} : it->second;
-        sc::GameObject& o = Object(name, parent, spec.center);
+        const SensorSpec def = it == data_.sensors.end() ? SensorSpec{} : it->second;
+        sc::GameObject& o = Object(name, parent, def.center);
         o.layer = layers::Sensor;
         auto& box = o.AddComponent<sc::BoxCollider>();
         box.isTrigger = true;
-        box.size = spec.size;
+        box.size = def.size;
         auto& sensor = o.AddComponent<DetectObstruction>();
-        sensor.ObjectTagName = spec.tag;
-        sensor.ObjectTagName2 = spec.tag2;
-        sensor.CheckPV = spec.checkPV;
+        sensor.ObjectTagName = def.tag;
+        sensor.ObjectTagName2 = def.tag2;
+        sensor.CheckPV = def.checkPV;
         return sensor;
     }
 
@@ -477,7 +477,14 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     player.GFXAnim = &gfxAnim;
     fpc.cam = &pivot.transform();
     fpc.player = &player;
+    gfx.player = &player;
+    gfx.GFXMesh = &model;
+    gfx.cc = &hitVolume;
+    gfx.Controller = &ctl;
+    gfx.nametag = &nameTag;
+    gfx.Name = nameTag.GetComponent<sc::TextMesh>();
 
+    // PlayerGFX switches it on for the owner once the body is networked.
     ctl.SetActive(false);
     return root;
 }

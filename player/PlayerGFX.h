@@ -1,31 +1,46 @@
 #pragma once
-// The player body's presentation as every peer sees it. The downed flag and its tags are
-// what the mission controller counts; the rest of the presentation builds on this.
+// The player body's two faces: on the owner's peer it switches on the first-person
+// controller and hides its own third-person model; on every other peer it shows the model
+// and the name tag. The downed flag and its tags are what the mission controller counts.
+#include <string>
+
 #include "mission/Messages.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 
+namespace sc {
+class CapsuleCollider;
+class NetView;
+class TextMesh;
+}
+
 namespace game {
+
+class Player;
 
 class PlayerGFX : public sc::Component {
     SC_COMPONENT(PlayerGFX)
 public:
+    // Configured
+    Player* player = nullptr;
+    sc::GameObject* GFXMesh = nullptr;
+    sc::CapsuleCollider* cc = nullptr;
+    sc::GameObject* Controller = nullptr;
+    sc::GameObject* nametag = nullptr;
+    sc::TextMesh* Name = nullptr;
+
+    // State
+    sc::NetView* tarnelview = nullptr;
     bool Downed = false;
 
-    void DownedRPC() {
-        gameObject().SetTag("DownedPlayer");
-        Downed = true;
-    }
-    void ReviveRPC() {
-        gameObject().SetTag("Player");
-        Downed = false;
-    }
+    /// Creation, once the body is networked (ownership is known from the first frame on).
+    void Start() override;
+    void SetName();
 
-    static void Reflect(sc::TypeBuilder<PlayerGFX>& t) {
-        t.field("Downed", &PlayerGFX::Downed);
-        Handle<msg::DownedRPC>(t, &PlayerGFX::DownedRPC);
-        Handle<msg::ReviveRPC>(t, &PlayerGFX::ReviveRPC);
-    }
+    void DownedRPC();
+    void ReviveRPC();
+
+    static void Reflect(sc::TypeBuilder<PlayerGFX>& t);
 };
 
 }  // namespace game
