@@ -200,6 +200,14 @@ TEST_F(NetHubTest, SceneObjectsHaveTheSameIdentityOnEveryPeer) {
     EXPECT_TRUE(a.SceneView("Door").IsMine()) << "scene objects are the host's";
     EXPECT_FALSE(b.SceneView("Door").IsMine());
     EXPECT_EQ(b.SceneView("Door").OwnerNickName(), "A");
+
+    // A scene object the host removes is gone for everyone, later joiners included.
+    ASSERT_TRUE(a.net->NetDestroy(*a.scene().Find("Alarm")));
+    Step(3);
+    EXPECT_EQ(b.CountNamed("Alarm"), 0);
+    Device& late = Join("L");
+    EXPECT_EQ(late.CountNamed("Alarm"), 0);
+    EXPECT_EQ(late.CountNamed("Door"), 1);
 }
 
 TEST_F(NetHubTest, SpawnedObjectsAgreeOnIdsIncludingNestedViews) {
