@@ -22,7 +22,7 @@ namespace {
 
 using PlayerTemplate = PlayerWorld;
 
-TEST_F(PlayerTemplate, TheShippedDataBuildsABodyForEveryPeerWithItsControllerOff) {
+TEST_F(PlayerTemplate, TheShippedDataBuildsABodyWhoseControllerOnlyItsOwnerRuns) {
     sc::GameObject* copy = scene().Instantiate(content::kPlayerTemplate, {0, 1, 0});
     ASSERT_NE(copy, nullptr);
     rt.Run(3, kDt);
@@ -31,12 +31,17 @@ TEST_F(PlayerTemplate, TheShippedDataBuildsABodyForEveryPeerWithItsControllerOff
     EXPECT_TRUE(copy->CompareTag("Player"));
     EXPECT_EQ(copy->layer, layers::Player);
     ASSERT_NE(copy->GetComponent<sc::Rigidbody>(), nullptr);
-    EXPECT_TRUE(copy->GetComponent<sc::Rigidbody>()->isKinematic) << "a copy moves only where the network puts it";
     EXPECT_NE(copy->GetComponent<sc::CapsuleCollider>(), nullptr);
     EXPECT_NE(copy->GetComponent<sc::NetView>(), nullptr);
     EXPECT_NE(copy->GetComponent<PlayerGFX>(), nullptr);
-    EXPECT_EQ(copy->GetComponentInChildren<Player>(), nullptr) << "no active Player on another peer's copy";
-    EXPECT_EQ(sc::Camera::main(scene()), nullptr) << "nor a main camera";
+    // Built, the controller is off; with no room service the body is the local player's,
+    // so its presentation switches the controller on.
+    sc::GameObject* fresh = scene().Instantiate(content::kPlayerTemplate, {5, 1, 0});
+    EXPECT_EQ(fresh->GetComponentInChildren<Player>(), nullptr);
+    EXPECT_TRUE(fresh->GetComponent<sc::Rigidbody>()->isKinematic) << "a copy moves only where the network puts it";
+    rt.Frame(kDt);
+    EXPECT_NE(copy->GetComponentInChildren<Player>(), nullptr);
+    EXPECT_NE(sc::Camera::main(scene()), nullptr);
 }
 
 TEST_F(PlayerTemplate, EverySensorIsATriggerOfTheBodyOnTheSensorLayer) {
