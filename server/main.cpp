@@ -85,13 +85,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const timespec noWait{0, 0};
-    auto lastStatus = std::chrono::steady_clock::now();
+    auto lastStatus = std::chrono::steady_clock::now(), lastSignalCheck = lastStatus;
     for (;;) {
         server->Service(2);
         server->Flush();
-        if (sigtimedwait(&stop, nullptr, &noWait) > 0) break;
+        const auto now = std::chrono::steady_clock::now();
+        // A system call per loop would cost as much as a relayed message under load.
+        if (now - lastSignalCheck >= std::chrono::milliseconds(20)) {
+            lastSignalCheck = now;
+            if (sigtimedwait(&stop, nullptr, &noWait) > 0) break;
+        }
         if (statsEvery > 0) {
-            const auto now = std::chrono::steady_clock::now();
             if (std::chrono::duration<double>(now - lastStatus).count() >= statsEvery) {
                 lastStatus = now;
                 PrintStatus(*server);
