@@ -1,6 +1,7 @@
 // MissionScene's connection objects: the room connector, the player spawner, the
 // connecting screen with its way out, and the back key.
 #include "content/Content.h"
+#include "content/Widgets.h"
 #include "mission/BackKeyQuit.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/JoinSpawner.h"
@@ -15,25 +16,6 @@
 namespace game::content {
 
 namespace {
-
-sc::Text& AddText(sc::Scene& scene, std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size,
-                  std::string text, int fontSize) {
-    auto& rt = sc::CreateElement(scene, std::move(name), parent, at, size);
-    auto& t = rt.gameObject().AddComponent<sc::Text>();
-    t.text = std::move(text);
-    t.fontSize = fontSize;
-    return t;
-}
-
-sc::Button& AddButton(sc::Scene& scene, std::string name, sc::Transform& parent, sc::Vec2 at, std::string label,
-                      const sc::GameObject& target, std::string component, std::string method) {
-    auto& rt = sc::CreateElement(scene, std::move(name), parent, at, {360, 90});
-    rt.gameObject().AddComponent<sc::Image>();
-    auto& button = rt.gameObject().AddComponent<sc::Button>();
-    button.onClick.AddCall(target, std::move(component), std::move(method));
-    AddText(scene, "Label", rt.transform(), {0, 0}, {360, 90}, std::move(label), 36);
-    return button;
-}
 
 // The touch-controls root already in the scene, else an empty one under a canvas of its
 // own for the player's controls to be built into.
@@ -72,9 +54,9 @@ void BuildConnection(sc::Scene& scene, const std::vector<sc::GameObject*>& spawn
     auto& screen = sc::CreateElement(scene, "Connecting", canvas.transform(), {0, 0}, {1920, 1080});
     screen.gameObject().AddComponent<sc::Image>().color = sc::Color(0, 0, 0, 0.85f);
     AddText(scene, "Connecting Text", screen.transform(), {0, 120}, {900, 120}, "Connecting...", 64);
-    AddButton(scene, "Main Menu", screen.transform(), {-220, -120}, "Main Menu", statusObject, "ConnectionStatus",
+    AddButton(scene, "Main Menu", screen.transform(), {-220, -120}, {360, 90}, "Main Menu", 36, statusObject, "ConnectionStatus",
               "MainMenu");
-    AddButton(scene, "Restart", screen.transform(), {220, -120}, "Restart", statusObject, "ConnectionStatus",
+    AddButton(scene, "Restart", screen.transform(), {220, -120}, {360, 90}, "Restart", 36, statusObject, "ConnectionStatus",
               "RestartGame");
     status.connectingObj = &screen.gameObject();
 }

@@ -2,6 +2,7 @@
 // off the room service: whatever connection a mission left behind is closed every frame,
 // and the pointer a mission locked is let go.
 #include "content/Content.h"
+#include "content/Widgets.h"
 #include "frontend/StoredKeys.h"
 #include "mission/BackKeyQuit.h"
 #include "platform/app/Runtime.h"
@@ -63,21 +64,9 @@ public:
     }
 };
 
-sc::Text& AddText(sc::Scene& scene, std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size,
-                  std::string text, int fontSize) {
-    auto& rt = sc::CreateElement(scene, std::move(name), parent, at, size);
-    auto& t = rt.gameObject().AddComponent<sc::Text>();
-    t.text = std::move(text);
-    t.fontSize = fontSize;
-    return t;
-}
-
-void AddButton(sc::Scene& scene, std::string name, sc::Transform& parent, sc::Vec2 at, const sc::GameObject& menu,
-               std::string method) {
-    auto& rt = sc::CreateElement(scene, name, parent, at, {420, 100});
-    rt.gameObject().AddComponent<sc::Image>();
-    rt.gameObject().AddComponent<sc::Button>().onClick.AddCall(menu, "PlayMenu", std::move(method));
-    AddText(scene, "Label", rt.transform(), {0, 0}, {420, 100}, std::move(name), 40);
+void AddMenuButton(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 at,
+                   const sc::GameObject& menu, std::string method) {
+    AddButton(scene, name, parent, at, {420, 100}, name, 40, menu, "PlayMenu", std::move(method));
 }
 
 }  // namespace
@@ -90,8 +79,8 @@ void BuildMenuScene(sc::Scene& scene) {
 
     sc::GameObject& canvas = sc::CreateCanvas(scene, "Menu Canvas");
     AddText(scene, "Title", canvas.transform(), {0, 380}, {1200, 140}, "Strikecell", 96);
-    AddButton(scene, "Quick Play", canvas.transform(), {0, 160}, menu, "QuickPlay");
-    AddButton(scene, "Single Player", canvas.transform(), {0, 30}, menu, "SinglePlayer");
+    AddMenuButton(scene, "Quick Play", canvas.transform(), {0, 160}, menu, "QuickPlay");
+    AddMenuButton(scene, "Single Player", canvas.transform(), {0, 30}, menu, "SinglePlayer");
 
     auto& field = sc::CreateElement(scene, "Code Input", canvas.transform(), {-230, -140}, {400, 100});
     field.gameObject().AddComponent<sc::Image>();
@@ -99,7 +88,7 @@ void BuildMenuScene(sc::Scene& scene) {
     input.characterLimit = 16;
     input.onEndEdit.AddCall(menu, "PlayMenu", "CodeUpdate");
     AddText(scene, "Placeholder", field.transform(), {0, 0}, {400, 100}, "Room code", 36);
-    AddButton(scene, "Join Room", canvas.transform(), {230, -140}, menu, "JoinRoom");
+    AddMenuButton(scene, "Join Room", canvas.transform(), {230, -140}, menu, "JoinRoom");
 }
 
 }  // namespace game::content

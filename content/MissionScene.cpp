@@ -3,6 +3,7 @@
 // manager and the connection objects.
 #include "content/Content.h"
 #include "content/Layers.h"
+#include "content/Widgets.h"
 #include "mission/ClassObject.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/Manager.h"
@@ -43,17 +44,12 @@ sc::TextMesh& Board(sc::Scene& scene, const std::string& name, sc::Transform& pa
 }
 
 sc::Text& Label(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 at) {
-    sc::RectTransform& rt = sc::CreateElement(scene, name, parent, at, {600, 60});
-    return rt.gameObject().AddComponent<sc::Text>();
+    return AddText(scene, name, parent, at, {600, 60}, "", 36);
 }
 
 sc::Button& ButtonTo(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 at,
                      const sc::GameObject& target, const char* component, const char* method) {
-    sc::RectTransform& rt = sc::CreateElement(scene, name, parent, at, {300, 80});
-    rt.gameObject().AddComponent<sc::Image>();
-    auto& b = rt.gameObject().AddComponent<sc::Button>();
-    b.onClick.AddCall(target, component, method);
-    return b;
+    return AddButton(scene, name, parent, at, {300, 80}, "", 36, target, component, method);
 }
 
 std::shared_ptr<sc::AnimatorController> TruckController() {
