@@ -1,6 +1,5 @@
 #include "frontend/StoredKeys.h"
 
-#include <charconv>
 
 #include "platform/prefs/Prefs.h"
 
@@ -19,19 +18,15 @@ void Set(sc::Prefs& p, ScopeUnlockedKey k, const std::string& v) { p.SetString(k
 std::string ListAppend(const std::string& list, int index) { return list + "," + std::to_string(index); }
 
 bool ListContains(std::string_view list, int index) {
+    const std::string wanted = std::to_string(index);
     size_t start = 0;
-    while (start <= list.size()) {
+    for (;;) {
         size_t comma = list.find(',', start);
         std::string_view item = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        if (!item.empty()) {
-            int value = 0;
-            auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-            if (ec == std::errc() && end == item.data() + item.size() && value == index) return true;
-        }
-        if (comma == std::string_view::npos) break;
+        if (item == wanted) return true;  // an empty element never equals a number's text
+        if (comma == std::string_view::npos) return false;
         start = comma + 1;
     }
-    return false;
 }
 
 void AppendToList(sc::Prefs& p, StringKey key, int index) { Set(p, key, ListAppend(Get(p, key), index)); }

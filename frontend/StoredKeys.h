@@ -65,8 +65,8 @@ void Set(sc::Prefs& prefs, ScopeUnlockedKey key, const std::string& value);
 // The list keys ("ClassUnlocked", "ScopeUnlocked<c>"): comma-separated decimal indices.
 /// The list with "," and `index` appended: "0" + 3 gives "0,3"; "" + 1 gives ",1".
 std::string ListAppend(const std::string& list, int index);
-/// Whether `index` is an element of the list. An empty element is never an index, and an
-/// element must be the whole decimal text ("12" does not contain 1 or 2).
+/// Whether `index`, in decimal, is an element of the list. An empty element is never an
+/// index, and elements compare whole ("0,12" holds neither 1 nor 2).
 bool ListContains(std::string_view list, int index);
 /// Appends to a stored list key.
 void AppendToList(sc::Prefs& prefs, StringKey key, int index);

@@ -11,7 +11,7 @@ TEST(StoredLists, AnEmptyElementIsNeverAnIndexAndElementsAreWholeNumbers) {
     const Case cases[] = {
         {"0", 0, true},     {"0,3,1", 1, true},  {"0,3,1", 2, false}, {",1", 1, true},
         {",1", 0, false},   {"", 0, false},      {"0,12", 12, true},  {"0,12", 1, false},
-        {"0,12", 2, false}, {"0,,5", 5, true},   {"0,x,5", 5, true},  {"01", 1, true},
+        {"0,12", 2, false}, {"0,,5", 5, true},   {"0,x,5", 5, true},  {"01", 1, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ListContains(c.list, c.index), c.owned) << c.list << " " << c.index;
 }
