@@ -42,11 +42,25 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--port" && hasValue) port = std::atoi(argv[++i]);
-        else if (a == "--config" && hasValue) configPath = argv[++i];
-        else if (a == "--bind" && hasValue) bind = argv[++i];
-        else if (a == "--stats" && hasValue) statsEvery = std::atof(argv[++i]);
-        else {
+        char* end = nullptr;
+        if (a == "--port" && hasValue) {
+            const long p = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || p <= 0 || p > 65535) {
+                std::fprintf(stderr, "strikecell-server: --port wants 1..65535, not '%s'\n", argv[i]);
+                return 2;
+            }
+            port = static_cast<int>(p);
+        } else if (a == "--config" && hasValue) {
+            configPath = argv[++i];
+        } else if (a == "--bind" && hasValue) {
+            bind = argv[++i];
+        } else if (a == "--stats" && hasValue) {
+            statsEvery = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(statsEvery >= 0)) {
+                std::fprintf(stderr, "strikecell-server: --stats wants seconds, not '%s'\n", argv[i]);
+                return 2;
+            }
+        } else {
             Usage();
             return 2;
         }
