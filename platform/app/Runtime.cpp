@@ -72,6 +72,8 @@ void Runtime::Frame(float realDt) {
     t.scaledTime += dt;
     ++t.frames;
 
+    // Delays scheduled during this frame count from its start.
+    scene_->scheduler().SetClock(t.scaledTime, t.frames);
     for (size_t i = 0; i < services_.size(); ++i) services_[i].service->BeginFrame();
 
     Scene& s = *scene_;

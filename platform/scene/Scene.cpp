@@ -7,7 +7,10 @@
 namespace sc {
 
 Scene::Scene(Runtime& runtime, int buildIndex, std::string name)
-    : runtime_(runtime), buildIndex_(buildIndex), name_(std::move(name)), scheduler_(runtime.log()) {}
+    : runtime_(runtime), buildIndex_(buildIndex), name_(std::move(name)), scheduler_(runtime.log()) {
+    // A scene loaded late in a run schedules from the device's time, not from zero.
+    scheduler_.SetClock(runtime.time().time(), runtime.time().frameCount());
+}
 
 Scene::~Scene() {
     // Objects first (their OnDestroy may still use a system), then the systems.

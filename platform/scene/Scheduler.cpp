@@ -25,7 +25,7 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::Schedule(Component& c, std::string_view name, float delay, float interval) {
-    calls_.push_back({&c, std::string(name), now_ + std::max(0.0f, delay), interval, nextSeq_++, false});
+    calls_.push_back({&c, std::string(name), now_ + std::max(0.0f, delay), interval, nextSeq_++, frame_, false});
 }
 
 void Scheduler::Cancel(const Component& c, std::string_view name) {
@@ -101,7 +101,8 @@ void Scheduler::Run() {
     std::vector<size_t> due;
     for (size_t i = 0; i < calls_.size(); ++i) {
         const Call& e = calls_[i];
-        if (!e.cancelled && e.seq < limit && e.due <= now_) due.push_back(i);
+        // A call never runs in the frame that scheduled it, even with no delay.
+        if (!e.cancelled && e.seq < limit && e.frame < frame_ && e.due <= now_) due.push_back(i);
     }
     std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
         const Call &x = calls_[a], &y = calls_[b];

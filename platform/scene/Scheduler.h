@@ -1,6 +1,7 @@
 #pragma once
 // Scheduled calls by name and routines of one scene, run after Update in scaled time.
-// Calls and routines added during a pass wait for the next pass.
+// Delays count from the start of the frame that schedules; a call runs at the first pass
+// of a later frame whose time has reached it, so a delay of 0 means the next frame.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    /// Advances the clock. `now` is scaled game time, `frame` the frame count.
+    /// Advances the clock, at the start of each frame. `now` is scaled game time, `frame`
+    /// the frame count.
     void SetClock(double now, uint64_t frame) { now_ = now; frame_ = frame; }
     double now() const { return now_; }
     uint64_t frame() const { return frame_; }
@@ -47,6 +49,7 @@ private:
         double due;
         float interval;  // < 0: once
         uint64_t seq;
+        uint64_t frame;  // the frame that scheduled it
         bool cancelled;
     };
     struct Running {

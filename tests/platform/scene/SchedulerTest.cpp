@@ -60,6 +60,35 @@ TEST_F(SchedFixture, ScheduledCallsRunInScaledTime) {
     EXPECT_FALSE(clock.IsCallScheduled("Ring"));
 }
 
+TEST_F(SchedFixture, ACallScheduledDuringAFrameRunsInALaterFrameCountingFromThisOne) {
+    struct Caller : Component {
+        Clock* clock = nullptr;
+        float delay = 0;
+        uint64_t scheduledIn = 0;
+        void Update() override {
+            if (scheduledIn) return;
+            scheduledIn = runtime().time().frameCount();
+            clock->ScheduleCall("Ring", delay);
+        }
+    };
+    for (float delay : {0.0f, 0.5f}) {
+        Runtime rt2;
+        auto& c = rt2.scene().CreateObject("clock").AddComponent<Clock>();
+        rt2.Run(30);  // time has moved on before the call is made
+        auto& caller = rt2.scene().CreateObject("caller").AddComponent<Caller>();
+        caller.clock = &c;
+        caller.delay = delay;
+        rt2.Run(1);
+        ASSERT_NE(caller.scheduledIn, 0u);
+        EXPECT_TRUE(c.calls.empty()) << "never in the frame that scheduled it";
+        const double scheduledAt = static_cast<double>(caller.scheduledIn) / 60.0;  // that frame's time
+        while (c.calls.empty() && rt2.time().frameCount() < 200) rt2.Frame(1.0f / 60.0f);
+        ASSERT_EQ(c.calls.size(), 1u);
+        EXPECT_GE(c.at[0], scheduledAt + delay - 1e-6);
+        EXPECT_LT(c.at[0], scheduledAt + delay + 1.5 / 60.0) << "not a frame late either";
+    }
+}
+
 TEST_F(SchedFixture, RepeatingCallsAndCancellationByNameOrAll) {
     clock.ScheduleCallRepeating("Tick", 0.0f, 0.1f);
     clock.ScheduleCall("Ring", 0.5f);
