@@ -7,6 +7,7 @@
 #include "mission/ClassObject.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/Manager.h"
+#include "platform/ads/RewardedAd.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetView.h"
@@ -162,8 +163,12 @@ void BuildMissionScene(sc::Scene& scene) {
     m.Intel_Collected = &Label(scene, "Intel_Collected", finish.transform(), {0, 30});
     m.Mission_Complete = &Label(scene, "Mission_Complete", finish.transform(), {0, -40});
     m.MoneyEarned = &Label(scene, "MoneyEarned", finish.transform(), {0, -110});
-    m.AdMoney = &ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "Manager", "DoubleMoney")
-                     .gameObject();
+    // The double reward is paid by a rewarded advert, not by the button itself.
+    sc::Button& adButton = ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "RewardedAd", "Show");
+    auto& advert = managerObject.AddComponent<sc::RewardedAd>();
+    advert.loadOnStart = true;
+    advert.onPaid.AddCall(managerObject, "Manager", "DoubleMoney");
+    m.AdMoney = &adButton.gameObject();
     ButtonTo(scene, "FinishMainMenu", finish.transform(), {-200, -320}, managerObject, "Manager", "MainMenu");
     ButtonTo(scene, "FinishRestart", finish.transform(), {200, -320}, managerObject, "Manager", "RestartNow");
     finish.SetActive(false);

@@ -60,6 +60,7 @@
 #include "player/FirstPersonController.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
+#include "player/ReviveCollider.h"
 
 namespace game::content {
 namespace {
@@ -383,6 +384,7 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     b.Point("Muzzle", weapons);
     sc::GameObject& nameTag = b.Point("NameTag", third);
     nameTag.AddComponent<sc::TextMesh>();
+    nameTag.AddComponent<NameTag>();
     b.Point("RopeStart", third);
     sc::GameObject& shield = b.Object("RiotShieldCollider", third, {0, 0, 0.6f});
     shield.SetTag("RiotShield");
@@ -478,6 +480,7 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     fpc.cam = &pivot.transform();
     fpc.player = &player;
     gfx.player = &player;
+    gfx.GFXAnim = &gfxAnim;
     gfx.GFXMesh = &model;
     gfx.cc = &hitVolume;
     gfx.Controller = &ctl;

@@ -86,6 +86,12 @@ void Manager::SetMap() {
     sc::Prefs& prefs = runtime().prefs();
     levelindex = Get(prefs, keys::CurrentLevelIndex);
     if (Get(prefs, keys::QuickPlay) == 1) levelindex = runtime().random().Range(0, static_cast<int>(levels.size()));
+    if (!ValidMapIndex(levelindex) || levelindex >= static_cast<int>(levels.size())) {
+        // Publishing it would leave every client waiting for a map that does not exist.
+        runtime().log().Error("Manager: stored \"CurrentLevelIndex\" " + std::to_string(levelindex) +
+                              " is not a map; playing map 0");
+        levelindex = 0;
+    }
     StartGameHost();
 }
 
@@ -106,8 +112,11 @@ void Manager::StartGameClient() {
     }
     const int* index = std::get_if<int>(&*value);
     if (!index || !ValidMapIndex(*index) || *index >= static_cast<int>(levels.size())) {
-        runtime().log().Error("Manager: room property \"roomIndex\" holds " + sc::ToString(*value) +
-                              ", not a map index; waiting for a valid one");
+        const std::string shown = sc::ToString(*value);
+        if (shown != refusedRoomIndex_)  // once per value, not once per frame
+            runtime().log().Error("Manager: room property \"roomIndex\" holds " + shown +
+                                  ", not a map index; waiting for a valid one");
+        refusedRoomIndex_ = shown;
         waitingForRoomIndex = true;
         return;
     }

@@ -118,6 +118,8 @@ private:
     void UpdateLobby();
     void UpdateObjective();
     bool Offline() const;
+
+    std::string refusedRoomIndex_;
 };
 
 }  // namespace game

@@ -1,6 +1,8 @@
 #include "player/PlayerGFX.h"
 
 #include "frontend/StoredKeys.h"
+#include "mission/Send.h"
+#include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
@@ -10,9 +12,14 @@
 namespace game {
 
 void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
-    t.field("Downed", &PlayerGFX::Downed).method("SetName", &PlayerGFX::SetName);
+    t.field("Downed", &PlayerGFX::Downed)
+        .field("IsShoot", &PlayerGFX::IsShoot)
+        .method("SetName", &PlayerGFX::SetName)
+        .method("Vault", &PlayerGFX::Vault)
+        .method("LayerBack", &PlayerGFX::LayerBack);
     Handle<msg::DownedRPC>(t, &PlayerGFX::DownedRPC);
     Handle<msg::ReviveRPC>(t, &PlayerGFX::ReviveRPC);
+    Handle<msg::VaultRPC>(t, &PlayerGFX::VaultRPC);
 }
 
 void PlayerGFX::Start() {
@@ -40,12 +47,43 @@ void PlayerGFX::SetName() {
     Name->text = nick.empty() ? "Guest" : nick;
 }
 
+void PlayerGFX::Vault() {
+    if (tarnelview) Send<msg::VaultRPC>(*tarnelview);
+}
+
+void PlayerGFX::VaultRPC() {
+    if (GFXAnim) {
+        GFXAnim->Play("Vault");
+        GFXAnim->SetLayerWeight(1, 0);
+    }
+    ScheduleCall("LayerBack", 1.0f);
+}
+
+void PlayerGFX::LayerBack() {
+    if (!GFXAnim) return;
+    GFXAnim->SetLayerWeight(1, 1);
+    GFXAnim->SetLayerWeight(2, 1);
+}
+
 void PlayerGFX::DownedRPC() {
+    IsShoot = false;
+    if (GFXAnim) {
+        GFXAnim->Play("Downed", 0);
+        GFXAnim->Play("Downed", 1);
+        GFXAnim->SetLayerWeight(1, 0);
+        GFXAnim->SetLayerWeight(2, 0);
+    }
     gameObject().SetTag("DownedPlayer");
     Downed = true;
 }
 
 void PlayerGFX::ReviveRPC() {
+    if (GFXAnim) {
+        GFXAnim->CrossFadeInFixedTime("Idle", 0.5f, 0);
+        GFXAnim->CrossFadeInFixedTime("Movement", 0.5f, 1);
+        GFXAnim->SetLayerWeight(1, 1);
+        GFXAnim->SetLayerWeight(2, 1);
+    }
     gameObject().SetTag("Player");
     Downed = false;
 }

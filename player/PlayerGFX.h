@@ -9,6 +9,7 @@
 #include "platform/scene/GameObject.h"
 
 namespace sc {
+class Animator;
 class CapsuleCollider;
 class NetView;
 class TextMesh;
@@ -23,6 +24,7 @@ class PlayerGFX : public sc::Component {
 public:
     // Configured
     Player* player = nullptr;
+    sc::Animator* GFXAnim = nullptr;
     sc::GameObject* GFXMesh = nullptr;
     sc::CapsuleCollider* cc = nullptr;
     sc::GameObject* Controller = nullptr;
@@ -32,13 +34,18 @@ public:
     // State
     sc::NetView* tarnelview = nullptr;
     bool Downed = false;
+    bool IsShoot = false;
 
     /// Creation, once the body is networked (ownership is known from the first frame on).
     void Start() override;
     void SetName();
+    /// The owner's vault, shown on every copy.
+    void Vault();
+    void LayerBack();
 
     void DownedRPC();
     void ReviveRPC();
+    void VaultRPC();
 
     static void Reflect(sc::TypeBuilder<PlayerGFX>& t);
 };

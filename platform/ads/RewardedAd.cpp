@@ -4,6 +4,10 @@
 
 namespace sc {
 
+void RewardedAd::Start() {
+    if (loadOnStart) Load();
+}
+
 void RewardedAd::Load() {
     if (auto* ads = AdService::Find(runtime()))
         ads->LoadRewarded();

@@ -24,7 +24,10 @@ public:
     UiEvent onPaid;
     UiEvent onShowFailed;
     UiEvent onClosed;
+    /// Load an advert when the component starts, so that the first Show finds one ready.
+    bool loadOnStart = false;
 
+    void Start() override;
     void Load();
     /// Shows a rewarded advert; its outcome arrives at a later frame. Without an ad
     /// service the failure is reported after this frame's Update.
@@ -35,7 +38,8 @@ public:
     void OnAdEvent(const AdEvent& event) override;
 
     static void Reflect(TypeBuilder<RewardedAd>& t) {
-        t.method("Load", &RewardedAd::Load).method("Show", &RewardedAd::Show)
+        t.field("loadOnStart", &RewardedAd::loadOnStart)
+            .method("Load", &RewardedAd::Load).method("Show", &RewardedAd::Show)
             .method("ReportNoService", &RewardedAd::ReportNoService);
     }
 
