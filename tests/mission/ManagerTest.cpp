@@ -78,10 +78,25 @@ TEST_F(Peers, AnInvalidRoomIndexIsRefusedAndTheClientKeepsWaiting) {
     client.rt->log().StartCapture();
     client.manager->SetMap();
     EXPECT_TRUE(client.manager->waitingForRoomIndex);
-    EXPECT_TRUE(client.rt->log().Contains("roomIndex", sc::LogLevel::Error));
+    Step(10);
+    int refusals = 0;
+    for (const auto& e : client.rt->log().captured()) refusals += e.text.find("roomIndex") != std::string::npos;
+    EXPECT_EQ(refusals, 1) << "refused once, not once a frame";
     host.net->SetRoomProperty("roomIndex", sc::Value(2));
     Step(3);
     EXPECT_EQ(client.manager->levelindex, 2);
+}
+
+TEST_F(Peers, AHostWithAStoredMapThatDoesNotExistPlaysAndPublishesMapZero) {
+    Device& host = AddDevice(1);
+    Set(host.prefs(), keys::CurrentLevelIndex, 12);
+    Join(host);
+    host.rt->log().StartCapture();
+    host.manager->SetMap();
+    EXPECT_TRUE(host.rt->log().Contains("CurrentLevelIndex", sc::LogLevel::Error));
+    EXPECT_EQ(host.manager->levelholder, host.manager->levels[0]);
+    Step(2);
+    EXPECT_EQ(std::get<int>(*host.net->GetRoomProperty("roomIndex")), 0);
 }
 
 // ---- the map table and the boards ----
