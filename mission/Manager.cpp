@@ -366,6 +366,15 @@ void Manager::MainMenu() {
     if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();
 }
 
-void Manager::RestartNow() { runtime().LoadScene(scene().buildIndex()); }
+void Manager::RestartNow() {
+    // Leave the room first: the reloaded scene connects afresh, and the old room's calls
+    // and state must not reach its new objects. The status screen must not take the
+    // disconnection for a lost connection.
+    if (ssc) ssc->Connected = false;
+    sc::Runtime& rt = runtime();
+    const int index = scene().buildIndex();
+    if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();
+    rt.LoadScene(index);
+}
 
 }  // namespace game

@@ -42,6 +42,7 @@ void RoomConnector::Reflect(sc::TypeBuilder<RoomConnector>& t) {
         .field("Version", &RoomConnector::Version)
         .field("Code", &RoomConnector::Code)
         .field("ConnectInUpdate", &RoomConnector::ConnectInUpdate)
+        .method("RetryJoin", &RoomConnector::RetryJoin)
         .field("applicationId", "string",
                [](const RoomConnector& c) { return c.settings.applicationId; },
                [](RoomConnector& c, const std::string& s) { c.settings.applicationId = s; return true; })
@@ -104,6 +105,15 @@ void RoomConnector::OnRoomListJoined() {
 
 void RoomConnector::OnRandomJoinFailed() {
     if (auto* client = net()) client->CreateRoom(kMaxPeers);
+}
+
+void RoomConnector::OnCreateRoomFailed() {
+    runtime().log().Warning("RoomConnector: the service could not create a room; joining again in 2 s");
+    ScheduleCall("RetryJoin", 2.0f);
+}
+
+void RoomConnector::RetryJoin() {
+    if (auto* client = net(); client && client->IsConnected() && !client->InRoom()) client->JoinRandomRoom();
 }
 
 void RoomConnector::OnConnectFailed(sc::NetCause cause) {

@@ -64,6 +64,10 @@ public:
     void OnServiceConnected() override;
     void OnRoomListJoined() override;
     void OnRandomJoinFailed() override;
+    /// The service is at its room limit: try joining again shortly, so that a connected
+    /// peer still ends in some room.
+    void OnCreateRoomFailed() override;
+    void RetryJoin();
     void OnConnectFailed(sc::NetCause cause) override;
 
     static void Reflect(sc::TypeBuilder<RoomConnector>& t);

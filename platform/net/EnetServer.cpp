@@ -96,7 +96,9 @@ std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings
     if (settings.port <= 0 || settings.port > 65535) return fail("bad port " + std::to_string(settings.port));
     address.port = static_cast<enet_uint16>(settings.port);
     auto impl = std::make_unique<Impl>(settings, log);
-    const size_t peers = static_cast<size_t>(std::clamp(settings.maxConnections, 1, 4095));
+    // A few slots beyond the admitted peers, so that a connection over the limit can still
+    // be told why it is refused ("ServerFull") instead of timing out.
+    const size_t peers = static_cast<size_t>(std::clamp(settings.maxConnections + 16, 1, 4095));
     impl->host = enet_host_create(&address, peers, kNetChannelCount, 0, 0);
     if (!impl->host)
         return fail("cannot listen on " + settings.bindAddress + ":" + std::to_string(settings.port) + " (in use?)");

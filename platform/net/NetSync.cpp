@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/net/NetTypes.h"
+
 namespace sc {
 
 void NetSyncWriter::Raw(const void* data, size_t n) {
@@ -88,6 +90,12 @@ Vec3 NetSyncReader::Vector() {
     v.x = Float();
     v.y = Float();
     v.z = Float();
+    // Positions on the wire are bounded like those of spawns and calls.
+    for (float c : {v.x, v.y, v.z})
+        if (std::fabs(c) > netlimits::kMaxCoordinate) {
+            ok_ = false;
+            return {};
+        }
     return v;
 }
 

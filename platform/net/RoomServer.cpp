@@ -24,7 +24,7 @@ RoomServerSettings RoomServerSettings::FromConfig(const Config& config) {
         s.regions.clear();
         for (auto& [name, endpoint] : regions.items()) s.regions.push_back(name);
     }
-    s.maxPeers = config.GetInt("net.server.maxPeers", s.maxPeers);
+    s.maxPeers = config.GetInt("net.server.maxPeers", config.GetInt("net.server.maxConnections", s.maxPeers));
     s.maxRooms = config.GetInt("net.server.maxRooms", s.maxRooms);
     s.helloTimeout = config.GetFloat("net.server.helloTimeout", static_cast<float>(s.helloTimeout));
     s.messagesPerSecond = config.GetFloat("net.server.messagesPerSecond", s.messagesPerSecond);
@@ -229,6 +229,8 @@ struct RoomServer::Impl {
             Warn(p, "room limit reached; room not created");
             return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
         }
+        // Ids wrap after 2^32 rooms: never reuse one that is still open.
+        while (nextRoomId == 0 || rooms.count(nextRoomId)) ++nextRoomId;
         const uint32_t id = nextRoomId++;
         Room& r = rooms[id];
         r.id = id;

@@ -367,6 +367,24 @@ TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
     EXPECT_EQ(Get(bad.prefs(), keys::CurrentGun), 0);
 }
 
+TEST_F(Peers, RestartLeavesTheRoomSoThatTheOldMissionCannotReachTheNewScene) {
+    Device& host = AddDevice(1);
+    Device& client = AddDevice(2);
+    Join(host);
+    Join(client);
+    Step(3);
+    client.manager->starting = true;  // something of the old scene's mission
+    client.manager->RestartNow();  // outside a frame: the scene is rebuilt at once
+    EXPECT_FALSE(client.net->InRoom());
+    EXPECT_EQ(client.scene().buildIndex(), 1) << "a restart, not a return to the menu";
+    EXPECT_FALSE(client.manager->starting);
+    host.manager->SetMap();  // old room traffic: the restarted peer is no longer there
+    Step(5);
+    EXPECT_EQ(host.net->RoomPlayerCount(), 1);
+    EXPECT_EQ(client.scene().buildIndex(), 1);
+    EXPECT_EQ(client.manager->levelholder, nullptr) << "the old room's map never reached the new scene";
+}
+
 TEST_F(Peers, PauseTogglesAndMainMenuLeavesTheRoom) {
     Device& d = AddDevice();
     Join(d);

@@ -117,3 +117,24 @@ TEST_F(NetSyncTest, LossAndJitterOnlyDelayConvergence) {
     EXPECT_NEAR(b.View(IdOf(body))->transform().position().x, 3.0f, 0.01f);
     EXPECT_GT(hub.lostPackets(), 0u);
 }
+
+TEST(NetSyncReader, PositionsBeyondTheWireBoundAreRefused) {
+    struct Case { Vec3 v; bool ok; };
+    const Case cases[] = {
+        {{1, 2, 3}, true},
+        {{netlimits::kMaxCoordinate, 0, -netlimits::kMaxCoordinate}, true},
+        {{3e38f, 0, 0}, false},
+        {{0, -2 * netlimits::kMaxCoordinate, 0}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes;
+        NetSyncWriter w(bytes, 64);
+        w.Vector(c.v);
+        NetSyncReader r(bytes);
+        Vec3 got = r.Vector();
+        EXPECT_EQ(r.ok(), c.ok) << ToString(c.v);
+        if (c.ok) {
+            EXPECT_EQ(got, c.v);
+        }
+    }
+}
