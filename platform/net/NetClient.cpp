@@ -843,6 +843,10 @@ void NetClient::SetRoomProperty(const std::string& key, const Value& value) {
         d.log().Warning("net: SetRoomProperty('" + key + "') outside a room; ignored");
         return;
     }
+    if (!d.IsHost()) {
+        d.log().Warning("net: SetRoomProperty('" + key + "'): only the host of a room may set its properties");
+        return;
+    }
     const bool known = GetRoomProperty(key).has_value();
     if (key.empty() || key.size() > netlimits::kMaxPropertyKeyLength || !ValidValue(value) ||
         (!known && d.properties.size() >= size_t(netlimits::kMaxRoomProperties))) {

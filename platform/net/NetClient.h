@@ -87,8 +87,9 @@ public:
     bool IsRoomOpen() const;
     /// Host only: an open room takes joiners, a closed one does not.
     void SetRoomOpen(bool open);
-    /// Sets a room property on every peer. Keys of at most 32 bytes, strings of at most 256;
-    /// at most 32 properties per room. Refused (logged) outside a room.
+    /// Host only: sets a room property on every peer. Keys of at most 32 bytes, strings of
+    /// at most 256; at most 32 properties per room. Refused (logged) outside a room or
+    /// from another peer (the service refuses those too).
     void SetRoomProperty(const std::string& key, const Value& value);
     /// The property's value, or std::nullopt when the room has no such property (or there
     /// is no room).

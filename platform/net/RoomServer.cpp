@@ -422,6 +422,10 @@ struct RoomServer::Impl {
     }
 
     void OnProperty(Peer& p, Room& r, SetProperty& m, std::vector<uint8_t>& packet) {
+        if (r.host != p.actor) {
+            ++stats().rejected;
+            return Warn(p, "only the host may set room properties; '" + m.key + "' refused");
+        }
         auto it = std::find_if(r.properties.begin(), r.properties.end(), [&](auto& e) { return e.first == m.key; });
         if (it == r.properties.end() && static_cast<int>(r.properties.size()) >= kMaxRoomProperties) {
             ++stats().rejected;

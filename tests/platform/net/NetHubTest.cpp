@@ -365,11 +365,13 @@ TEST_F(NetHubTest, AForgedClientCannotDestroyOrMoveWhatIsNotItsOwn) {
     squat.viewId = ViewIdOf(body) + 5;  // in the host's id range
     squat.path = "Body";
     send(squat);
+    send(proto::SetProperty{1, "roomIndex", Value(5)});  // only the host writes the room's properties
     Step(3);
     EXPECT_EQ(host.CountNamed("Body"), 1);
     EXPECT_EQ(host.CountNamed("Door"), 1);
     EXPECT_EQ(host.View(ViewIdOf(body))->transform().position(), (Vec3{1, 1, 1}));
-    EXPECT_EQ(hub.server().stats().rejected, 4u);
+    EXPECT_EQ(host.net->GetRoomProperty("roomIndex"), std::nullopt);
+    EXPECT_EQ(hub.server().stats().rejected, 5u);
     EXPECT_EQ(host.net->RoomPlayerCount(), 2);
 }
 
@@ -386,6 +388,10 @@ TEST_F(NetHubTest, RoomPropertiesReachEveryPeerAndLateJoiners) {
     EXPECT_EQ(late.net->GetRoomProperty("roomIndex"), std::optional<Value>(6));
     host.net->SetRoomProperty(std::string(40, 'k'), 1);
     EXPECT_EQ(host.net->GetRoomProperty(std::string(40, 'k')), std::nullopt);
+    b.net->SetRoomProperty("roomIndex", 1);  // not the host: refused here, before the wire
+    Step(3);
+    EXPECT_EQ(host.net->GetRoomProperty("roomIndex"), std::optional<Value>(6));
+    EXPECT_EQ(b.net->GetRoomProperty("roomIndex"), std::optional<Value>(6));
 }
 
 TEST_F(NetHubTest, NicknamesFollowTheirActors) {
