@@ -70,6 +70,7 @@ void Scene::Destroy(GameObject& object, float delay) {
         for (auto& c : o.components_) c->destroyPending_ = true;
     });
     pendingDestroy_.push_back(&object);
+    destroyMarked_ = true;
 }
 
 void Scene::DestroyComponent(Component& c) {
@@ -148,21 +149,27 @@ void Scene::Refresh(Component& c) {
     }
 }
 
-void Scene::FlushAwake() {
-    // Index loop: Awake may add components, which land at the end of the list.
-    for (size_t i = 0; i < pendingAwake_.size(); ++i) Refresh(*pendingAwake_[i]);
-    pendingAwake_.clear();
+void Scene::FlushAwake(size_t from) {
+    // Index loop: Awake may add components, which land at the end of the list. A batch
+    // opened inside an Awake flushes only its own entries, from its mark on, so that no
+    // component gets OnEnable while its Awake is still running.
+    for (size_t i = from; i < pendingAwake_.size(); ++i) Refresh(*pendingAwake_[i]);
+    pendingAwake_.resize(from);
 }
 
 void Scene::OnActivationChanged(GameObject& root) {
-    Walk(root, [this](GameObject& o) {
-        const bool active = o.activeInHierarchy();
-        for (size_t i = 0; i < o.components_.size(); ++i) {
-            Component& c = *o.components_[i];
+    // A snapshot: handlers may add, move or remove children while this runs. Objects are
+    // freed only at the end of the frame, so the pointers stay valid.
+    std::vector<GameObject*> subtree;
+    Walk(root, [&](GameObject& o) { subtree.push_back(&o); });
+    for (GameObject* o : subtree) {
+        const bool active = o->activeInHierarchy();
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
             Refresh(c);
             if (!active) scheduler_.StopAll(c);
         }
-    });
+    }
 }
 
 void Scene::OnEnabledChanged(Component& c) { Refresh(c); }
@@ -212,27 +219,37 @@ void Scene::RunLateUpdate() {
 }
 
 void Scene::DestroyNow(GameObject& root) {
-    std::vector<GameObject*> subtree;
-    Walk(root, [&](GameObject& o) { subtree.push_back(&o); });
-    for (GameObject* o : subtree) {
-        o->destroyPending_ = true;
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
-            c.destroyPending_ = true;
-            if (c.enabledNotified_) {
-                c.enabledNotified_ = false;
-                c.OnDisable();
+    // Handlers may create children under a dying object: take those too, until none are new.
+    std::vector<GameObject*> done;
+    for (int round = 0; round < 16; ++round) {
+        std::vector<GameObject*> subtree;
+        Walk(root, [&](GameObject& o) {
+            if (!o.destroyed_ && std::find(done.begin(), done.end(), &o) == done.end()) subtree.push_back(&o);
+        });
+        if (subtree.empty()) break;
+        for (GameObject* o : subtree) {
+            o->destroyPending_ = true;
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component& c = *o->components_[i];
+                c.destroyPending_ = true;
+                if (c.enabledNotified_) {
+                    c.enabledNotified_ = false;
+                    c.OnDisable();
+                }
             }
         }
-    }
-    for (GameObject* o : subtree) {
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
-            if (c.destroyed_) continue;
-            if (c.awoken_) c.OnDestroy();
-            c.destroyed_ = true;
-            scheduler_.Forget(c);
+        for (GameObject* o : subtree) {
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component& c = *o->components_[i];
+                if (c.destroyed_) continue;
+                if (c.awoken_) c.OnDestroy();
+                c.destroyed_ = true;
+                scheduler_.Forget(c);
+            }
+            done.push_back(o);
         }
+    }
+    for (GameObject* o : done) {
         o->destroyed_ = true;
         byIndex_.erase(o->id().index);
     }
@@ -273,6 +290,12 @@ void Scene::EndOfFrame() {
             c->destroyed_ = true;
             scheduler_.Forget(*c);
         }
+    }
+    // What Destroy marked goes, even if it was moved out of the destroyed subtree since.
+    if (destroyMarked_) {
+        destroyMarked_ = false;
+        for (size_t i = 0; i < objects_.size(); ++i)
+            if (objects_[i]->destroyPending_ && !objects_[i]->destroyed_) DestroyNow(*objects_[i]);
     }
     if (!deadComponents_) return;
     deadComponents_ = false;

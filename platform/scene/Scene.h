@@ -78,12 +78,15 @@ public:
     /// creation order.
     class Batch {
     public:
-        explicit Batch(Scene& s) : s_(&s) { ++s.batchDepth_; }
-        Batch(Batch&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+        explicit Batch(Scene& s) : s_(&s) {
+            if (s.batchDepth_++ == 0) mark_ = s.pendingAwake_.size();
+        }
+        Batch(Batch&& o) noexcept : s_(o.s_), mark_(o.mark_) { o.s_ = nullptr; }
         Batch(const Batch&) = delete;
-        ~Batch() { if (s_ && --s_->batchDepth_ == 0) s_->FlushAwake(); }
+        ~Batch() { if (s_ && --s_->batchDepth_ == 0) s_->FlushAwake(mark_); }
     private:
         Scene* s_;
+        size_t mark_ = 0;
     };
     [[nodiscard]] Batch BeginBatch() { return Batch(*this); }
     bool inBatch() const { return batchDepth_ > 0; }
@@ -120,7 +123,7 @@ public:
 
 private:
     friend class GameObject;
-    void FlushAwake();
+    void FlushAwake(size_t from);
     /// Brings a component's lifecycle in line with its object's activation and its own
     /// enabled flag: Awake once when first active, then OnEnable / OnDisable on change.
     void Refresh(Component& c);
@@ -144,6 +147,7 @@ private:
     std::vector<Timed> timedDestroy_;
     int batchDepth_ = 0;
     bool deadComponents_ = false;
+    bool destroyMarked_ = false;
     std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
 };
 

@@ -25,6 +25,7 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::Schedule(Component& c, std::string_view name, float delay, float interval) {
+    if (c.destroyed()) return;  // it would be called after it is freed
     calls_.push_back({&c, std::string(name), now_ + std::max(0.0f, delay), interval, nextSeq_++, frame_, false});
 }
 
@@ -53,17 +54,17 @@ void Scheduler::Start(Component& c, Routine r) {
     Routine::Handle h = r.Release();
     h.promise().scheduler = this;
     h.promise().wakeFrame = 0;
-    routines_.push_back({&c, h, nextSeq_++});
+    routines_.push_back({&c, h, nextSeq_++, false});
     Resume(routines_.size() - 1);
 }
 
 void Scheduler::StopAll(const Component& c) {
     for (auto& r : routines_) {
         if (r.owner != &c || !r.h) continue;
-        if (r.h == current_) {
-            // Stopping itself: the frame is still executing; destroy it once it suspends.
-            currentStopped_ = true;
-            r.owner = nullptr;
+        r.owner = nullptr;
+        // A routine on the resume stack is still executing: destroy it once it suspends.
+        if (std::find(resuming_.begin(), resuming_.end(), r.h) != resuming_.end()) {
+            r.stopped = true;
             continue;
         }
         r.h.destroy();
@@ -78,19 +79,18 @@ size_t Scheduler::runningRoutines() const {
 
 void Scheduler::Resume(size_t index) {
     Routine::Handle h = routines_[index].h;
-    Routine::Handle outer = current_;
-    bool outerStopped = currentStopped_;
-    current_ = h;
-    currentStopped_ = false;
+    resuming_.push_back(h);
     h.resume();
-    if (currentStopped_ || h.done()) {
-        h.destroy();
-        // The vector may have grown during the resume: find the entry again by handle.
-        for (auto& r : routines_)
-            if (r.h == h) { r.h = {}; break; }
+    resuming_.pop_back();
+    // The vector may have grown during the resume: find the entry again by handle.
+    for (auto& r : routines_) {
+        if (r.h != h) continue;
+        if (r.stopped || h.done()) {
+            h.destroy();
+            r.h = {};
+        }
+        break;
     }
-    current_ = outer;
-    currentStopped_ = outerStopped;
 }
 
 void Scheduler::Run() {
@@ -127,6 +127,7 @@ void Scheduler::Run() {
     for (size_t i = 0; i < count; ++i) {
         Running& r = routines_[i];
         if (!r.h || !r.owner || r.seq >= limit) continue;
+        if (r.owner->destroyed()) continue;  // stopped with its object at the end of the frame
         auto& p = r.h.promise();
         if (frame_ < p.wakeFrame || now_ < p.wakeTime) continue;
         Resume(i);

@@ -56,6 +56,7 @@ private:
         Component* owner;
         Routine::Handle h;
         uint64_t seq;
+        bool stopped;  // stopped while executing; destroyed when it next suspends
     };
     void Resume(size_t index);
 
@@ -66,8 +67,7 @@ private:
     std::vector<Call> calls_;
     std::vector<Running> routines_;
     bool running_ = false;
-    Routine::Handle current_{};    // the routine being resumed, if any
-    bool currentStopped_ = false;  // it asked to stop itself
+    std::vector<Routine::Handle> resuming_;  // routines executing now, innermost last
 };
 
 }  // namespace sc
