@@ -49,6 +49,14 @@ Prefs::Prefs(const std::string& path, Log& log) : log_(log), path_(path) {
         persistent_ = true;
         return;
     }
+    const int primary = lastError_ & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        // In use by another program: the file is fine and must stay where it is.
+        log_.Error("prefs: store '" + path + "' is in use by another program; running with an in-memory store, "
+                   "settings will not be kept");
+        OpenFile(":memory:");
+        return;
+    }
     // Keep the unreadable file for inspection under a new name, never delete it.
     std::error_code ec;
     if (fs::exists(path, ec)) {
@@ -81,6 +89,7 @@ Prefs::Prefs(const std::string& path, Log& log) : log_(log), path_(path) {
 Prefs::~Prefs() = default;
 
 bool Prefs::OpenFile(const std::string& path) {
+    lastError_ = SQLITE_OK;
     db_.reset();
     auto db = std::make_unique<Db>();
     if (path != ":memory:") {
@@ -88,9 +97,13 @@ bool Prefs::OpenFile(const std::string& path) {
         fs::path parent = fs::path(path).parent_path();
         if (!parent.empty()) fs::create_directories(parent, ec);
     }
-    if (sqlite3_open_v2(path.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    auto failed = [&](int rc) {
+        lastError_ = rc;
         return false;
+    };
+    if (int rc = sqlite3_open_v2(path.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        rc != SQLITE_OK)
+        return failed(rc);
     sqlite3_busy_timeout(db->db, 2000);
     // WAL with NORMAL sync: each write is committed before the call returns and survives a
     // crash or kill of the process.
@@ -98,18 +111,20 @@ bool Prefs::OpenFile(const std::string& path) {
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);";
-    if (sqlite3_exec(db->db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (int rc = sqlite3_exec(db->db, setup, nullptr, nullptr, nullptr); rc != SQLITE_OK) return failed(rc);
 
     sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db->db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) return false;
-    bool ok = sqlite3_step(check) == SQLITE_ROW &&
+    if (int rc = sqlite3_prepare_v2(db->db, "PRAGMA quick_check", -1, &check, nullptr); rc != SQLITE_OK)
+        return failed(rc);
+    const int stepped = sqlite3_step(check);
+    bool ok = stepped == SQLITE_ROW &&
               std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
     sqlite3_finalize(check);
-    if (!ok) return false;
+    if (!ok) return failed(stepped == SQLITE_ROW ? SQLITE_CORRUPT : stepped);
 
     sqlite3_stmt* all = nullptr;
-    if (sqlite3_prepare_v2(db->db, "SELECT key, type, value FROM prefs", -1, &all, nullptr) != SQLITE_OK)
-        return false;
+    if (int rc = sqlite3_prepare_v2(db->db, "SELECT key, type, value FROM prefs", -1, &all, nullptr); rc != SQLITE_OK)
+        return failed(rc);
     std::map<std::string, Value> loaded;
     int rc;
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
@@ -130,7 +145,7 @@ bool Prefs::OpenFile(const std::string& path) {
         }
     }
     sqlite3_finalize(all);
-    if (rc != SQLITE_DONE) return false;
+    if (rc != SQLITE_DONE) return failed(rc);
 
     if (sqlite3_prepare_v2(db->db,
                            "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "

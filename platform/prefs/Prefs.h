@@ -17,7 +17,8 @@ public:
     /// Opens (creating) the store at `path`; ":memory:" or "" for a store that lasts as
     /// long as this object. A file that cannot be opened or is corrupt is moved aside to
     /// "<path>.corrupt-<n>" (kept, never deleted), an error is logged, and the store
-    /// starts empty.
+    /// starts empty. A file locked by another program is left alone: the store runs in
+    /// memory and says so.
     Prefs(const std::string& path, Log& log);
     ~Prefs();
     Prefs(const Prefs&) = delete;
@@ -50,6 +51,7 @@ private:
     Log& log_;
     std::string path_;
     bool persistent_ = false;
+    int lastError_ = 0;  // SQLite code of the last failed open
     std::unique_ptr<Db> db_;
     std::map<std::string, Value> cache_;
 };

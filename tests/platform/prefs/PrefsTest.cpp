@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,4 +114,25 @@ TEST_F(PrefsFixture, AnUncreatablePathFallsBackToMemory) {
     EXPECT_TRUE(log.Contains("in-memory", LogLevel::Error));
     p.SetInt("Money", 1);
     EXPECT_EQ(p.GetInt("Money"), 1);
+}
+
+TEST_F(PrefsFixture, AStoreLockedByAnotherProgramIsLeftWhereItIs) {
+    {
+        Prefs p(path, log);
+        p.SetInt("Money", 500);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        Prefs locked(path, log);
+        EXPECT_FALSE(locked.persistent());
+        EXPECT_TRUE(log.Contains("in use", LogLevel::Error));
+        EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+    }
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    Prefs again(path, log);
+    EXPECT_EQ(again.GetInt("Money"), 500);
 }
