@@ -21,6 +21,11 @@ bool RewardedAd::IsReady() const {
 }
 
 void RewardedAd::Show() {
+    if (request_ != 0) {
+        // A second tap while the first advert is showing must not orphan its payout.
+        runtime().log().Info("RewardedAd: an advert is already showing; tap ignored");
+        return;
+    }
     if (auto* ads = AdService::Find(runtime())) {
         request_ = ads->ShowRewarded();
         return;

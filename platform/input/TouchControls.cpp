@@ -140,13 +140,13 @@ void TouchControlsSource::Poll(InputFeed& feed) {
         if (c->usable()) c->Report(feed);
 }
 
-TouchControl* TouchControlsSource::Owner(int finger) const {
+TouchControl* TouchControlsSource::Owner(int finger, bool usableOnly) const {
     auto it = fingers_.find(finger);
     if (it == fingers_.end()) return nullptr;
     GameObject* o = runtime_.scene().Get(it->second.object);
     if (!o) return nullptr;
     auto* c = dynamic_cast<TouchControl*>(o->GetComponentByName(it->second.type));
-    return c && c->usable() ? c : nullptr;
+    return c && (!usableOnly || c->usable()) ? c : nullptr;
 }
 
 TouchControl* TouchControlsSource::TouchDown(int finger, Vec2 pixel) {
@@ -168,7 +168,8 @@ void TouchControlsSource::TouchMove(int finger, Vec2 pixel) {
 }
 
 void TouchControlsSource::TouchUp(int finger) {
-    TouchControl* c = Owner(finger);
+    // A control locked or hidden while held must still let go, or it stays pressed.
+    TouchControl* c = Owner(finger, /*usableOnly=*/false);
     fingers_.erase(finger);
     if (c) c->PointerUp();
 }

@@ -156,7 +156,7 @@ public:
     void TouchUp(int finger);
 
 private:
-    TouchControl* Owner(int finger) const;
+    TouchControl* Owner(int finger, bool usableOnly = true) const;
     Runtime& runtime_;
     struct Grip { ObjectId object; std::string type; };
     std::map<int, Grip> fingers_;

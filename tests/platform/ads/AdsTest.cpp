@@ -263,6 +263,17 @@ TEST_F(OfferFixture, AcceptingAnOfferPaysThroughTheBoundActionOnlyForTheAdvertTh
     EXPECT_EQ(ad.pendingRequest(), 0u);
 }
 
+TEST_F(OfferFixture, ASecondTapWhileTheAdvertPlaysKeepsItsPayout) {
+    rt.AddService<LocalAds>(rt, Quick());
+    ad.Load();
+    rt.Run(3, kDt);
+    ASSERT_TRUE(yes.Click());
+    yes.Click();
+    rt.Run(7, kDt);
+    EXPECT_EQ(controller.gold, 10);
+    EXPECT_EQ(controller.failures, 0);
+}
+
 TEST_F(OfferFixture, AnAdvertThatCannotBeShownRunsTheFailureAction) {
     rt.AddService<LocalAds>(rt, Quick());
     yes.Click();

@@ -63,6 +63,22 @@ TEST_F(TouchRig, AControlLockedByACanvasGroupReportsNothing) {
     EXPECT_FALSE(input.GetButtonDown("Fire2"));
 }
 
+TEST_F(TouchRig, AButtonLockedWhileHeldLetsGoWhenItsFingerLifts) {
+    auto& jump = Control<TouchButton>("Jump", {700, -100});
+    jump.button = "Fire1";
+    ASSERT_EQ(touch.TouchDown(0, {480 + 350, 270 - 50}), &jump);
+    rt.Frame(kDt);
+    ASSERT_TRUE(input.GetButton("Fire1"));
+    auto& group = root.gameObject().AddComponent<CanvasGroup>();
+    group.interactable = false;
+    touch.TouchUp(0);
+    group.interactable = true;
+    rt.Frame(kDt);
+    rt.Frame(kDt);
+    EXPECT_FALSE(input.GetButton("Fire1"));
+    EXPECT_FALSE(input.GetButtonDown("Fire1"));
+}
+
 TEST_F(TouchRig, TheStickDeliversItsValueInsideTheUnitCircleAndMovesItsKnob) {
     auto& stick = Control<TouchStick>("JoystickMove", {-520, -180});
     stick.radius = 80;
