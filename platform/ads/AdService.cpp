@@ -57,6 +57,8 @@ void AdService::BeginFrame() {
         runtime_.log().Info(std::string("ads: ") + ToString(e.format) + " " + ToString(e.type) +
                             (e.error.empty() ? "" : " (" + e.error + ")"));
         delivered_.push_back(e);
+        // A record for tests and debugging, not a history: keep the recent ones.
+        if (delivered_.size() > 256) delivered_.erase(delivered_.begin(), delivered_.begin() + 128);
         const std::vector<Listener> listeners = listeners_;
         for (const Listener& l : listeners) l.fn(e);
         for (AdCallbacks* cb : runtime_.scene().FindObjectsOfType<AdCallbacks>()) {

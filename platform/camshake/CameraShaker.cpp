@@ -33,11 +33,11 @@ CameraShakeInstance& CameraShaker::StartShake(float magnitude, float roughness, 
 
 void CameraShaker::LateUpdate() {
     Transform& t = transform();
-    if (!hasRest_ || !(t.localPosition == setPos_) || !(t.localRotation == setRot_)) {
-        restPos_ = t.localPosition;
-        restRot_ = t.localRotation;
-        hasRest_ = true;
-    }
+    // Position and rotation are followed apart: a look controller that writes only the
+    // rotation must not turn the shaken position into the new rest.
+    if (!hasRest_ || !(t.localPosition == setPos_)) restPos_ = t.localPosition;
+    if (!hasRest_ || !(t.localRotation == setRot_)) restRot_ = t.localRotation;
+    hasRest_ = true;
     float dt = runtime().time().deltaTime();
     Vec3 pos, rot;
     for (CameraShakeInstance& s : shakes_) {

@@ -234,6 +234,7 @@ private:
             auto w = word("SECONDS");
             if (!w) return false;
             if (!ParseFloat(*w, c.number) || c.number < 0) { why = "wait: '" + *w + "' is not a time in seconds"; return false; }
+            if (c.number > 86400) { why = "wait: " + *w + " s is longer than a day"; return false; }
             return noMore();
         }
         if (v == "frames" || v == "load") {

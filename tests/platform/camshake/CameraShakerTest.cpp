@@ -133,6 +133,17 @@ TEST_F(ShakerFixture, TheRestPoseFollowsWhatOtherCodeSets) {
     EXPECT_EQ(cam->transform().localPosition, Vec3(0, 1.2f, 0));
 }
 
+TEST_F(ShakerFixture, CodeThatWritesOnlyTheRotationLeavesThePositionsRestAlone) {
+    struct Look : Component {
+        void Update() override { transform().localRotation = Quat::Euler(0, 30, 0); }
+    };
+    cam->AddComponent<Look>();
+    shaker->ShakeOnce(4, 10, 0, 2);
+    FramesUntilStill();
+    rt.Frame(kDt);
+    EXPECT_EQ(cam->transform().localPosition, restPos) << "the shake must not drift the camera";
+}
+
 TEST_F(ShakerFixture, SwitchingTheShakerOffLeavesTheObjectAtRest) {
     shaker->ShakeOnce(2, 5, 0, 1);
     rt.Run(5, kDt);

@@ -193,6 +193,7 @@ TEST_F(ScriptFixture, BadLinesFailWithTheirLineNumber) {
         {"axis Horizontal", "axis: needs NAME VALUE"},
         {"wait soon", "wait: 'soon' is not a time in seconds"},
         {"wait -1", "wait: '-1' is not a time in seconds"},
+        {"wait 1e30", "wait: 1e30 s is longer than a day"},
         {"frames 3 4", "frames: unexpected '4'"},
         {"load 7", "load: no scene with build index 7"},
         {"pref bool Sound 1", "pref: type 'bool' is not int, float or string"},
