@@ -400,9 +400,12 @@ struct PhysicsWorld::Impl {
             for (auto it = set->begin(); it != set->end();)
                 it = (it->first == serial || it->second == serial) ? set->erase(it) : std::next(it);
     }
+    /// The collider with this serial, unless it is gone: destroyed colliders (their
+    /// object's Destroy was called) leave every notice at once, not at the end of the frame.
     ColliderRec* Live(uint32_t serial) {
         auto it = colliders.find(serial);
-        return it == colliders.end() ? nullptr : it->second.get();
+        if (it == colliders.end() || it->second->collider->destroyed()) return nullptr;
+        return it->second.get();
     }
 };
 
@@ -799,12 +802,13 @@ void ForEachReceiver(GameObject& o, F&& fn) {
 
 void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
     for (auto& [_, c] : colliders) {
-        if (c->role != Role::Trigger) continue;
+        if (c->role != Role::Trigger || c->collider->destroyed()) continue;
         const ShapeInstance shape = InstanceOf(*c);
         const LayerMask row = self.settings_.CollisionMask(c->layer);
         const ColliderRec& trigger = *c;
         ForEachCandidate(shape, kStayDistance, row, [&](const ColliderRec& o) {
             if (&o == &trigger || (o.owner && o.owner == trigger.owner) || !row.Contains(o.layer)) return;
+            if (o.collider->destroyed()) return;  // its pairs end silently
             const PairKey key = KeyOf(trigger.serial, o.serial);
             if (seen.count(key)) return;  // a trigger pair, seen from the other side
             if (Overlap(shape, InstanceOf(o), 0))
@@ -844,6 +848,7 @@ void PhysicsWorld::Impl::Notify() {
         const ColliderRec* c0 = ColliderAt(m->getBody0(), first.m_index0);
         const ColliderRec* c1 = ColliderAt(m->getBody1(), first.m_index1);
         if (!c0 || !c1 || c0 == c1) continue;
+        if (c0->collider->destroyed() || c1->collider->destroyed()) continue;
         if (!self.settings_.LayersCollide(c0->layer, c1->layer)) continue;
         float d = first.getDistance();
         for (int k = 1; k < m->getNumContacts(); ++k) d = std::min(d, m->getContactPoint(k).getDistance());

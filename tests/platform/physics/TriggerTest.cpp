@@ -210,3 +210,44 @@ TEST_F(TriggerTest, HandlerMayDeactivateTheOtherSideSafely) {
 
 }  // namespace
 }  // namespace sc::test
+
+namespace sc::test {
+
+// Destroy is deferred to the end of the frame, but a destroyed collider leaves the
+// notices at once: no exit for it, and nothing from it to others in later steps.
+TEST_F(PhysicsFixture, ADestroyedColliderSendsNothingInTheRestOfItsFrame) {
+    struct Collector : Component {
+        int collected = 0;
+        void OnTriggerEnter(Collider& other) override {
+            ++collected;
+            scene().Destroy(other.gameObject());  // the pickup goes on its first touch
+        }
+    };
+    // Two crates enter one pickup in the same step: it is collected once.
+    TriggerBox("pickup", {0, 0, 0}, {2, 2, 2});
+    for (const char* name : {"crateA", "crateB"}) {
+        GameObject& crate = Object(name, {30, 0, 0});
+        Box(crate);
+        crate.AddComponent<Rigidbody>().isKinematic = true;
+        crate.AddComponent<Collector>();
+    }
+    Step();
+    for (const char* name : {"crateA", "crateB"}) scene().Find(name)->transform().SetPosition({0, 0, 0});
+    int collected = 0;
+    runtime.Run(1, kStep);
+    for (auto* c : scene().FindObjectsOfType<Collector>()) collected += c->collected;
+    EXPECT_EQ(collected, 1);
+    EXPECT_EQ(scene().Find("pickup"), nullptr);
+
+    // A ball destroyed while leaving a zone sends no exit.
+    GameObject& zone = TriggerBox("zone", {0, 10, 0}, {2, 2, 2});
+    Rigidbody& ball = Ball("ball", {0, 10, 0}, 0.5f, false);
+    Step();
+    ASSERT_EQ(zone.GetComponent<Recorder>()->Count("enter ball"), 1);
+    ball.SetVelocity({0, 0, 200});  // out of the zone within the next step
+    scene().Destroy(ball.gameObject());
+    Step();
+    EXPECT_EQ(zone.GetComponent<Recorder>()->Count("exit ball"), 0);
+}
+
+}  // namespace sc::test
