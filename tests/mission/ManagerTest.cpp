@@ -155,12 +155,7 @@ TEST_F(Peers, BoardsReadOfflineOrTheCodeAndTheRegion) {
 // ---- lobby and start ----
 
 TEST_F(Peers, ABodyInTheHostsStartZoneStartsTheMissionOnEveryPeerHostFirst) {
-    Device& host = AddDevice(1);
-    Device& client = AddDevice(2);
-    Join(host);
-    Join(client);
-    host.manager->SetMap();
-    client.manager->SetMap();
+    auto [host, client] = HostAndClient();
     Step(5);
     EXPECT_EQ(host.manager->playersReadytext->text, "2/4 players");
     hub.SetLatency(0.05);  // so that the order of arrival shows
@@ -257,12 +252,7 @@ TEST_F(Peers, DoubleMoneyShowsTwiceAndStoresTheEarningsOnceMore) {
 }
 
 TEST_F(Peers, EachPeerPaysOnlyIntoItsOwnStore) {
-    Device& host = AddDevice(1);
-    Device& client = AddDevice(2);
-    Join(host);
-    Join(client);
-    host.manager->SetMap();
-    client.manager->SetMap();
+    auto [host, client] = HostAndClient();
     Step(3);
     for (Device* d : {&host, &client}) d->manager->BagsCollected = 5;
     Step(140);

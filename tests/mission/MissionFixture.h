@@ -155,6 +155,18 @@ protected:
         ASSERT_TRUE(d.net->InRoom());
     }
 
+    /// A host and a client in one room, both with their map set.
+    struct Room { Device& host; Device& client; };
+    Room HostAndClient() {
+        Device& host = AddDevice(1);
+        Device& client = AddDevice(2);
+        Join(host);
+        Join(client);
+        host.manager->SetMap();
+        client.manager->SetMap();
+        return {host, client};
+    }
+
     void GoOffline(Device& d) {
         d.net->SetOfflineMode(true);
         d.net->JoinRandomRoom();
