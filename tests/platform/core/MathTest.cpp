@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "TestMath.h"
+
 #include "platform/core/Math.h"
 #include "platform/core/Random.h"
 
 using namespace sc;
 
+using sc::test::ExpectVec;
+
 namespace {
-void ExpectVec(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 float YawOf(Quat q) { return 2.0f * std::atan2(q.y, q.w) * Mathf::Rad2Deg; }
 }  // namespace
 

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "TestMath.h"
 #include "platform/app/Runtime.h"
 #include "platform/scene/Scene.h"
 
 using namespace sc;
 
-namespace {
-void ExpectVec(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-}  // namespace
+using sc::test::ExpectVec;
 
 TEST(Transform, ChildPoseComposesThroughTheParent) {
     Runtime rt;
