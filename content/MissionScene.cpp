@@ -3,6 +3,7 @@
 // manager and the connection objects.
 #include "content/Content.h"
 #include "content/Layers.h"
+#include "content/Sensors.h"
 #include "content/Widgets.h"
 #include "mission/ClassObject.h"
 #include "mission/ConnectionStatus.h"
@@ -92,15 +93,7 @@ void BuildMissionScene(sc::Scene& scene) {
         spawnPoints.push_back(&p);
     }
     // Bodies spawn facing -z (yaw 180); the start zone lies a few steps ahead of them.
-    sc::GameObject& zone = scene.CreateObject("StartZone", &lobby.transform());
-    zone.transform().localPosition = {0, 1, -4};
-    zone.layer = layers::Sensor;
-    auto& zoneCollider = zone.AddComponent<sc::BoxCollider>();
-    zoneCollider.size = {10, 2, 2};
-    zoneCollider.isTrigger = true;
-    auto& zoneSensor = zone.AddComponent<DetectObstruction>();
-    zoneSensor.ObjectTagName = "Player";
-    m.playersLobby = &zoneSensor;
+    m.playersLobby = &BoxSensor(scene, "StartZone", &lobby.transform(), {0, 1, -4}, {10, 2, 2}, "Player");
     sc::GameObject& boards = scene.CreateObject("Boards", &lobby.transform());
     boards.transform().localPosition = {0, 2.5f, -10};
     m.playersReadytext = &Board(scene, "ReadyBoard", boards.transform(), {0, 1.5f, 0}, "");
@@ -120,13 +113,7 @@ void BuildMissionScene(sc::Scene& scene) {
         m.NewSpawns.push_back(&seat);
     }
     // Who sits in the vehicle, for the scene's own checks and for scripts.
-    sc::GameObject& interior = scene.CreateObject("VehicleInterior", &bay.transform());
-    interior.transform().localPosition = {0, 1.5f, 0};
-    interior.layer = layers::Sensor;
-    auto& interiorBox = interior.AddComponent<sc::BoxCollider>();
-    interiorBox.size = {6, 3, 10};
-    interiorBox.isTrigger = true;
-    interior.AddComponent<DetectObstruction>().ObjectTagName = "Player";
+    BoxSensor(scene, "VehicleInterior", &bay.transform(), {0, 1.5f, 0}, {6, 3, 10}, "Player");
     sc::GameObject& truck = scene.CreateObject("Truck", &bay.transform());
     truck.AddComponent<sc::MeshRenderer>().mesh = "Truck";
     auto& truckAnim = truck.AddComponent<sc::Animator>();

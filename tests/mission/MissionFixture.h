@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/Layers.h"
+#include "content/Sensors.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
@@ -75,15 +76,7 @@ inline void BuildMiniMission(sc::Scene& s, Device& d) {
         seat.transform().localPosition = {100.0f + 3 * i, 1, 0};
         m.NewSpawns.push_back(&seat);
     }
-    sc::GameObject& zone = s.CreateObject("StartZone");
-    zone.layer = layers::Sensor;
-    zone.transform().localPosition = {0, 1, -4};
-    auto& c = zone.AddComponent<sc::BoxCollider>();
-    c.size = {4, 2, 2};
-    c.isTrigger = true;
-    auto& sensor = zone.AddComponent<DetectObstruction>();
-    sensor.ObjectTagName = "Player";
-    m.playersLobby = &sensor;
+    m.playersLobby = &content::BoxSensor(s, "StartZone", nullptr, {0, 1, -4}, {4, 2, 2}, "Player");
     m.classes = {
         ClassObject{.Name = "Grenadier", .GunIndex = 2, .Health = 120, .Grenade_Amount = 2},
         ClassObject{.Name = "Tech", .GunIndex = 4, .Health = 90, .EMP_Amount = 3},
