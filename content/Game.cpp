@@ -1,5 +1,5 @@
 #include "content/Content.h"
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "platform/ads/LocalAds.h"
 #include "platform/app/Runtime.h"
 #include "platform/audio/Audio.h"
@@ -12,16 +12,6 @@
 #include "platform/scene/Scene.h"
 
 namespace game {
-
-void layers::Setup(sc::Scene& scene) {
-    sc::PhysicsSettings& s = scene.system<sc::PhysicsWorld>().settings();
-    s.SetLayerName(Ground, "Ground");
-    s.SetLayerName(Player, "Player");
-    s.SetLayerName(Enemy, "Enemy");
-    s.SetLayerName(Sensor, "Sensor");
-    s.SetLayerName(Props, "Props");
-    s.IgnoreLayerCollision(Sensor, Sensor);
-}
 
 namespace content {
 

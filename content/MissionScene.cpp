@@ -2,7 +2,7 @@
 // the lobby with its spawn points and start zone, both vehicles, the nine maps, the audio
 // manager and the connection objects.
 #include "content/Content.h"
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "content/Sensors.h"
 #include "content/Widgets.h"
 #include "mission/ClassObject.h"
@@ -20,7 +20,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiBuild.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 
 namespace game::content {
 

@@ -36,7 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/Content.h"
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "frontend/SoundManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
@@ -56,7 +56,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 #include "player/FirstPersonController.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"

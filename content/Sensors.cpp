@@ -1,9 +1,9 @@
 #include "content/Sensors.h"
 
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Scene.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 
 namespace game::content {
 

@@ -12,7 +12,7 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 

@@ -11,7 +11,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 #include "player/Player.h"
 
 namespace game {

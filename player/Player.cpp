@@ -14,7 +14,7 @@
 #include "platform/physics/SpringJoint.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 #include "player/FirstPersonController.h"
 #include "player/PlayerGFX.h"
 

@@ -4,7 +4,7 @@
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
 #include "platform/scene/Scene.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 #include "player/Player.h"
 
 namespace game {

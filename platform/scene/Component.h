@@ -7,11 +7,17 @@
 //   OnDisable  each time it stops being active and enabled (also before OnDestroy)
 //   OnDestroy  once, at the end of the frame in which it was destroyed (only if awoken)
 // Trigger and contact notices reach only components of active objects.
+//
+// References to other objects: a component may keep a raw pointer only to what cannot die
+// before it does (its own object and components, its children, its scene and device). A
+// reference to anything that can be destroyed on its own schedule (another body, a gun,
+// a guard, a camera, a gadget, anything the network may destroy) is a Handle (Handle.h).
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/scene/Ids.h"
 #include "platform/scene/Routine.h"
 #include "platform/scene/TypeInfo.h"
 #include "platform/scene/Value.h"
@@ -45,6 +51,8 @@ public:
     void SetEnabled(bool on);
     bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyPending_ || destroyed_; }
+    /// This component's id in its scene (see Handle.h).
+    ComponentId id() const { return id_; }
 
     // ---- lifecycle hooks ----
     virtual void Awake() {}
@@ -91,6 +99,7 @@ private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
+    ComponentId id_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -4,21 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/scene/Ids.h"
 #include "platform/scene/Transform.h"
 
 namespace sc {
 
 class Component;
 class Scene;
-
-/// Stable, generation-checked name of an object within its scene; never reused.
-struct ObjectId {
-    uint32_t index = 0;       // 0 is null
-    uint32_t generation = 0;
-    bool valid() const { return index != 0; }
-    bool operator==(const ObjectId&) const = default;
-    uint64_t packed() const { return (uint64_t(generation) << 32) | index; }
-};
 
 class GameObject {
 public:

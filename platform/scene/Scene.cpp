@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/app/Runtime.h"
+#include "platform/scene/Handle.h"
 
 namespace sc {
 
@@ -19,6 +20,7 @@ Scene::~Scene() {
         if (!root->destroyed_) DestroyNow(*root);
     }
     live_.clear();
+    for (Slot& slot : slots_) slot.component = nullptr;  // nothing resolves during the frees
     objects_.clear();
     systems_.clear();
 }
@@ -121,6 +123,16 @@ std::vector<GameObject*> Scene::roots() const {
 // ---- lifecycle ----
 
 void Scene::OnComponentAdded(Component& c) {
+    uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[index].component = &c;
+    c.id_ = ComponentId{index, slots_[index].generation};
     live_.push_back(&c);
     if (batchDepth_ > 0)
         pendingAwake_.push_back(&c);
@@ -299,7 +311,11 @@ void Scene::EndOfFrame() {
     }
     if (!deadComponents_) return;
     deadComponents_ = false;
-    std::erase_if(live_, [](Component* c) { return c->destroyed_; });
+    std::erase_if(live_, [this](Component* c) {
+        if (!c->destroyed_) return false;
+        ReleaseSlot(*c);
+        return true;
+    });
     std::erase_if(pendingStart_, [](Component* c) { return c->destroyed_; });
     for (auto& o : objects_) {
         if (o->destroyed_) continue;
@@ -307,5 +323,29 @@ void Scene::EndOfFrame() {
     }
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
+
+void Scene::ReleaseSlot(Component& c) {
+    Slot& slot = slots_[c.id_.index];
+    slot.component = nullptr;
+    ++slot.generation;
+    freeSlots_.push_back(c.id_.index);
+}
+
+Component* Scene::GetComponent(ComponentId id) const {
+    if (!id.valid() || id.index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[id.index];
+    if (slot.generation != id.generation || !slot.component || slot.component->destroyed()) return nullptr;
+    return slot.component;
+}
+
+namespace detail {
+Component* ResolveComponent(const Scene* scene, ComponentId id) { return scene ? scene->GetComponent(id) : nullptr; }
+GameObject* ResolveObject(const Scene* scene, ObjectId id) {
+    GameObject* o = scene ? scene->Get(id) : nullptr;
+    return o && !o->destroyed() ? o : nullptr;
+}
+ComponentId IdOf(const Component& c) { return c.id(); }
+Scene* SceneOf(const Component& c) { return &c.scene(); }
+}  // namespace detail
 
 }  // namespace sc

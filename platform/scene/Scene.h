@@ -51,6 +51,8 @@ public:
     void DestroyComponent(Component& component);
 
     GameObject* Get(ObjectId id) const;  // nullptr if destroyed or never existed
+    /// The component with this id, or nullptr once it is destroyed (or marked for it).
+    Component* GetComponent(ComponentId id) const;
     GameObject* Find(std::string_view name) const;  // active objects; "a/b" paths from roots
     GameObject* FindWithTag(std::string_view tag) const;  // active objects
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
@@ -129,6 +131,7 @@ private:
     void Refresh(Component& c);
     void DestroyNow(GameObject& o);
     void Unlink(GameObject& o);
+    void ReleaseSlot(Component& c);
     template <class F> void ForEachLive(F&& f);
 
     Runtime& runtime_;
@@ -139,6 +142,11 @@ private:
     std::unordered_map<uint32_t, GameObject*> byIndex_;  // id.index -> object
     uint32_t nextIndex_ = 1;
     std::vector<Component*> live_;       // every component not yet freed, creation order
+    // Component ids: slot index -> component and the slot's current generation. Slot 0 is
+    // never used so that a zero id is null; freed slots are reused with a new generation.
+    struct Slot { Component* component = nullptr; uint32_t generation = 1; };
+    std::vector<Slot> slots_{1};
+    std::vector<uint32_t> freeSlots_;
     std::vector<Component*> pendingAwake_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingComponentDestroy_;

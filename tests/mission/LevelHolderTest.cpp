@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "frontend/AudioManager.h"
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "content/Content.h"
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "content/Maps.h"
 #include "mission/LevelHolder.h"
 #include "mission/MapTable.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "content/Sensors.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/LevelHolder.h"
@@ -23,7 +23,7 @@
 #include "platform/render/Material.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/Content.h"
-#include "content/Layers.h"
+#include "common/Layers.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
@@ -15,7 +15,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 #include "player/FirstPersonController.h"
 #include "player/Player.h"
 

@@ -1,4 +1,4 @@
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 
 #include <algorithm>
 

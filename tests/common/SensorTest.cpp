@@ -7,7 +7,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
-#include "player/DetectObstruction.h"
+#include "common/DetectObstruction.h"
 
 namespace game {
 namespace {
