@@ -25,10 +25,11 @@ void Usage() {
 void PrintStatus(sc::EnetServer& server) {
     const auto& s = server.room().stats();
     std::printf("status peers=%zu rooms=%zu received=%llu relayed=%llu malformed=%llu rate_limited=%llu "
-                "rejected=%llu stale=%llu refused=%llu dropped=%llu\n",
+                "rejected=%llu fixed_scene_destroys=%llu sender_refused=%llu stale=%llu refused=%llu dropped=%llu\n",
                 server.room().peerCount(), server.room().roomCount(), (unsigned long long)s.received,
                 (unsigned long long)s.relayed, (unsigned long long)s.malformed, (unsigned long long)s.rateLimited,
-                (unsigned long long)s.rejected, (unsigned long long)s.staleViews, (unsigned long long)s.refused,
+                (unsigned long long)s.rejected, (unsigned long long)s.fixedSceneDestroys,
+                (unsigned long long)s.senderRefused, (unsigned long long)s.staleViews, (unsigned long long)s.refused,
                 (unsigned long long)s.dropped);
     std::fflush(stdout);
 }
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     settings.port = port;
     settings.maxConnections = config.GetInt("net.server.maxConnections", settings.maxConnections);
     settings.peersPerAddress = config.GetInt("net.server.peersPerAddress", settings.peersPerAddress);
-    settings.room = sc::RoomServerSettings::FromConfig(config);
+    settings.room = sc::RoomServerSettings::FromConfig(config, &log);
     if (settings.room.applicationIds.empty())
         log.Warning("no application ids configured (net.applications): every connection will be refused");
 

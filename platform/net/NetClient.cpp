@@ -234,14 +234,18 @@ struct NetClient::Impl {
         return it == views.end() || it->second->destroyed() ? nullptr : it->second;
     }
 
+    // Two numberings, both in creation order: fixed scene objects, and those the scene
+    // declares removable by the host, so that the id alone says which is which.
     void IndexScene(Scene& scene) {
         indexedLoads = rt.sceneLoads();
-        uint32_t next = 1;
+        uint32_t nextFixed = 1, nextRemovable = netlimits::kSceneRemovableBegin;
         for (NetView* v : scene.FindObjectsOfType<NetView>(true)) {
             if (v->viewId_ != 0) continue;
-            if (next >= netlimits::kSceneViewEnd) {
-                log().Error("net: too many NetViews in scene '" + scene.name() + "'; the rest are not networked");
-                break;
+            uint32_t& next = v->removableByHost ? nextRemovable : nextFixed;
+            if (next >= (v->removableByHost ? netlimits::kSceneViewEnd : netlimits::kSceneRemovableBegin)) {
+                log().Error("net: too many NetViews in scene '" + scene.name() + "'; '" + v->gameObject().name +
+                            "' is not networked");
+                continue;
             }
             Register(*v, next, next, 0, 0);
             ++next;
@@ -378,6 +382,13 @@ struct NetClient::Impl {
             if (c->destroyed()) continue;
             const MethodInfo* m = c->type().FindMethod(method);
             if (!m || !m->remote) continue;
+            if (!MaySend(v, *m, sender)) {
+                ++stats.refusedCalls;
+                Refusal("net: '" + method + "' for '" + v.gameObject().name + "' from actor " + std::to_string(sender) +
+                        " dropped: only " + ToString(m->sender) + " may send it");
+                ran = true;  // handled, by refusing
+                continue;
+            }
             if (!m->Accepts(args)) {
                 log().Warning("net: " + c->typeName() + "." + method + " does not take the arguments sent; skipped");
                 continue;
@@ -392,6 +403,24 @@ struct NetClient::Impl {
         }
     }
 
+    // The sender rule of a handler, judged with what this peer knows of the room. Outside a
+    // room (and offline) the local peer is everything.
+    bool MaySend(const NetView& v, const MethodInfo& m, int sender) const {
+        if (!InRoom() || offline) return true;
+        switch (m.sender) {
+            case RpcSender::Anyone: return true;
+            case RpcSender::Host: return sender == hostActor;
+            case RpcSender::Owner: return sender == (v.owner_ == 0 ? hostActor : v.owner_);
+        }
+        return false;
+    }
+
+    void Refusal(const std::string& line) {
+        if (warnings >= 16) return;
+        ++warnings;
+        log().Warning(line);
+    }
+
     void SendRpc(NetView& v, std::string_view method, RpcTarget target, const Args& args) {
         const bool buffered = target == RpcTarget::ToAllBuffered || target == RpcTarget::ToOthersBuffered ||
                               target == RpcTarget::ToAllBufferedViaServer;
@@ -401,6 +430,14 @@ struct NetClient::Impl {
             !std::all_of(args.begin(), args.end(), ValidValue)) {
             log().Error("net: remote call '" + name + "' refused: name or arguments out of bounds");
             return;
+        }
+        for (auto& c : v.gameObject().components()) {
+            const MethodInfo* m = c->type().FindMethod(name);
+            if (m && m->remote && !c->destroyed() && !MaySend(v, *m, localActor)) {
+                log().Error("net: '" + name + "' on '" + v.gameObject().name + "' not sent: only " + ToString(m->sender) +
+                            " may send it (" + c->typeName() + ")");
+                return;
+            }
         }
         const bool alone = !InRoom() || offline || v.client_ != &self;
         if (alone) {
@@ -441,23 +478,29 @@ struct NetClient::Impl {
 
     // ---- state sync ----
 
+    // Sections of the view's synced parts in a fixed order: a tag byte (which part), a
+    // length byte, then what the part's serialize routine wrote.
     std::vector<uint8_t> WriteState(NetView& v) {
         std::vector<std::pair<Component*, NetSynced*>> parts;
         CollectSynced(v.gameObject(), true, parts);
         std::vector<uint8_t> out;
         for (auto& [c, s] : parts) {
             const size_t start = out.size();
-            if (start + 2 >= netlimits::kMaxSyncPayload) break;
-            out.push_back(SectionTag(*c));
-            out.push_back(0);
-            NetSyncWriter w(out, std::min<size_t>(255, netlimits::kMaxSyncPayload - start - 2));
-            s->WriteSync(w);
-            if (w.overflow()) {
-                log().Warning("net: " + c->typeName() + " writes more sync state than fits; not synced");
-                out.resize(start);
+            const size_t room = std::min<size_t>(255, netlimits::kMaxSyncPayload - std::min(start + 2, netlimits::kMaxSyncPayload));
+            const size_t need = s->MeasureSync();
+            if (need == 0 || need > room) {
+                if (warnings < 16) {
+                    ++warnings;
+                    log().Warning("net: " + c->typeName() + " on '" + c->gameObject().name + "' " +
+                                  (need == 0 ? "holds a value out of its sync range" : "writes more sync state than fits") +
+                                  "; not synced");
+                }
                 continue;
             }
-            out[start + 1] = static_cast<uint8_t>(out.size() - start - 2);
+            out.push_back(SectionTag(*c));
+            out.push_back(static_cast<uint8_t>(need));
+            wire::WriteStream w(out);
+            if (!s->WriteSync(w) || out.size() - start - 2 != need) out.resize(start);  // measure and write disagree
         }
         return out;
     }
@@ -467,15 +510,22 @@ struct NetClient::Impl {
         CollectSynced(v.gameObject(), true, parts);
         size_t pos = 0;
         for (auto& [c, s] : parts) {
-            if (pos + 2 > data.size()) break;
+            if (pos == data.size()) break;
+            if (pos + 2 > data.size()) return MalformedSync(v, "a section header is cut short");
             const uint8_t tag = data[pos], len = data[pos + 1];
             if (tag != SectionTag(*c)) continue;  // this copy has a part the owner did not write
-            if (pos + 2 + len > data.size()) break;
-            NetSyncReader r(data.subspan(pos + 2, len));
-            r.first = first;
-            s->ReadSync(r);
+            if (pos + 2 + len > data.size()) return MalformedSync(v, "a section is cut short");
+            wire::ReadStream r(data.subspan(pos + 2, len));
+            if (!s->ReadSync(r, first)) MalformedSync(v, c->typeName() + " state out of range, not finite, or of the wrong size");
             pos += 2 + len;
         }
+    }
+
+    void MalformedSync(NetView& v, const std::string& why) {
+        ++stats.malformedSync;
+        if (warnings >= 16) return;
+        ++warnings;
+        log().Warning("net: sync of '" + v.gameObject().name + "' (view " + std::to_string(v.viewId_) + ") dropped: " + why);
     }
 
     void CollectSync() {
@@ -624,8 +674,11 @@ struct NetClient::Impl {
                     if (inRoom) ApplySpawn(m);
                 } else if constexpr (std::is_same_v<T, proto::Destroy>) {
                     if (!inRoom) return;
-                    if (NetView* v = Find(m.viewId)) DestroyObjectOf(*v);
-                    else ++stats.staleCalls;
+                    if (NetView* v = Find(m.viewId)) {
+                        if (MayDestroy(*v, m.actor)) DestroyObjectOf(*v);
+                    } else {
+                        ++stats.staleCalls;
+                    }
                 } else if constexpr (std::is_same_v<T, proto::Rpc>) {
                     if (!inRoom) return;
                     if (NetView* v = Find(m.viewId)) {
@@ -646,6 +699,21 @@ struct NetClient::Impl {
             msg);
     }
 
+    // A relayed destroy is acted on only when its sender may make it, whatever the service
+    // let through: never a fixed scene object; a spawned object by its owner; room and
+    // removable scene objects by the host (actor 0: the service's own record in a snapshot).
+    bool MayDestroy(const NetView& v, int sender) {
+        const char* why = nullptr;
+        if (IsFixedSceneView(v.viewId_)) why = "a scene object that stays";
+        else if (v.owner_ != 0 && sender != v.owner_) why = "not the sender's own";
+        else if (v.owner_ == 0 && sender != 0 && sender != hostActor) why = "the host's to remove";
+        if (!why) return true;
+        ++stats.refusedDestroys;
+        Refusal("net: destroy of '" + v.gameObject().name + "' (view " + std::to_string(v.viewId_) + ") from actor " +
+                std::to_string(sender) + " refused: " + why);
+        return false;
+    }
+
     void SetLocalProperty(const std::string& key, const Value& value) {
         for (auto& [k, v] : properties)
             if (k == key) {
@@ -661,7 +729,7 @@ struct NetClient::Impl {
         EnetServerSettings s;
         s.bindAddress = "127.0.0.1";
         s.port = port;
-        s.room = RoomServerSettings::FromConfig(rt.config());
+        s.room = RoomServerSettings::FromConfig(rt.config(), &log());
         std::string busy;  // the normal case when another game or a server already serves the port
         if (auto server = EnetServer::Start(s, log(), &busy)) {
             embedded = std::move(server);
@@ -910,6 +978,11 @@ bool NetClient::NetDestroy(GameObject& object) {
     }
     if (v->viewId_ != v->rootId_) {
         d.log().Warning("net: NetDestroy('" + object.name + "'): part of a spawned object; destroy its root");
+        return false;
+    }
+    if (IsFixedSceneView(v->viewId_)) {
+        d.log().Warning("net: NetDestroy('" + object.name + "'): a scene object that is not removableByHost stays; "
+                        "nothing destroyed");
         return false;
     }
     if (!IsMine(*v)) {

@@ -118,7 +118,8 @@ public:
     /// As NetSpawn, but owned by the room: host only, kept when its creator leaves.
     GameObject* NetSpawnRoomObject(std::string_view path, Vec3 position, Quat rotation, int group = 0);
     /// Removes a networked object here and on every peer. Only the owner may (the host for
-    /// room and scene objects); otherwise it is logged and nothing changes (false).
+    /// room objects and for scene objects marked NetView::removableByHost; no one for other
+    /// scene objects); otherwise it is logged and nothing changes (false).
     bool NetDestroy(GameObject& object);
     /// The registered view with this id, or nullptr.
     NetView* FindView(uint32_t viewId) const;
@@ -143,6 +144,9 @@ public:
         uint64_t malformed = 0;      ///< undecodable packets from the service
         uint64_t staleCalls = 0;     ///< calls or syncs for objects not (or no longer) here
         uint64_t unhandledCalls = 0; ///< calls no component of the object handles
+        uint64_t malformedSync = 0;  ///< sync sections dropped: cut short, out of range, not finite
+        uint64_t refusedCalls = 0;   ///< calls from a sender the handler's RpcSender rule excludes
+        uint64_t refusedDestroys = 0;///< destroys of fixed scene objects, or by a peer not entitled
     };
     const Stats& stats() const;
 

@@ -1,69 +1,74 @@
 #pragma once
-// Owner-sends state synchronisation. A component that implements NetSynced on a networked
-// object (the object of a NetView or below it, up to the next NetView) writes a few values
-// on the owner's copy at the client's sync rate; the other copies read them back in the
-// same order. NetTransformSync does it for a transform; other layers add their own (the
-// animation parameters of a model) without this layer knowing them.
+// Owner-sends state synchronisation. A component on a networked object (the object of a
+// NetView or below it, up to the next NetView) takes part by deriving from
+// NetSyncedState<State>. `State` is a small struct of what travels, with ONE Serialize
+// routine over the protocol's streams (platform/net/Stream.h) that lists each field with
+// its range, as the protocol's messages do; the same routine writes on the controlling
+// copy, measures the share of the packet, and reads on every other copy.
 //
-//   void WriteSync(sc::NetSyncWriter& w) override { w.Float(lean); w.Bool(inAir); }
-//   void ReadSync(sc::NetSyncReader& r) override { lean = r.Float(); inAir = r.Bool(); }
+//   struct LeanState {
+//       float lean = 0;
+//       int stance = 0;
+//       template <class S> bool Serialize(S& s) {
+//           return sc::wire::SerializeFloat(s, lean, -45, 45) && sc::wire::SerializeInt(s, stance, 0, 2);
+//       }
+//   };
+//   class Lean : public sc::Component, public sc::NetSyncedState<LeanState> {
+//       LeanState CaptureSync() override { return {angle, stance}; }
+//       void ApplySync(const LeanState& s, bool first) override { angle = s.lean; stance = s.stance; }
+//   };
+//
+// A read lands in a State captured from the reader's own copy (so fields that depend on
+// configuration, such as which parts of a pose are synced, agree with the writer) and
+// reaches ApplySync only when the whole section read cleanly: a truncated, out-of-range or
+// non-finite section is dropped and counted (NetClient::Stats::malformedSync), never applied.
+// A value out of range on the writer is a bug: that section is not sent, and it is logged.
 //
 // Updates travel unreliable and sequenced: a lost one is simply replaced by the next.
-#include <cstdint>
-#include <span>
-#include <vector>
+#include <cstddef>
 
-#include "platform/core/Math.h"
+#include "platform/net/Stream.h"
 
 namespace sc {
 
-class NetSyncWriter {
-public:
-    explicit NetSyncWriter(std::vector<uint8_t>& out, size_t limit) : out_(out), limit_(limit) {}
-    void Float(float v);
-    void Int(int v);
-    void Bool(bool v);
-    void Vector(Vec3 v);
-    void Rotation(Quat q);
-    /// True when the component wrote more than its share; its section is dropped.
-    bool overflow() const { return overflow_; }
-
-private:
-    void Raw(const void* data, size_t n);
-    std::vector<uint8_t>& out_;
-    size_t limit_;
-    bool overflow_ = false;
-};
-
-/// Reads what the owner wrote. Past the end, or on a non-finite float, it returns zeros and
-/// ok() turns false; the component should then keep its previous state.
-class NetSyncReader {
-public:
-    explicit NetSyncReader(std::span<const uint8_t> in) : in_(in) {}
-    float Float();
-    int Int();
-    bool Bool();
-    Vec3 Vector();
-    /// Normalised; identity when what arrived was not a rotation.
-    Quat Rotation();
-    bool ok() const { return ok_; }
-    /// True for the first update a copy receives (snap rather than smooth).
-    bool first = false;
-
-private:
-    bool Raw(void* data, size_t n);
-    std::span<const uint8_t> in_;
-    size_t pos_ = 0;
-    bool ok_ = true;
-};
-
+/// What the client calls; implemented by NetSyncedState, not by components directly.
 class NetSynced {
 public:
     virtual ~NetSynced() = default;
-    /// On the copy that controls the object: append the current state.
-    virtual void WriteSync(NetSyncWriter& writer) = 0;
-    /// On every other copy: apply what the controlling copy wrote.
-    virtual void ReadSync(NetSyncReader& reader) = 0;
+    /// The bytes the current state takes, or 0 when a value is out of its range.
+    virtual size_t MeasureSync() = 0;
+    /// Appends the current state; false when a value is out of its range.
+    virtual bool WriteSync(wire::WriteStream& stream) = 0;
+    /// Reads one whole section and applies it; false (nothing applied) when the section is
+    /// short, long, or holds a value out of range. `first`: the first update this copy
+    /// receives (snap rather than smooth).
+    virtual bool ReadSync(wire::ReadStream& stream, bool first) = 0;
+};
+
+template <class State>
+class NetSyncedState : public NetSynced {
+public:
+    size_t MeasureSync() final {
+        State state = CaptureSync();
+        wire::MeasureStream s;
+        return state.Serialize(s) ? s.bytes() : 0;
+    }
+    bool WriteSync(wire::WriteStream& stream) final {
+        State state = CaptureSync();
+        return state.Serialize(stream);
+    }
+    bool ReadSync(wire::ReadStream& stream, bool first) final {
+        State state = CaptureSync();
+        if (!state.Serialize(stream) || stream.remaining() != 0) return false;
+        ApplySync(state, first);
+        return true;
+    }
+
+protected:
+    /// The state to send; on a reading copy, the starting point that a read overwrites.
+    virtual State CaptureSync() = 0;
+    /// On every copy but the controlling one: take what the controlling copy sent.
+    virtual void ApplySync(const State& state, bool first) = 0;
 };
 
 }  // namespace sc

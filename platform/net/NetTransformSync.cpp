@@ -19,24 +19,20 @@ void NetTransformSync::Update() {
     if (syncRotation) t.localRotation = Quat::Slerp(t.localRotation, targetRotation_, k);
 }
 
-void NetTransformSync::WriteSync(NetSyncWriter& w) {
+TransformSyncState NetTransformSync::CaptureSync() {
     const Transform& t = transform();
-    if (syncPosition) w.Vector(t.localPosition);
-    if (syncRotation) w.Rotation(t.localRotation);
+    return {syncPosition, syncRotation, t.localPosition, t.localRotation};
 }
 
-void NetTransformSync::ReadSync(NetSyncReader& r) {
+void NetTransformSync::ApplySync(const TransformSyncState& state, bool first) {
     Transform& t = transform();
-    const Vec3 p = syncPosition ? r.Vector() : t.localPosition;
-    const Quat q = syncRotation ? r.Rotation() : t.localRotation;
-    if (!r.ok()) return;
-    targetPosition_ = p;
-    targetRotation_ = q;
-    const bool jump = r.first || !hasTarget_ || Vec3::Distance(t.localPosition, p) > snapDistance;
+    targetPosition_ = state.position;
+    targetRotation_ = state.rotation;
+    const bool jump = first || !hasTarget_ || Vec3::Distance(t.localPosition, state.position) > snapDistance;
     hasTarget_ = true;
     if (jump) {
-        t.localPosition = p;
-        t.localRotation = q;
+        t.localPosition = state.position;
+        t.localRotation = state.rotation;
     }
 }
 

@@ -6,13 +6,28 @@
 // the facing part of a guard): it syncs the pose of the object it sits on.
 #include "platform/core/Math.h"
 #include "platform/net/NetSync.h"
+#include "platform/net/NetTypes.h"
 #include "platform/scene/Component.h"
 
 namespace sc {
 
 class NetView;
 
-class NetTransformSync : public Component, public NetSynced {
+/// What travels for a pose. The flags are not sent: both copies take them from their own
+/// configuration, so a copy reads exactly the parts its owner wrote.
+struct TransformSyncState {
+    bool hasPosition = true;
+    bool hasRotation = true;
+    Vec3 position;
+    Quat rotation;
+    template <class S>
+    bool Serialize(S& s) {
+        return (!hasPosition || wire::SerializeVec3(s, position, netlimits::kMaxCoordinate)) &&
+               (!hasRotation || wire::SerializeRotation(s, rotation));
+    }
+};
+
+class NetTransformSync : public Component, public NetSyncedState<TransformSyncState> {
     SC_COMPONENT(NetTransformSync)
 public:
     bool syncPosition = true;
@@ -24,14 +39,16 @@ public:
 
     void Awake() override;
     void Update() override;
-    void WriteSync(NetSyncWriter& writer) override;
-    void ReadSync(NetSyncReader& reader) override;
 
     bool hasTarget() const { return hasTarget_; }
     Vec3 targetPosition() const { return targetPosition_; }
     Quat targetRotation() const { return targetRotation_; }
 
     static void Reflect(TypeBuilder<NetTransformSync>& t);
+
+protected:
+    TransformSyncState CaptureSync() override;
+    void ApplySync(const TransformSyncState& state, bool first) override;
 
 private:
     NetView* view_ = nullptr;

@@ -73,14 +73,20 @@ inline constexpr int kMaxInterestGroup = 255;
 inline constexpr float kMaxCoordinate = 1.0e5f;  ///< |x|, |y|, |z| of positions on the wire
 
 // View ids: [1, kSceneViewEnd) for objects present in a scene when it loads (numbered in
-// creation order, the same on every peer); actor n owns [n << kActorViewShift, (n + 1) <<
+// creation order, the same on every peer): those below kSceneRemovableBegin may never be
+// destroyed over the network, those from it up are the ones the scene declares removable
+// by the host (NetView::removableByHost), so the service can tell them apart by id alone;
+// actor n owns [n << kActorViewShift, (n + 1) <<
 // kActorViewShift) for what it spawns, room objects included, so ids never collide and
 // never change on host hand-over.
 inline constexpr int kActorViewShift = 20;
 inline constexpr uint32_t kSceneViewEnd = 1u << kActorViewShift;
+inline constexpr uint32_t kSceneRemovableBegin = kSceneViewEnd / 2;
 inline constexpr int kMaxActorNumber = (1 << (32 - kActorViewShift)) - 1;
 }  // namespace netlimits
 
 inline int ActorOfViewId(uint32_t viewId) { return static_cast<int>(viewId >> netlimits::kActorViewShift); }
+/// A scene object that no peer may destroy over the network.
+inline bool IsFixedSceneView(uint32_t viewId) { return viewId < netlimits::kSceneRemovableBegin; }
 
 }  // namespace sc

@@ -38,7 +38,8 @@ void NetView::SendRpc(std::string_view method, RpcTarget target, const Args& arg
 
 void NetView::Reflect(TypeBuilder<NetView>& t) {
     t.field("viewId", "int", [](const NetView& v) { return std::to_string(v.viewId_); }, nullptr)
-        .field("ownerActor", "int", [](const NetView& v) { return std::to_string(v.owner_); }, nullptr);
+        .field("ownerActor", "int", [](const NetView& v) { return std::to_string(v.owner_); }, nullptr)
+        .field("removableByHost", &NetView::removableByHost);
 }
 
 }  // namespace sc

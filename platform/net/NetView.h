@@ -6,7 +6,10 @@
 //
 // Owners: a spawned object belongs to the actor that spawned it and goes when that actor
 // leaves; a room object (NetSpawnRoomObject) and a scene object (present in the scene when
-// it loads) belong to the room, that is to whoever is host, and stay.
+// it loads) belong to the room, that is to whoever is host, and stay. A scene object can be
+// destroyed over the network only when the scene says so (removableByHost, set when it is
+// built); every other one (the mission controller, the map) no peer may destroy, and the
+// service and every client refuse such a destroy.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +25,11 @@ class NetView : public Component {
     SC_COMPONENT(NetView)
 public:
     ~NetView() override;
+
+    /// Configured on scene objects before the scene finishes loading: the host may destroy
+    /// this object over the network (a bag, a camera that is shot). Ignored on spawned
+    /// objects, which their owner may always destroy.
+    bool removableByHost = false;
 
     /// 0 until the object is networked (spawned through the client, or numbered when its
     /// scene finished loading).

@@ -55,17 +55,8 @@ template <class S>
 bool SerializeActor(S& s, int& actor) { return wire::SerializeInt(s, actor, 0, kMaxActorNumber); }
 template <class S>
 bool SerializeViewId(S& s, uint32_t& id) { return wire::SerializeUInt(s, id, 1, 0xFFFFFFFFu); }
-template <class S>
-bool SerializeVec3(S& s, Vec3& v, float bound) {
-    return wire::SerializeFloat(s, v.x, -bound, bound) && wire::SerializeFloat(s, v.y, -bound, bound) &&
-           wire::SerializeFloat(s, v.z, -bound, bound);
-}
-template <class S>
-bool SerializeQuat(S& s, Quat& q) {
-    constexpr float b = 1.01f;
-    return wire::SerializeFloat(s, q.x, -b, b) && wire::SerializeFloat(s, q.y, -b, b) &&
-           wire::SerializeFloat(s, q.z, -b, b) && wire::SerializeFloat(s, q.w, -b, b);
-}
+using wire::SerializeQuat;
+using wire::SerializeVec3;
 /// A call argument or property value: a type tag, then the value.
 template <class S>
 bool SerializeValue(S& s, Value& v) {

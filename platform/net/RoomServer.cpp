@@ -13,7 +13,16 @@ namespace sc {
 
 using namespace proto;
 
-RoomServerSettings RoomServerSettings::FromConfig(const Config& config) {
+void RoomServerSettings::AddSenderRules(const TypeInfo& type) {
+    for (const MethodInfo& m : type.methods()) {
+        if (!m.remote) continue;
+        auto [it, added] = rpcSenders.emplace(m.name, m.sender);
+        // Anyone < Owner < Host in strictness; keep the weaker.
+        if (!added && static_cast<int>(m.sender) < static_cast<int>(it->second)) it->second = m.sender;
+    }
+}
+
+RoomServerSettings RoomServerSettings::FromConfig(const Config& config, Log* log) {
     RoomServerSettings s;
     auto apps = nlohmann::json::parse(config.GetJson("net.applications"), nullptr, false);
     if (apps.is_object())
@@ -35,6 +44,17 @@ RoomServerSettings RoomServerSettings::FromConfig(const Config& config) {
     s.maxBufferedBytes = static_cast<size_t>(
         config.GetInt("net.server.maxBufferedBytes", static_cast<int>(s.maxBufferedBytes)));
     s.maxObjectsPerRoom = config.GetInt("net.server.maxObjectsPerRoom", s.maxObjectsPerRoom);
+    auto senders = nlohmann::json::parse(config.GetJson("net.server.rpcSenders"), nullptr, false);
+    if (senders.is_object())
+        for (auto& [name, rule] : senders.items()) {
+            const std::string r = rule.is_string() ? rule.get<std::string>() : std::string();
+            if (r == "host") s.rpcSenders[name] = RpcSender::Host;
+            else if (r == "owner") s.rpcSenders[name] = RpcSender::Owner;
+            else if (r == "anyone") s.rpcSenders[name] = RpcSender::Anyone;
+            else if (log)
+                log->Warning("net.server.rpcSenders." + name + ": '" + rule.dump() +
+                             "' is not a sender rule; give \"host\", \"owner\" or \"anyone\"");
+        }
     return s;
 }
 
@@ -358,6 +378,11 @@ struct RoomServer::Impl {
             r.PurgeBuffered(it->first, static_cast<uint32_t>(it->second.viewCount));
             r.objects.erase(it);
         } else {
+            if (IsFixedSceneView(m.viewId)) {
+                ++stats().rejected;
+                ++stats().fixedSceneDestroys;
+                return Warn(p, "scene view " + std::to_string(m.viewId) + " may not be destroyed over the network");
+            }
             if (r.host != p.actor) {
                 ++stats().rejected;
                 return Warn(p, "only the host may destroy scene view " + std::to_string(m.viewId));
@@ -379,6 +404,16 @@ struct RoomServer::Impl {
         if (!ViewExists(r, m.viewId)) {
             ++stats().staleViews;
             return;
+        }
+        if (auto rule = settings().rpcSenders.find(m.method); rule != settings().rpcSenders.end()) {
+            const bool ok = rule->second == RpcSender::Anyone ||
+                            (rule->second == RpcSender::Host && p.actor == r.host) ||
+                            (rule->second == RpcSender::Owner && MayControl(r, p.actor, m.viewId));
+            if (!ok) {
+                ++stats().rejected;
+                ++stats().senderRefused;
+                return Warn(p, "'" + m.method + "' refused: only " + ToString(rule->second) + " may send it");
+            }
         }
         StampActor(packet, p.actor);
         if (m.buffered) {

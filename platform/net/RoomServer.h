@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/net/NetTypes.h"
+#include "platform/scene/TypeInfo.h"
 
 namespace sc {
 
@@ -44,10 +45,22 @@ struct RoomServerSettings {
     size_t maxBufferedBytes = 256 * 1024;  ///< per room
     int maxObjectsPerRoom = 2048;
     int maxDestroyedSceneViews = 4096;
+    /// Who may send a remote call, by method name, for the rules the service can judge:
+    /// Host (the sender must be the room's host) and Owner (the sender must control the
+    /// addressed object). Names absent here are relayed from anyone; each receiving client
+    /// still checks its own handlers' rules. Filled from configuration
+    /// (net.server.rpcSenders: {"MissionFailedRPC": "host", ...}) or with AddSenderRules.
+    std::map<std::string, RpcSender, std::less<>> rpcSenders;
+
+    /// Takes the sender rules of a class's remote-call handlers (TypeBuilder::rpc). When
+    /// classes share a method name with different rules, the most permissive one is kept,
+    /// so the service never refuses a call some handler accepts.
+    void AddSenderRules(const TypeInfo& type);
 
     /// Reads `net.applications.*` (accepted ids) and `net.server.*` limits; absent keys keep
     /// the defaults above.
-    static RoomServerSettings FromConfig(const Config& config);
+    /// Unknown sender rules are logged to `log` when given and skipped.
+    static RoomServerSettings FromConfig(const Config& config, Log* log = nullptr);
 };
 
 /// What the room logic asks of its transport.
@@ -71,6 +84,9 @@ public:
         uint64_t staleViews = 0;   ///< calls or syncs for objects that no longer exist
         uint64_t refused = 0;      ///< connections refused at admission
         uint64_t dropped = 0;      ///< peers dropped for malformed traffic or flooding
+        // Causes within `rejected`:
+        uint64_t fixedSceneDestroys = 0;  ///< destroys of scene objects no peer may destroy
+        uint64_t senderRefused = 0;       ///< calls from a peer the method's rpcSenders rule excludes
     };
     /// A read-only view of a room, for tests and the server's status line.
     struct RoomInfo {

@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/Math.h"
+
 namespace sc::wire {
 
 /// Appends to a byte vector. Fails only on a value out of its declared range.
@@ -131,6 +133,35 @@ bool SerializeFloat(S& s, float& v, float min, float max) {
         const float f = std::bit_cast<float>(bits);
         if (!std::isfinite(f) || f < min || f > max) return false;
         v = f;
+    }
+    return true;
+}
+
+/// A position with every coordinate finite and within [-bound, bound].
+template <class S>
+bool SerializeVec3(S& s, Vec3& v, float bound) {
+    return SerializeFloat(s, v.x, -bound, bound) && SerializeFloat(s, v.y, -bound, bound) &&
+           SerializeFloat(s, v.z, -bound, bound);
+}
+
+/// Four components, each within [-1.01, 1.01] (a normalised quaternion and its rounding).
+template <class S>
+bool SerializeQuat(S& s, Quat& q) {
+    constexpr float b = 1.01f;
+    return SerializeFloat(s, q.x, -b, b) && SerializeFloat(s, q.y, -b, b) && SerializeFloat(s, q.z, -b, b) &&
+           SerializeFloat(s, q.w, -b, b);
+}
+
+/// A rotation: written normalised; read only when it is one (unit length within 2 %), then
+/// normalised, so a reader never holds a scaled or zero quaternion.
+template <class S>
+bool SerializeRotation(S& s, Quat& q) {
+    Quat u = q;
+    if constexpr (!S::kReading) u = q.normalized();
+    if (!SerializeQuat(s, u)) return false;
+    if constexpr (S::kReading) {
+        if (std::fabs(Quat::Dot(u, u) - 1.0f) > 0.02f) return false;
+        q = u.normalized();
     }
     return true;
 }

@@ -26,6 +26,15 @@ std::string ToString(const Value& v) {
     return "";
 }
 
+const char* ToString(RpcSender sender) {
+    switch (sender) {
+        case RpcSender::Anyone: return "anyone";
+        case RpcSender::Owner: return "the object's owner";
+        case RpcSender::Host: return "the host";
+    }
+    return "?";
+}
+
 bool MethodInfo::Accepts(const Args& args) const {
     if (args.size() != params.size()) return false;
     for (size_t i = 0; i < args.size(); ++i)

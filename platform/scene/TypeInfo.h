@@ -15,6 +15,7 @@
 //   };
 //
 // Nothing outside the table can be called by name.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,21 @@ namespace sc {
 
 class Component;
 
+/// Who may send a remote call to a handler, declared with its registration
+/// (TypeBuilder::rpc). Each receiving peer checks it where the call is dispatched and drops
+/// (and counts) a call that breaks it; the sender refuses to send one it may not.
+///   Anyone: any peer in the room.
+///   Owner:  the peer that controls the addressed object (its owner; the host for room and
+///           scene objects).
+///   Host:   the room's host only (decisions such as a mission's failure).
+enum class RpcSender : uint8_t { Anyone, Owner, Host };
+const char* ToString(RpcSender sender);
+
 struct MethodInfo {
     std::string name;
     std::vector<ValueType> params;
     bool remote = false;  // callable from the network as a remote-call handler
+    RpcSender sender = RpcSender::Anyone;  // for remote-call handlers: who may send it
     std::function<void(Component&, const Args&)> invoke;
 
     /// True if `args` match `params` exactly in count and type.
@@ -111,10 +123,12 @@ public:
         return *this;
     }
     /// A remote-call handler: callable by name from the network, and locally like method().
+    /// `sender` says who may send it (see RpcSender).
     template <class U, class... A>
         requires std::is_base_of_v<U, T>
-    TypeBuilder& rpc(std::string name, void (U::*fn)(A...)) {
+    TypeBuilder& rpc(std::string name, void (U::*fn)(A...), RpcSender sender = RpcSender::Anyone) {
         Add(std::move(name), fn, true);
+        info_.methods_.back().sender = sender;
         return *this;
     }
     /// A field of a supported type (bool, int, float, std::string, Vec2, Vec3, Quat, Color).

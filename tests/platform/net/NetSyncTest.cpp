@@ -1,6 +1,9 @@
 // Owner-sends state sync: transforms and other synced state follow their controlling copy.
 #include "NetTestKit.h"
 
+#include <cmath>
+#include <cstring>
+
 using namespace sc;
 using namespace nettest;
 
@@ -118,23 +121,182 @@ TEST_F(NetSyncTest, LossAndJitterOnlyDelayConvergence) {
     EXPECT_GT(hub.lostPackets(), 0u);
 }
 
-TEST(NetSyncReader, PositionsBeyondTheWireBoundAreRefused) {
-    struct Case { Vec3 v; bool ok; };
+namespace {
+
+template <class State>
+std::vector<uint8_t> Written(State state) {
+    std::vector<uint8_t> bytes;
+    wire::WriteStream w(bytes);
+    EXPECT_TRUE(state.Serialize(w));
+    return bytes;
+}
+
+template <class State>
+bool ReadsBack(std::span<const uint8_t> bytes, State& into) {
+    wire::ReadStream r(bytes);
+    return into.Serialize(r) && r.remaining() == 0;
+}
+
+// A gauge in a scene of its own, seen through what the client calls.
+struct LoneGauge {
+    Runtime rt{RuntimeSettings{}};
+    Gauge* gauge = nullptr;
+    LoneGauge() {
+        rt.log().StartCapture();
+        rt.RegisterScene(0, "Empty", [](Scene&) {});
+        rt.LoadScene(0);
+        gauge = &rt.scene().CreateObject("Gauge").AddComponent<Gauge>();
+    }
+    NetSynced& synced() { return *gauge; }
+};
+
+}  // namespace
+
+TEST(NetSyncState, OneRoutineWritesMeasuresAndReadsTheSameState) {
+    LoneGauge g;
+    const GaugeState gauges[] = {{0, -8, false}, {1, 8, true}, {0.25f, 0, true}};
+    for (const GaugeState& want : gauges) {
+        SCOPED_TRACE(std::to_string(want.level) + " " + std::to_string(want.mode));
+        g.gauge->level = want.level;
+        g.gauge->mode = want.mode;
+        g.gauge->lit = want.lit;
+        std::vector<uint8_t> bytes;
+        wire::WriteStream w(bytes);
+        ASSERT_TRUE(g.synced().WriteSync(w));
+        EXPECT_EQ(g.synced().MeasureSync(), bytes.size());
+
+        LoneGauge copy;
+        wire::ReadStream r(bytes);
+        ASSERT_TRUE(copy.synced().ReadSync(r, false));
+        EXPECT_EQ(copy.gauge->level, want.level);
+        EXPECT_EQ(copy.gauge->mode, want.mode);
+        EXPECT_EQ(copy.gauge->lit, want.lit);
+    }
+
+    // A pose writes only the parts its configuration syncs; the reader's flags pick them.
+    const Quat turn = Quat::Euler(10, 20, 30);
+    for (bool position : {false, true})
+        for (bool rotation : {false, true}) {
+            SCOPED_TRACE(std::to_string(position) + std::to_string(rotation));
+            TransformSyncState out{position, rotation, {1, -2, 3}, turn};
+            auto bytes = Written(out);
+            EXPECT_EQ(bytes.size(), (position ? 12u : 0u) + (rotation ? 16u : 0u));
+            TransformSyncState in{position, rotation, {}, Quat::identity()};
+            ASSERT_TRUE(ReadsBack<TransformSyncState>(bytes, in));
+            if (position) {
+                EXPECT_EQ(in.position, (Vec3{1, -2, 3}));
+            }
+            if (rotation) {
+                EXPECT_LT(Quat::Angle(in.rotation, turn), 0.01f);
+            }
+        }
+}
+
+TEST(NetSyncState, MalformedSectionsAreDroppedWithoutTouchingTheComponent) {
+    const auto good = Written(GaugeState{0.5f, 3, true});  // level 4 bytes, mode 1, lit 1
+    auto withFloat = [&](float f) {
+        auto b = good;
+        std::memcpy(b.data(), &f, 4);
+        return b;
+    };
+    auto with = [&](size_t at, uint8_t v) {
+        auto b = good;
+        b[at] = v;
+        return b;
+    };
+    struct Case { const char* what; std::vector<uint8_t> bytes; };
     const Case cases[] = {
-        {{1, 2, 3}, true},
-        {{netlimits::kMaxCoordinate, 0, -netlimits::kMaxCoordinate}, true},
-        {{3e38f, 0, 0}, false},
-        {{0, -2 * netlimits::kMaxCoordinate, 0}, false},
+        {"cut short", {good.begin(), good.end() - 1}},
+        {"empty", {}},
+        {"a trailing byte", [&] { auto b = good; b.push_back(0); return b; }()},
+        {"level above its range", withFloat(1.5f)},
+        {"level not a number", withFloat(std::nanf(""))},
+        {"level infinite", withFloat(INFINITY)},
+        {"mode above its range", with(4, 17)},
+        {"lit neither 0 nor 1", with(5, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoneGauge g;
+        g.gauge->level = 0.125f;
+        g.gauge->mode = -1;
+        wire::ReadStream r(c.bytes);
+        EXPECT_FALSE(g.synced().ReadSync(r, false));
+        EXPECT_EQ(g.gauge->applied, 0);
+        EXPECT_EQ(g.gauge->level, 0.125f);
+        EXPECT_EQ(g.gauge->mode, -1);
+        EXPECT_FALSE(g.gauge->lit);
+    }
+
+    // A writer never puts an out-of-range value on the wire: it refuses to measure or write.
+    LoneGauge bad;
+    bad.gauge->mode = 9;
+    std::vector<uint8_t> out;
+    wire::WriteStream w(out);
+    EXPECT_EQ(bad.synced().MeasureSync(), 0u);
+    EXPECT_FALSE(bad.synced().WriteSync(w));
+}
+
+TEST(NetSyncState, PosesBeyondTheWireBoundOrNotRotationsAreRefused) {
+    struct Case { Vec3 v; Quat q; bool ok; };
+    const float big = netlimits::kMaxCoordinate;
+    const Case cases[] = {
+        {{1, 2, 3}, Quat::identity(), true},
+        {{big, 0, -big}, Quat::identity(), true},
+        {{3e38f, 0, 0}, Quat::identity(), false},
+        {{0, -2 * big, 0}, Quat::identity(), false},
+        {{0, 0, 0}, {0, 0, 0, 0}, false},          // not a rotation
+        {{0, 0, 0}, {0.5f, 0, 0, 0.5f}, false},    // scaled, not unit
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(ToString(c.v));
+        // Raw fields, as a hostile writer would put them (an honest one normalises first).
         std::vector<uint8_t> bytes;
-        NetSyncWriter w(bytes, 64);
-        w.Vector(c.v);
-        NetSyncReader r(bytes);
-        Vec3 got = r.Vector();
-        EXPECT_EQ(r.ok(), c.ok) << ToString(c.v);
+        wire::WriteStream w(bytes);
+        Vec3 v = c.v;
+        Quat q = c.q;
+        const bool wrote = wire::SerializeFloat(w, v.x, -3e38f, 3e38f) && wire::SerializeFloat(w, v.y, -3e38f, 3e38f) &&
+                           wire::SerializeFloat(w, v.z, -3e38f, 3e38f) && wire::SerializeQuat(w, q);
+        ASSERT_TRUE(wrote);
+        TransformSyncState in{true, true, {7, 7, 7}, Quat::identity()};
+        EXPECT_EQ(ReadsBack<TransformSyncState>(bytes, in), c.ok);
         if (c.ok) {
-            EXPECT_EQ(got, c.v);
+            EXPECT_EQ(in.position, c.v);
         }
+    }
+}
+
+// A peer whose sync sections are broken on the way: each broken section is dropped and
+// counted on the receiver, and the other sections of the same update still apply.
+TEST_F(NetSyncTest, BrokenSectionsFromAPeerAreCountedAndNeverApplied) {
+    struct Case { const char* what; std::function<void(std::vector<uint8_t>&)> edit; };
+    // The body's last section is its gauge: tag, length 6, level (4), mode (1), lit (1).
+    const Case cases[] = {
+        {"cut short", [](std::vector<uint8_t>& p) { p.pop_back(); }},
+        {"lit out of range", [](std::vector<uint8_t>& p) { p.back() = 7; }},
+        {"level not finite", [](std::vector<uint8_t>& p) { const float f = INFINITY; std::memcpy(&p[p.size() - 6], &f, 4); }},
+        {"mode out of range", [](std::vector<uint8_t>& p) { p[p.size() - 2] = 0xFF; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        devices.clear();
+        Device& host = Join("H");
+        auto tamper = std::make_unique<Tamper>(hub.CreateTransport());
+        Tamper& wire = *tamper;
+        Device& b = Join("B", kVersion, std::move(tamper));
+        GameObject* body = b.net->NetSpawn("Body", {}, Quat::identity());
+        body->GetComponent<Gauge>()->level = 0.5f;
+        Step(10);
+        auto* copy = host.View(IdOf(body))->GetComponent<Gauge>();
+        ASSERT_EQ(copy->level, 0.5f);
+
+        wire.editSync = c.edit;
+        const uint64_t before = host.net->stats().malformedSync;
+        body->GetComponent<Gauge>()->level = 0.75f;
+        body->transform().SetPosition({2, 0, 0});
+        Step(60);
+        EXPECT_EQ(copy->level, 0.5f) << "the broken gauge section was not applied";
+        EXPECT_GT(host.net->stats().malformedSync, before);
+        EXPECT_NEAR(copy->transform().position().x, 2.0f, 0.01f) << "the pose section still applies";
     }
 }

@@ -3,6 +3,7 @@
 // the remote calls and events they receive.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/net/NetSync.h"
 #include "platform/net/NetTransformSync.h"
 #include "platform/net/NetView.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/Transport.h"
 #include "platform/scene/Scene.h"
 
 namespace nettest {
@@ -37,6 +40,8 @@ public:
     void Hit(float damage) { Write(*this, "Hit " + std::to_string(int(damage))); }
     void Aim(sc::Vec3 p, int n) { Write(*this, "Aim " + std::to_string(int(p.x)) + " " + std::to_string(n)); }
     void Ping() { Write(*this, "Ping Target"); }
+    void Decide() { Write(*this, "Decide from " + std::to_string(Sender())); }
+    void Steer() { Write(*this, "Steer from " + std::to_string(Sender())); }
     void Secret() { Write(*this, "Secret ran"); }
     int Sender() const {
         auto* net = runtime().GetService<sc::NetClient>();
@@ -44,6 +49,7 @@ public:
     }
     static void Reflect(sc::TypeBuilder<Target>& t) {
         t.rpc("Note", &Target::Note).rpc("Hit", &Target::Hit).rpc("Aim", &Target::Aim).rpc("Ping", &Target::Ping);
+        t.rpc("Decide", &Target::Decide, sc::RpcSender::Host).rpc("Steer", &Target::Steer, sc::RpcSender::Owner);
         t.method("Secret", &Target::Secret);
     }
 };
@@ -57,25 +63,32 @@ public:
 };
 
 /// Synced state that is not a transform, as an animation layer would add.
-class Gauge : public sc::Component, public sc::NetSynced {
+struct GaugeState {
+    float level = 0;
+    int mode = 0;
+    bool lit = false;
+    template <class S>
+    bool Serialize(S& s) {
+        return sc::wire::SerializeFloat(s, level, 0.0f, 1.0f) && sc::wire::SerializeInt(s, mode, -8, 8) &&
+               sc::wire::SerializeBool(s, lit);
+    }
+};
+
+class Gauge : public sc::Component, public sc::NetSyncedState<GaugeState> {
     SC_COMPONENT(Gauge)
 public:
     float level = 0;
     int mode = 0;
     bool lit = false;
-    void WriteSync(sc::NetSyncWriter& w) override {
-        w.Float(level);
-        w.Int(mode);
-        w.Bool(lit);
-    }
-    void ReadSync(sc::NetSyncReader& r) override {
-        const float l = r.Float();
-        const int m = r.Int();
-        const bool b = r.Bool();
-        if (!r.ok()) return;
-        level = l;
-        mode = m;
-        lit = b;
+    int applied = 0;
+
+protected:
+    GaugeState CaptureSync() override { return {level, mode, lit}; }
+    void ApplySync(const GaugeState& s, bool) override {
+        level = s.level;
+        mode = s.mode;
+        lit = s.lit;
+        ++applied;
     }
 };
 
@@ -100,6 +113,41 @@ public:
     void OnPeerLeft(int a) override { Write(*this, "peer left " + std::to_string(a)); }
     void OnHostChanged(int a) override { Write(*this, "host " + std::to_string(a)); }
     void OnRoomPropertyChanged(const std::string& k) override { Write(*this, "property " + k); }
+};
+
+/// A hub transport that a test can make lie: it edits the sync payloads the client sends
+/// and slips messages of its own among those the client receives, as a hostile or broken
+/// service would.
+class Tamper : public sc::ClientTransport {
+public:
+    explicit Tamper(std::unique_ptr<sc::ClientTransport> inner) : inner_(std::move(inner)) {}
+    std::function<void(std::vector<uint8_t>& payload)> editSync;
+    std::vector<sc::proto::Message> inject;  ///< delivered with the next poll
+
+    bool Connect(const std::string& host, int port) override { return inner_->Connect(host, port); }
+    void Disconnect() override { inner_->Disconnect(); }
+    void Flush() override { inner_->Flush(); }
+    void Send(sc::NetChannel channel, std::span<const uint8_t> packet) override {
+        sc::proto::Message m;
+        if (editSync && channel == sc::NetChannel::Sync && sc::proto::Decode(packet, m)) {
+            auto& sync = std::get<sc::proto::Sync>(m);
+            for (auto& e : sync.entries) editSync(e.payload);
+            std::vector<uint8_t> bytes;
+            if (sc::proto::Encode(m, bytes)) return inner_->Send(channel, bytes);
+        }
+        inner_->Send(channel, packet);
+    }
+    void Poll(double now, std::vector<sc::TransportEvent>& out) override {
+        inner_->Poll(now, out);
+        for (auto& m : std::exchange(inject, {})) {
+            sc::TransportEvent e;
+            EXPECT_TRUE(sc::proto::Encode(m, e.data));
+            out.push_back(std::move(e));
+        }
+    }
+
+private:
+    std::unique_ptr<sc::ClientTransport> inner_;
 };
 
 inline constexpr const char* kApp = "app-test";
@@ -144,8 +192,8 @@ inline void RegisterContent(sc::Runtime& rt) {
         door.AddComponent<sc::NetView>();
         door.AddComponent<Target>();
         door.AddComponent<sc::NetTransformSync>();
-        auto& alarm = s.CreateObject("Alarm");
-        alarm.AddComponent<sc::NetView>();
+        auto& alarm = s.CreateObject("Alarm");  // one the host may remove, as a taken bag
+        alarm.AddComponent<sc::NetView>().removableByHost = true;
         alarm.AddComponent<Target>();
     });
 }
@@ -186,8 +234,8 @@ protected:
         hubLog.StartCapture();
     }
 
-    /// A device in MissionScene, not connected.
-    Device& Add(std::string name) {
+    /// A device in MissionScene, not connected; through `transport` when given.
+    Device& Add(std::string name, std::unique_ptr<sc::ClientTransport> transport = nullptr) {
         auto d = std::make_unique<Device>();
         sc::RuntimeSettings rs;
         rs.name = name;
@@ -196,7 +244,8 @@ protected:
         d->rt->log().SetMinLevel(sc::LogLevel::Error);
         d->rt->log().StartCapture();
         d->journal = &d->rt->AddService<Journal>();
-        d->net = &d->rt->AddService<sc::NetClient>(*d->rt, hub);
+        d->net = transport ? &d->rt->AddService<sc::NetClient>(*d->rt, std::move(transport))
+                           : &d->rt->AddService<sc::NetClient>(*d->rt, hub);
         d->net->SetNickName(name);
         RegisterContent(*d->rt);
         d->rt->LoadScene(1);
@@ -212,8 +261,9 @@ protected:
     }
 
     /// A device that connected and is in a room (joined or created), its journal emptied.
-    Device& Join(std::string name, std::string version = kVersion) {
-        Device& d = Add(std::move(name));
+    Device& Join(std::string name, std::string version = kVersion,
+                 std::unique_ptr<sc::ClientTransport> transport = nullptr) {
+        Device& d = Add(std::move(name), std::move(transport));
         Connect(d, version);
         for (int i = 0; i < 20 && !(d.net->InRoom() && Contains(d.journal->lines, "joined")); ++i) Step();
         EXPECT_TRUE(d.net->InRoom());

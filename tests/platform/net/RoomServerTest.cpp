@@ -32,6 +32,8 @@ public:
 };
 
 constexpr uint32_t ViewOf(int actor, uint32_t n) { return (uint32_t(actor) << netlimits::kActorViewShift) + n; }
+/// A scene object the scene declares removable by the host.
+constexpr uint32_t Removable(uint32_t n) { return netlimits::kSceneRemovableBegin + n; }
 
 class RoomServerTest : public ::testing::Test {
 protected:
@@ -253,7 +255,7 @@ TEST_F(RoomServerTest, LateJoinerGetsTheSnapshotInOrder) {
     SendTo(host, MakeSpawn(ViewOf(a1, 2)));
     SendTo(host, MakeRpc(ViewOf(a1, 2), "Second", RpcRoute::Others, true));
     SendTo(host, MakeRpc(ViewOf(a1, 1), "Third", RpcRoute::All, true));
-    SendTo(host, Destroy{0, 9});  // a scene object the host removed
+    SendTo(host, Destroy{0, Removable(9)});  // a scene object the host removed
 
     PeerId late = Join();
     std::vector<std::string> seen;
@@ -270,7 +272,7 @@ TEST_F(RoomServerTest, LateJoinerGetsTheSnapshotInOrder) {
             m);
     }
     const std::vector<std::string> want = {"Welcome",   "Joined",      "ActorJoined",    "property roomIndex",
-                                           "gone 9",    "spawn 1",     "spawn 2",        "rpc First",
+                                           "gone " + std::to_string(Removable(9)),    "spawn 1",     "spawn 2",        "rpc First",
                                            "rpc OnSceneObject", "rpc Second", "rpc Third", "JoinDone"};
     EXPECT_EQ(seen, want);
 }
@@ -280,17 +282,17 @@ TEST_F(RoomServerTest, BufferedCallsGoWithTheirObject) {
     const int a2 = ActorOf(other);
     SendTo(other, MakeSpawn(ViewOf(a2, 1)));
     SendTo(other, MakeRpc(ViewOf(a2, 1), "WeaponSwitchRPC", RpcRoute::Others, true));
-    SendTo(host, MakeRpc(7, "PlaceWireRPC", RpcRoute::All, true));
+    SendTo(host, MakeRpc(Removable(7), "PlaceWireRPC", RpcRoute::All, true));
     EXPECT_EQ(server->rooms()[0].bufferedCalls, 2u);
 
     SendTo(other, Destroy{0, ViewOf(a2, 1)});
     EXPECT_EQ(server->rooms()[0].bufferedCalls, 1u);
-    SendTo(host, Destroy{0, 7});
+    SendTo(host, Destroy{0, Removable(7)});
     EXPECT_EQ(server->rooms()[0].bufferedCalls, 0u);
 
     // Calls for objects that are gone are not relayed at all.
     Take(host);
-    SendTo(other, MakeRpc(7, "PlaceWireRPC", RpcRoute::All));
+    SendTo(other, MakeRpc(Removable(7), "PlaceWireRPC", RpcRoute::All));
     SendTo(other, MakeRpc(ViewOf(a2, 1), "Late", RpcRoute::All));
     EXPECT_TRUE(Of<Rpc>(host).empty());
     EXPECT_EQ(server->stats().staleViews, 2u);
