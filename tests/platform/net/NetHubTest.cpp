@@ -440,3 +440,157 @@ TEST_F(NetHubTest, LatencyDelaysDeliveryButKeepsOrder) {
     ASSERT_EQ(got.size(), 10u);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], "Hit " + std::to_string(i));
 }
+
+namespace {
+
+// A client that speaks the protocol by hand and lies.
+struct Rogue {
+    NetHub& hub;
+    std::unique_ptr<ClientTransport> t = hub.CreateTransport();
+    explicit Rogue(NetHub& h, bool createRoom) : hub(h) {
+        EXPECT_TRUE(t->Connect("", 0));
+        Send(proto::Hello{netlimits::kProtocolVersion, kApp, "eu", kVersion, "rogue"});
+        if (createRoom) Send(proto::CreateRoom{4});
+        else Send(proto::JoinRandom{});
+    }
+    void Send(const proto::Message& m) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(proto::Encode(m, bytes));
+        t->Send(NetChannel::Reliable, bytes);
+        t->Flush();
+        hub.Pump(hub.now());
+    }
+    void Call(uint32_t view, const char* method) {
+        proto::Rpc r;
+        r.viewId = view;
+        r.method = method;
+        r.route = proto::RpcRoute::Others;
+        Send(r);
+    }
+};
+
+NetHubSettings WithSenderRules() {
+    NetHubSettings s = NetHubSettings::Accepting({kApp});
+    s.server.AddSenderRules(Target::StaticType());
+    return s;
+}
+
+class ServiceSenderRulesTest : public HubFixture {
+protected:
+    ServiceSenderRulesTest() : HubFixture(WithSenderRules()) {}
+};
+
+}  // namespace
+
+TEST_F(NetHubTest, AHostileHostCannotDestroyASceneObjectThatStays) {
+    Rogue host(hub, true);  // creates the room, so it is its host
+    Device& b = Join("B");
+    ASSERT_EQ(b.net->HostActor(), 1);
+    const uint32_t door = b.SceneView("Door").viewId(), alarm = b.SceneView("Alarm").viewId();
+    host.Send(proto::Destroy{0, door});
+    host.Send(proto::Destroy{0, alarm});  // declared removable by the host: allowed
+    Step(3);
+    EXPECT_EQ(b.CountNamed("Door"), 1);
+    EXPECT_EQ(b.CountNamed("Alarm"), 0);
+    EXPECT_EQ(hub.server().stats().fixedSceneDestroys, 1u);
+    Device& late = Join("L");
+    EXPECT_EQ(late.CountNamed("Door"), 1) << "nothing of it is replayed to a joiner";
+    EXPECT_EQ(late.CountNamed("Alarm"), 0);
+
+    // An honest host is told at once.
+    b.rt->log().StartCapture();
+    Device& h2 = Join("H2");
+    EXPECT_FALSE(h2.net->NetDestroy(*h2.scene().Find("Door")));
+}
+
+TEST_F(NetHubTest, ClientsRefuseDestroysTheirSenderMayNotMakeWhateverTheServiceRelays) {
+    Device& host = Join("H");
+    auto tamper = std::make_unique<Tamper>(hub.CreateTransport());
+    Tamper& wire = *tamper;
+    Device& b = Join("B", kVersion, std::move(tamper));
+    GameObject* body = b.net->NetSpawn("Body", {}, Quat::identity());
+    GameObject* crate = host.net->NetSpawnRoomObject("Spawnables/Crate", {}, Quat::identity());
+    Step(3);
+    const uint32_t door = b.SceneView("Door").viewId();
+    wire.inject = {
+        proto::Destroy{1, door},                 // the host, but the door stays
+        proto::Destroy{0, door},                 // as if from the service's own record
+        proto::Destroy{1, ViewIdOf(body)},       // the host, but the body is B's
+        proto::Destroy{3, ViewIdOf(crate)},      // a room object, from a peer that is not host
+    };
+    Step(2);
+    EXPECT_EQ(b.CountNamed("Door"), 1);
+    EXPECT_EQ(b.CountNamed("Body"), 1);
+    EXPECT_EQ(b.CountNamed("Crate"), 1);
+    EXPECT_EQ(b.net->stats().refusedDestroys, 4u);
+
+    wire.inject = {proto::Destroy{1, ViewIdOf(crate)}};  // the host's own to remove
+    Step(2);
+    EXPECT_EQ(b.CountNamed("Crate"), 0);
+    (void)host;
+}
+
+TEST_F(NetHubTest, CallsFromASenderTheHandlerDoesNotAllowAreDroppedAndCounted) {
+    Device& host = Join("H");
+    Device& b = Join("B");
+    GameObject* body = b.net->NetSpawn("Body", {}, Quat::identity());
+    Step(3);
+    const uint32_t door = host.SceneView("Door").viewId();
+    Rogue rogue(hub, false);
+    Step(2);
+    ASSERT_EQ(host.net->RoomPlayerCount(), 3);
+    host.Take();
+    b.Take();
+
+    rogue.Call(door, "Decide");          // host only
+    rogue.Call(ViewIdOf(body), "Steer");  // owner only
+    Step(3);
+    for (Device* d : {&host, &b}) {
+        EXPECT_TRUE(d->TakeStarting("Decide").empty());
+        EXPECT_TRUE(d->TakeStarting("Steer").empty());
+        EXPECT_EQ(d->net->stats().refusedCalls, 2u);
+    }
+
+    // The honest sender of a call it may not send is told, and nothing runs anywhere.
+    b.rt->log().StartCapture();
+    b.SceneView("Door").SendRpc("Decide", RpcTarget::ToAll);
+    EXPECT_TRUE(b.rt->log().Contains("only the host may send it", LogLevel::Error));
+    host.View(ViewIdOf(body))->SendRpc("Steer", RpcTarget::ToAll);
+    Step(3);
+    EXPECT_TRUE(host.TakeStarting("Decide").empty());
+    EXPECT_TRUE(b.TakeStarting("Decide").empty());
+    EXPECT_TRUE(b.TakeStarting("Steer").empty());
+
+    // Those who may, can.
+    host.SceneView("Door").SendRpc("Decide", RpcTarget::ToAll);
+    body->GetComponent<NetView>()->SendRpc("Steer", RpcTarget::ToAll);
+    host.SceneView("Door").SendRpc("Steer", RpcTarget::ToAll);  // the host controls scene objects
+    Step(3);
+    for (Device* d : {&host, &b}) {
+        EXPECT_EQ(d->TakeStarting("Decide"), (Lines{"Decide from 1"}));
+        Lines steer = d->TakeStarting("Steer");
+        std::sort(steer.begin(), steer.end());  // each sender's own share runs first on its own peer
+        EXPECT_EQ(steer, (Lines{"Steer from 1", "Steer from 2"}));
+    }
+}
+
+TEST_F(ServiceSenderRulesTest, TheServiceRefusesCallsItCanJudgeAndCountsThem) {
+    Device& host = Join("H");
+    Device& b = Join("B");
+    GameObject* body = b.net->NetSpawn("Body", {}, Quat::identity());
+    Step(3);
+    Rogue rogue(hub, false);
+    Step(2);
+    rogue.Call(host.SceneView("Door").viewId(), "Decide");
+    rogue.Call(ViewIdOf(body), "Steer");
+    rogue.Call(ViewIdOf(body), "Ping");  // anyone's
+    Step(3);
+    EXPECT_EQ(hub.server().stats().senderRefused, 2u);
+    EXPECT_EQ(host.net->stats().refusedCalls, 0u) << "nothing of it reached the clients";
+    EXPECT_EQ(host.TakeStarting("Ping").size(), 2u) << "Target and Echo";
+
+    host.SceneView("Door").SendRpc("Decide", RpcTarget::ToAll);
+    Step(3);
+    EXPECT_EQ(b.TakeStarting("Decide"), (Lines{"Decide from 1"}));
+    EXPECT_EQ(hub.server().stats().senderRefused, 2u);
+}

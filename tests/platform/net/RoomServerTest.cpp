@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/RoomServer.h"
+#include "platform/scene/Component.h"
 
 using namespace sc;
 using namespace sc::proto;
@@ -457,4 +458,38 @@ TEST_F(RoomServerTest, SettingsComeFromConfiguration) {
     EXPECT_EQ(s.messagesPerSecond, 50.0f);
     EXPECT_EQ(s.maxRooms, 3);
     EXPECT_EQ(s.maxPeers, RoomServerSettings{}.maxPeers);
+}
+
+namespace {
+
+struct Strict : Component {
+    SC_COMPONENT(Strict)
+public:
+    void A() {}
+    void B() {}
+    static void Reflect(TypeBuilder<Strict>& t) { t.rpc("A", &Strict::A, RpcSender::Host).rpc("B", &Strict::B, RpcSender::Owner); }
+};
+struct Loose : Component {
+    SC_COMPONENT(Loose)
+public:
+    void A() {}
+    static void Reflect(TypeBuilder<Loose>& t) { t.rpc("A", &Loose::A, RpcSender::Owner); }
+};
+}  // namespace
+
+TEST(RoomServerSettingsTest, SenderRulesComeFromHandlersOrConfigurationAndTheWeakerWins) {
+    RoomServerSettings s;
+    s.AddSenderRules(Strict::StaticType());
+    s.AddSenderRules(Loose::StaticType());
+    EXPECT_EQ(s.rpcSenders.at("A"), RpcSender::Owner);
+    EXPECT_EQ(s.rpcSenders.at("B"), RpcSender::Owner);
+
+    Log log;
+    log.StartCapture();
+    Config config;
+    ASSERT_TRUE(config.LoadText(R"({"net": {"server": {"rpcSenders": {"MissionFailedRPC": "host", "X": "boss"}}}})", log));
+    auto fromConfig = RoomServerSettings::FromConfig(config, &log);
+    EXPECT_EQ(fromConfig.rpcSenders.at("MissionFailedRPC"), RpcSender::Host);
+    EXPECT_EQ(fromConfig.rpcSenders.count("X"), 0u);
+    EXPECT_TRUE(log.Contains("net.server.rpcSenders.X", LogLevel::Warning));
 }
