@@ -90,7 +90,8 @@ void AppendInterface(Scene& scene, DrawList& list) {
         l.world = Mat4::TRS(tr.position(), tr.rotation(), tr.lossyScale());
         l.text = t->text;
         l.color = t->color;
-        l.lineHeight = t->characterSize * (t->fontSize > 0 ? float(t->fontSize) / 10.0f : 1.0f);
+        // Font size 0 is the default size; a line is half a unit at character size 1.
+        l.lineHeight = t->characterSize * 0.5f * (t->fontSize > 0 ? float(t->fontSize) / 10.0f : 1.0f);
         list.labels.push_back(std::move(l));
     }
 }
