@@ -6,8 +6,10 @@
 #include <vector>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "client/Client.h"
 #include "content/Content.h"
 #include "platform/app/Runtime.h"
 #include "platform/prefs/Prefs.h"
@@ -27,13 +29,18 @@ struct Options {
     std::string name;
     bool dumpPrefs = false;
     bool realtime = false;
+    strikecell::WindowSettings window;
+    std::string screenshot;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: strikecell [--headless] [--frames N] [--dt S] [--seed N] [--prefs FILE]\n"
                  "                  [--config FILE] [--script FILE] [--name NAME] [--realtime] [--dump-prefs]\n"
-                 "  --realtime  every frame, scripted ones included, waits for its wall-clock time\n");
+                 "                  [--window WxH] [--fullscreen] [--touch] [--no-vsync] [--screenshot FILE]\n"
+                 "  --realtime    every frame, scripted ones included, waits for its wall-clock time\n"
+                 "  --touch       the phone's layout: the mouse works the on-screen controls\n"
+                 "  --screenshot  writes the last frame shown as PNG on exit\n");
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -54,6 +61,26 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             o.dumpPrefs = true;
         } else if (a == "--realtime") {
             o.realtime = true;
+        } else if (a == "--fullscreen") {
+            o.window.fullscreen = true;
+        } else if (a == "--touch") {
+            o.window.touch = true;
+        } else if (a == "--no-vsync") {
+            o.window.vsync = false;
+        } else if (a == "--window") {
+            if (!(v = next("--window"))) return false;
+            int w = 0, h = 0;
+            char x = 0, extra = 0;
+            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
+                w > 16384 || h > 16384) {
+                std::fprintf(stderr, "strikecell: bad --window '%s' (WIDTHxHEIGHT, e.g. 1280x720)\n", v);
+                return false;
+            }
+            o.window.width = w;
+            o.window.height = h;
+        } else if (a == "--screenshot") {
+            if (!(v = next("--screenshot"))) return false;
+            o.screenshot = v;
         } else if (a == "--frames") {
             if (!(v = next("--frames"))) return false;
             long n = std::strtol(v, &end, 10);
@@ -130,9 +157,21 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    const bool paced = !o.headless || o.realtime;
-    if (!o.headless)
-        std::fprintf(stderr, "strikecell: no desktop window in this build; running without one in real time (Ctrl-C stops)\n");
+    if (o.headless && !o.screenshot.empty()) {
+        std::fprintf(stderr, "strikecell: --screenshot needs the window (drop --headless)\n");
+        return 2;
+    }
+    std::unique_ptr<strikecell::Window> window;
+    if (!o.headless) {
+        std::string why;
+        window = strikecell::Window::Open(o.window, &why);
+        if (!window) {
+            std::fprintf(stderr, "strikecell: %s; run with --headless to play without a window\n", why.c_str());
+            return 1;
+        }
+    }
+    // Headless frames are paced only when asked; the window is paced by the display.
+    const bool paced = o.headless && o.realtime;
     sc::RuntimeSettings settings;
     settings.seed = o.seed;
     settings.prefsPath = o.prefs.empty() ? DefaultPrefsPath() : o.prefs;
@@ -144,7 +183,17 @@ int main(int argc, char** argv) {
         LoadConfig(rt, o.config);
         game::content::InstallServices(rt);
         game::content::RegisterGame(rt);
+        std::unique_ptr<strikecell::Client> client;
+        if (window) {
+            std::string why;
+            client = strikecell::Client::Install(rt, *window, o.window, &why);
+            if (!client) {
+                std::fprintf(stderr, "strikecell: %s\n", why.c_str());
+                return 1;
+            }
+        }
         rt.LoadScene(0);
+        if (client) client->SceneReady();
         if (!o.script.empty()) {
             sc::ScriptOptions so;
             so.frameDt = o.dt;
@@ -158,12 +207,28 @@ int main(int argc, char** argv) {
         // After a script, --frames runs that many more; without either, run until quit.
         if (o.frames >= 0 || o.script.empty()) {
             auto next = std::chrono::steady_clock::now();
+            auto last = next;
             for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested(); ++i) {
-                rt.Frame(o.dt);
+                float dt = o.dt;
+                if (client && !o.realtime) {
+                    // The window's frames take the time they really took (vsync paces them).
+                    auto now = std::chrono::steady_clock::now();
+                    dt = std::clamp(std::chrono::duration<float>(now - last).count(), 1e-4f, 0.1f);
+                    if (i == 0) dt = o.dt;
+                    last = now;
+                }
+                rt.Frame(dt);
                 if (paced) {
                     next += std::chrono::microseconds(static_cast<long>(o.dt * 1e6f));
                     std::this_thread::sleep_until(next);
                 }
+            }
+        }
+        if (client && !o.screenshot.empty()) {
+            std::string why;
+            if (!client->SaveScreenshot(o.screenshot, &why)) {
+                std::fprintf(stderr, "strikecell: screenshot: %s\n", why.c_str());
+                code = code ? code : 1;
             }
         }
         if (o.dumpPrefs) std::printf("%s\n", rt.prefs().DumpJson().c_str());

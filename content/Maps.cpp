@@ -597,7 +597,8 @@ void BuildAudioManager(sc::Scene& scene) {
         return;
     }
     Reader r(log, source);
-    r.CheckKeys(doc, "", {"mixerGroup", "mixerVolume", "sounds"});
+    // "synth" describes how the desktop client makes each clip.
+    r.CheckKeys(doc, "", {"mixerGroup", "mixerVolume", "sounds", "synth"});
     auto& audio = sc::Audio::Of(rt);
     std::string group;
     float groupVolume = 1;

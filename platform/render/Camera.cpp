@@ -6,6 +6,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/render/ImageEffect.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 
 namespace sc {
@@ -73,6 +74,9 @@ std::vector<Camera*> Camera::allCameras(const Scene& scene) {
     std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     return out;
 }
+
+void Camera::OnEnable() { Registry<Camera>::Of(scene()).Add(*this); }
+void Camera::OnDisable() { Registry<Camera>::Of(scene()).Remove(*this); }
 
 void Camera::Render() {
     image_ = {};

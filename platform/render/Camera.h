@@ -62,6 +62,10 @@ public:
     void Render();
     const CameraImage& lastImage() const { return image_; }
 
+    /// Enabled cameras are kept in Registry<Camera>.
+    void OnEnable() override;
+    void OnDisable() override;
+
     static void Reflect(TypeBuilder<Camera>& t) {
         t.field("fieldOfView", &Camera::fieldOfView)
             .field("nearClipPlane", &Camera::nearClipPlane)

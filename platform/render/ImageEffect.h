@@ -9,6 +9,19 @@
 
 namespace sc {
 
+/// Passes the desktop client draws by shader name (the material's name when it has no
+/// shader); others tint the image by the material's colour.
+///   "Flash"        the image blends toward the colour by its alpha (a flash white-out)
+///   "NightVision"  green light amplification, "_Gain" (default 2)
+///   "Thermal"      brightness as heat, from blue through red to white
+///   "Edges"        outlines in the material's colour, "_Threshold" (default 0.2)
+namespace effects {
+inline constexpr const char* Flash = "Flash";
+inline constexpr const char* NightVision = "NightVision";
+inline constexpr const char* Thermal = "Thermal";
+inline constexpr const char* Edges = "Edges";
+}  // namespace effects
+
 class ImageEffect : public Component {
     SC_COMPONENT(ImageEffect)
 public:

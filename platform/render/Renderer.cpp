@@ -1,5 +1,7 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/scene/Registry.h"
+
 namespace sc {
 
 const char* ToString(PrimitiveType p) {
@@ -14,6 +16,9 @@ const char* ToString(PrimitiveType p) {
     }
     return "?";
 }
+
+void Renderer::OnEnable() { Registry<Renderer>::Of(scene()).Add(*this); }
+void Renderer::OnDisable() { Registry<Renderer>::Of(scene()).Remove(*this); }
 
 Material& Renderer::material() {
     if (!ownMaterial_) {

@@ -28,6 +28,10 @@ public:
     /// Shown: enabled and on an active object.
     bool visible() const { return isActiveAndEnabled(); }
 
+    /// The shown renderers of a scene are kept in Registry<Renderer>, in enable order.
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     bool ownMaterial_ = false;
 };

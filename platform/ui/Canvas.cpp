@@ -1,6 +1,7 @@
 #include "platform/ui/Canvas.h"
 
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Transform.h"
 
 namespace sc {
@@ -13,6 +14,9 @@ void Canvas::Apply() {
     t.localScale = Vec3(scaleFactor, scaleFactor, 1.0f);
     t.SetPosition(Vec3(half.x, half.y, 0));
 }
+
+void Canvas::OnEnable() { Registry<Canvas>::Of(scene()).Add(*this); }
+void Canvas::OnDisable() { Registry<Canvas>::Of(scene()).Remove(*this); }
 
 Canvas* Canvas::Of(const GameObject& object) { return object.GetComponentInParent<Canvas>(); }
 

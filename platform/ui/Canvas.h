@@ -22,6 +22,9 @@ public:
     int sortingOrder = 0;
 
     void Awake() override { Apply(); }
+    /// Enabled canvases are kept in Registry<Canvas> (what drawing walks).
+    void OnEnable() override;
+    void OnDisable() override;
     /// Places an overlay canvas's transform for its size and scale; call after changing
     /// either. World-space canvases keep the pose they were given.
     void Apply();

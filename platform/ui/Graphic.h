@@ -62,6 +62,10 @@ public:
     float characterSize = 1.0f;
     int fontSize = 0;
 
+    /// Shown labels are kept in Registry<TextMesh>.
+    void OnEnable() override;
+    void OnDisable() override;
+
     static void Reflect(TypeBuilder<TextMesh>& t) {
         t.field("text", &TextMesh::text)
             .field("color", &TextMesh::color)

@@ -1,0 +1,213 @@
+// A real window (Xvfb and Mesa's software renderer on machines without a display): what
+// the player sees is checked in the pixels of the frames drawn.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "client/Client.h"
+#include "client/gl/GlOutput.h"
+#include "content/Content.h"
+#include "platform/app/Runtime.h"
+#include "platform/input/Application.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/ImageEffect.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Transform.h"
+#include "platform/ui/RectTransform.h"
+
+namespace strikecell {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class WindowFixture : public ::testing::Test {
+protected:
+    static constexpr int kW = 640, kH = 360;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<sc::Runtime> rt;
+    std::unique_ptr<Client> client;
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+
+    void Open(bool game) {
+        WindowSettings s;
+        s.width = kW;
+        s.height = kH;
+        s.vsync = false;
+        std::string why;
+        window = Window::Open(s, &why);
+        if (!window) GTEST_SKIP() << "no display: " << why;
+        rt = std::make_unique<sc::Runtime>();
+        rt->log().SetMinLevel(sc::LogLevel::Warning);
+        if (game) {
+            game::content::InstallServices(*rt);
+            game::content::RegisterGame(*rt);
+        } else {
+            rt->AddService<sc::Input>(*rt);
+            rt->AddService<sc::Application>(*rt);
+            rt->AddService<sc::Screen>(*rt);
+        }
+        client = Client::Install(*rt, *window, s, &why);
+        ASSERT_TRUE(client) << why;
+    }
+    void TearDown() override {
+        client.reset();
+        rt.reset();
+        window.reset();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) rt->Frame(1.0f / 60.0f);
+        ASSERT_TRUE(client->output().ReadPixels(px, w, h));
+    }
+    Rgb At(int x, int y) const {  // y from the top
+        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    static bool Near(Rgb a, sc::Color c, int tol = 3) {
+        return std::abs(a.r - int(std::lround(c.r * 255))) <= tol && std::abs(a.g - int(std::lround(c.g * 255))) <= tol &&
+               std::abs(a.b - int(std::lround(c.b * 255))) <= tol;
+    }
+    // Window pixel (y from the top) of an interface point.
+    void ToWindow(sc::Vec2 ui, float& x, float& y) const {
+        float scale = std::min(float(w) / 1920.0f, float(h) / 1080.0f);
+        x = ui.x * scale + (float(w) - 1920 * scale) / 2;
+        y = float(h) - (ui.y * scale + (float(h) - 1080 * scale) / 2);
+    }
+    // Pixels inside an element's rectangle that are white text, and that are not.
+    std::pair<int, int> Count(const std::string& object) {
+        sc::GameObject* o = rt->scene().Find(object);
+        EXPECT_TRUE(o) << object;
+        if (!o) return {0, 0};
+        auto r = o->GetComponent<sc::RectTransform>()->ScreenRect();
+        float x0, y0, x1, y1;
+        ToWindow(r->min, x0, y1);
+        ToWindow(r->max, x1, y0);
+        int text = 0, other = 0;
+        for (int y = int(y0) + 3; y < int(y1) - 3; ++y)
+            for (int x = int(x0) + 3; x < int(x1) - 3; ++x) {
+                Rgb c = At(x, y);
+                (c.r > 200 && c.g > 200 && c.b > 200 ? text : other)++;
+            }
+        return {text, other};
+    }
+    void Click(sc::Vec2 ui) {
+        float x, y;
+        ToWindow(ui, x, y);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = int(x);
+            e.button.y = int(y);
+            e.button.windowID = SDL_GetWindowID(window->sdl());
+            SDL_PushEvent(&e);
+        }
+    }
+};
+
+TEST_F(WindowFixture, TheMenuShowsItsButtonsTexts) {
+    Open(true);
+    rt->LoadScene(0);
+    Frames(2);
+    for (const char* name : {"Quick Play", "Single Player", "Join Room", "Title"}) {
+        auto [text, other] = Count(name);
+        EXPECT_GT(text, 40) << name << ": the label's strokes are there";
+        EXPECT_GT(other, text) << name << ": on a panel, not a white block";
+    }
+}
+
+TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
+    Open(true);
+    rt->LoadScene(0);
+    Frames(2);
+    auto r = rt->scene().Find("Single Player")->GetComponent<sc::RectTransform>()->ScreenRect();
+    Click(r->center());
+    for (int i = 0; i < 120 && rt->scene().name() != "MissionScene"; ++i) Frames(1);
+    ASSERT_EQ(rt->scene().name(), "MissionScene");
+    Frames(30);
+    const sc::DrawList& list = sc::Rendering::Of(*rt).lastList();
+    ASSERT_TRUE(list.mainCamera()) << "the lobby is seen through the player's camera";
+    sc::Color sky = list.hasSky ? list.sky : list.mainCamera()->background;
+    int skyPixels = 0, samples = 0;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < w * 3 / 4; x += 7, ++samples) skyPixels += Near(At(x, y), sky);
+    EXPECT_EQ(skyPixels, samples) << "the top rows are the sky";
+    ASSERT_FALSE(list.labels.empty());
+    int board = 0;
+    for (int y = h / 4; y < h / 2; ++y)
+        for (int x = w / 4; x < w * 3 / 4; ++x) board += At(x, y).r > 200 && At(x, y).g > 200;
+    EXPECT_GT(board, 200) << "the lobby boards are drawn";
+}
+
+struct Stage {
+    sc::Camera* camera;
+    sc::MeshRenderer* box;
+};
+
+Stage BuildStage(sc::Runtime& rt) {
+    sc::Scene& s = rt.scene();
+    auto& eye = s.CreateObject("Eye");
+    eye.SetTag("MainCamera");
+    auto& cam = eye.AddComponent<sc::Camera>();
+    cam.backgroundColor = sc::Color(0.1f, 0.2f, 0.3f);
+    auto& boxObject = s.CreateObject("Box");
+    boxObject.transform().localPosition = {0, 0, 4};
+    boxObject.transform().localRotation = sc::Quat::Euler(0, 30, 0);
+    auto& box = boxObject.AddComponent<sc::MeshRenderer>();
+    box.primitive = sc::PrimitiveType::Cube;
+    box.material().color = sc::Color(0.8f, 0.3f, 0.1f);
+    return {&cam, &box};
+}
+
+TEST_F(WindowFixture, ABoxInFrontOfTheCameraCoversTheCentreInItsColour) {
+    Open(false);
+    Stage st = BuildStage(*rt);
+    Frames(1);
+    Rgb c = At(w / 2, h / 2);
+    // Lit, so darker or brighter, but in the material's proportions.
+    ASSERT_GT(c.r, 60);
+    EXPECT_NEAR(double(c.g) / c.r, 0.3 / 0.8, 0.06);
+    EXPECT_NEAR(double(c.b) / c.r, 0.1 / 0.8, 0.06);
+    EXPECT_TRUE(Near(At(4, 4), st.camera->backgroundColor)) << "around it, the camera's background";
+
+    st.box->transform().localPosition = {0, 0, -4};
+    Frames(1);
+    EXPECT_TRUE(Near(At(w / 2, h / 2), st.camera->backgroundColor)) << "behind the camera it is not drawn";
+}
+
+TEST_F(WindowFixture, AFlashWhitesOutTheFrame) {
+    Open(false);
+    Stage st = BuildStage(*rt);
+    auto& fx = st.camera->gameObject().AddComponent<sc::ImageEffect>();
+    fx.material = std::make_shared<sc::Material>(sc::effects::Flash, sc::Color::white());
+    Frames(1);
+    int white = 0, samples = 0;
+    for (int y = 0; y < h; y += 9)
+        for (int x = 0; x < w; x += 9, ++samples) white += At(x, y).r >= 250 && At(x, y).g >= 250 && At(x, y).b >= 250;
+    EXPECT_EQ(white, samples);
+
+    fx.material->color.a = 0;  // faded out: the scene again
+    Frames(1);
+    EXPECT_GT(At(w / 2, h / 2).r, At(w / 2, h / 2).b + 40);
+}
+
+TEST_F(WindowFixture, ClosingTheWindowQuitsThroughTheApplication) {
+    Open(false);
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    Frames(1);
+    EXPECT_TRUE(rt->quitRequested());
+}
+
+}  // namespace
+}  // namespace strikecell
