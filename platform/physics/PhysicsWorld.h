@@ -93,6 +93,7 @@ private:
     void Unregister(Collider& collider);
     void Register(SpringJoint& joint);
     void Unregister(SpringJoint& joint);
+    void Teleported(Rigidbody& body);
 
     struct Impl;
     Scene& scene_;
