@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,11 +28,13 @@ TEST_F(TeleportTest, AKinematicBodyPlacedOntoAnotherPushesNothing) {
     struct Case {
         const char* name;
         bool teleport;
-        float minSpeed, maxSpeed;  // of the seated body after the arrival
+        bool kinematicCopy;
+        float minSpeed, maxSpeed;  // of the fastest body after the arrival
     };
     const Case cases[] = {
-        {"moved by its Transform", false, 1000, INFINITY},
-        {"teleported", true, 0, 2},  // a walk is 4-6 m/s
+        {"moved by its Transform", false, true, 1000, INFINITY},
+        {"teleported", true, true, 0, 2},  // a walk is 4-6 m/s
+        {"a dynamic body teleported", true, false, 0, 2},  // two local placements at one seat
     };
     float z = 0;
     for (const Case& c : cases) {
@@ -41,7 +44,7 @@ TEST_F(TeleportTest, AKinematicBodyPlacedOntoAnotherPushesNothing) {
         GameObject& seatedObject = Object(std::string("seated ") + c.name, seat);
         Rigidbody& seated = Capsule(seatedObject, false);
         GameObject& copyObject = Object(std::string("copy ") + c.name, seat + Vec3(62, 0, 0));
-        Rigidbody& copy = Capsule(copyObject, true);
+        Rigidbody& copy = Capsule(copyObject, c.kinematicCopy);
         Step(30);
         ASSERT_LT(Speed(seated), 0.1f) << "at rest in the seat";
 
@@ -52,11 +55,13 @@ TEST_F(TeleportTest, AKinematicBodyPlacedOntoAnotherPushesNothing) {
         float fastest = 0;
         for (int i = 0; i < 25; ++i) {
             Step();
-            fastest = std::max(fastest, Speed(seated));
+            fastest = std::max({fastest, Speed(seated), c.kinematicCopy ? 0.0f : Speed(copy)});
         }
         EXPECT_GE(fastest, c.minSpeed);
         EXPECT_LE(fastest, c.maxSpeed);
-        EXPECT_LT(Speed(copy), 1e-4f) << "the copy itself stays at rest";
+        if (c.kinematicCopy) {
+            EXPECT_LT(Speed(copy), 1e-4f) << "the copy itself stays at rest";
+        }
         z += 500;  // far from the body the first case throws
     }
 }
