@@ -4,6 +4,7 @@
 
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
@@ -22,6 +23,13 @@ bool ParseKeyField(const std::string& s, KeyCode& out) {
 bool TouchControl::usable() const { return isActiveAndEnabled() && CanvasGroup::InteractableOf(gameObject()); }
 
 InitialPositionMarker* TouchControl::marker() const { return gameObject().GetComponentInParent<InitialPositionMarker>(); }
+
+void TouchControl::OnEnable() { Registry<TouchControl>::Of(scene()).Add(*this); }
+
+void TouchControl::OnDisable() {
+    Registry<TouchControl>::Of(scene()).Remove(*this);
+    PointerUp();
+}
 
 // ---- TouchButton ----
 
@@ -135,8 +143,31 @@ TouchControlsSource& TouchControlsSource::Of(Input& input, Runtime& runtime) {
     return static_cast<TouchControlsSource&>(input.AddSource(std::make_unique<TouchControlsSource>(runtime)));
 }
 
+namespace {
+// Scene order: the registry keeps enable order, but a control enabled late (a hidden panel
+// shown again) must not jump above the controls created after it.
+bool BeforeInScene(const TouchControl* a, const TouchControl* b) {
+    const uint32_t ia = a->gameObject().id().index, ib = b->gameObject().id().index;
+    if (ia != ib) return ia < ib;
+    for (const auto& c : a->gameObject().components()) {
+        if (c.get() == a) return true;
+        if (c.get() == b) return false;
+    }
+    return false;
+}
+}  // namespace
+
+std::vector<TouchControl*> TouchControlsSource::Controls() const {
+    const auto* registry = runtime_.scene().findSystem<Registry<TouchControl>>();
+    if (!registry) return {};
+    // A copy: reports and pointer calls may enable or disable controls.
+    std::vector<TouchControl*> out = registry->items();
+    if (!std::is_sorted(out.begin(), out.end(), BeforeInScene)) std::sort(out.begin(), out.end(), BeforeInScene);
+    return out;
+}
+
 void TouchControlsSource::Poll(InputFeed& feed) {
-    for (TouchControl* c : runtime_.scene().FindObjectsOfType<TouchControl>())
+    for (TouchControl* c : Controls())
         if (c->usable()) c->Report(feed);
 }
 
@@ -152,7 +183,7 @@ TouchControl* TouchControlsSource::Owner(int finger, bool usableOnly) const {
 TouchControl* TouchControlsSource::TouchDown(int finger, Vec2 pixel) {
     TouchUp(finger);
     TouchControl* hit = nullptr;
-    for (TouchControl* c : runtime_.scene().FindObjectsOfType<TouchControl>()) {
+    for (TouchControl* c : Controls()) {
         if (!c->usable() || !CanvasGroup::BlocksRaycastsOf(c->gameObject())) continue;
         auto* rt = c->GetComponent<RectTransform>();
         if (rt && rt->ContainsScreenPoint(pixel)) hit = c;

@@ -49,7 +49,10 @@ public:
     /// Writes this frame's state; called by TouchControlsSource only while usable().
     virtual void Report(InputFeed& feed) = 0;
 
-    void OnDisable() override { PointerUp(); }
+    /// Joins the scene's Registry<TouchControl>, which TouchControlsSource walks.
+    void OnEnable() override;
+    /// Leaves the registry and lets go of any finger.
+    void OnDisable() override;
 };
 
 /// A button that delivers a named button ("Fire1") or, when `button` is empty, a key.
@@ -157,6 +160,9 @@ public:
 
 private:
     TouchControl* Owner(int finger, bool usableOnly = true) const;
+    /// The enabled controls of the active scene in scene order (object creation order,
+    /// then order on the object): the order in which they report and are hit-tested.
+    std::vector<TouchControl*> Controls() const;
     Runtime& runtime_;
     struct Grip { ObjectId object; std::string type; };
     std::map<int, Grip> fingers_;

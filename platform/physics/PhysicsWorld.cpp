@@ -108,6 +108,7 @@ struct BodyRec;
 struct ColliderRec : Tag {
     uint32_t serial = 0;
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;  // the collider's, for the cheap check
     Role role = Role::None;
     BodyRec* owner = nullptr;
     std::unique_ptr<btCollisionShape> shape;
@@ -120,6 +121,11 @@ struct ColliderRec : Tag {
     float friction = 0, bounciness = 0;
     uint32_t filterRevision = 0;
     bool badPose = false;  // warned about a non-finite pose
+    // What the last sync read: while the transform chain's version and the collider's own
+    // values stay as they were, the sync has nothing to do.
+    bool synced = false;
+    uint64_t version = 0;
+    ColliderShape seenShape;
 };
 
 struct BodyRec : Tag {
@@ -139,6 +145,8 @@ struct BodyRec : Tag {
     Quat rot;
     Vec3 stepVelocity;  // linear velocity the last step started from
     bool badPose = false;
+    bool synced = false;   // `version` is the transform's version at the last pose sync
+    uint64_t version = 0;
 };
 
 const Tag* TagOf(const btCollisionObject* o) { return o ? static_cast<const Tag*>(o->getUserPointer()) : nullptr; }
@@ -218,6 +226,9 @@ struct PhysicsWorld::Impl {
     uint32_t nextSerial = 1;
     std::map<uint32_t, std::unique_ptr<BodyRec>> bodies;
     std::map<uint32_t, std::unique_ptr<ColliderRec>> colliders;
+    // The same colliders, and the triggers among them, in serial order: the per-step passes
+    // walk flat lists.
+    std::vector<ColliderRec*> colliderList, triggerList;
     std::map<uint32_t, SpringJoint*> joints;
     std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
     std::vector<uint32_t> pending;  // colliders registered since the last sync
@@ -252,6 +263,7 @@ struct PhysicsWorld::Impl {
     void Attach(ColliderRec& c, Role role, BodyRec* owner);
     void AddObject(ColliderRec& c);
     void SyncCollider(ColliderRec& c);
+    bool Unchanged(const ColliderRec& c) const;
     void RebuildBody(BodyRec& b);
     void SyncBodyParams(BodyRec& b);
     void SyncBodyPose(BodyRec& b);
@@ -395,6 +407,16 @@ struct PhysicsWorld::Impl {
         pos = Vec3::Scale(bodyT->lossyScale(), p);
         rot = r;
     }
+    static void InsertBySerial(std::vector<ColliderRec*>& list, ColliderRec& c) {
+        auto it = std::lower_bound(list.begin(), list.end(), c.serial,
+                                   [](const ColliderRec* a, uint32_t s) { return a->serial < s; });
+        if (it == list.end() || *it != &c) list.insert(it, &c);
+    }
+    static void EraseBySerial(std::vector<ColliderRec*>& list, const ColliderRec& c) {
+        auto it = std::lower_bound(list.begin(), list.end(), c.serial,
+                                   [](const ColliderRec* a, uint32_t s) { return a->serial < s; });
+        if (it != list.end() && *it == &c) list.erase(it);
+    }
     void DropPairsOf(uint32_t serial) {
         for (auto* set : {&triggerPairs, &contactPairs})
             for (auto it = set->begin(); it != set->end();)
@@ -425,8 +447,10 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
 void PhysicsWorld::Impl::Detach(ColliderRec& c) {
     switch (c.role) {
         case Role::None: break;
-        case Role::Static:
         case Role::Trigger:
+            EraseBySerial(triggerList, c);
+            [[fallthrough]];
+        case Role::Static:
             world.removeCollisionObject(c.object.get());
             c.object.reset();
             break;
@@ -440,6 +464,7 @@ void PhysicsWorld::Impl::Detach(ColliderRec& c) {
     }
     c.role = Role::None;
     c.owner = nullptr;
+    c.synced = false;
 }
 
 void PhysicsWorld::Impl::AddObject(ColliderRec& c) {
@@ -463,6 +488,7 @@ void PhysicsWorld::Impl::Attach(ColliderRec& c, Role role, BodyRec* owner) {
         return;
     }
     c.kind = role == Role::Trigger ? Kind::Trigger : Kind::Static;
+    if (role == Role::Trigger) InsertBySerial(triggerList, c);
     c.object = std::make_unique<btCollisionObject>();
     c.object->setCollisionShape(c.shape.get());
     c.object->setUserPointer(static_cast<Tag*>(&c));
@@ -475,11 +501,22 @@ void PhysicsWorld::Impl::Attach(ColliderRec& c, Role role, BodyRec* owner) {
     AddObject(c);
 }
 
+bool PhysicsWorld::Impl::Unchanged(const ColliderRec& c) const {
+    // The owner can change only when bodies come or go (a full pass) or the chain is
+    // re-parented (a new version).
+    const Collider& col = *c.collider;
+    return c.synced && c.version == c.transform->hierarchyVersion() && col.isTrigger == (c.role == Role::Trigger) &&
+           col.friction == c.friction && col.bounciness == c.bounciness && LayerOf(col.gameObject()) == c.layer &&
+           c.filterRevision == self.settings_.matrixRevision() && col.shape() == c.seenShape;
+}
+
 void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     const Collider& col = *c.collider;
+    const uint64_t version = col.transform().hierarchyVersion();
+    const ColliderShape shape = col.shape();
     BodyRec* owner = FindOwner(col);
     const Role role = col.isTrigger ? Role::Trigger : owner ? Role::Child : Role::Static;
-    const Dims dims = ScaledDims(col.shape(), col.transform().lossyScale());
+    const Dims dims = ScaledDims(shape, col.transform().lossyScale());
     const int layer = LayerOf(col.gameObject());
     const bool reshape = !c.shape || !(dims == c.dims);
     const bool reattach = reshape || role != c.role || owner != c.owner;
@@ -509,6 +546,9 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
         c.rot = r;
         c.filterRevision = self.settings_.matrixRevision();
         if (reattach) Attach(c, role, owner);
+        c.synced = true;
+        c.version = version;
+        c.seenShape = shape;
         return;
     }
 
@@ -521,10 +561,14 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     const bool moved = p != c.pos || r != c.rot;
     c.pos = p;
     c.rot = r;
+    c.version = version;
+    c.seenShape = shape;
     if (reattach) {
         Attach(c, role, owner);
+        c.synced = true;
         return;
     }
+    c.synced = true;
     if (relayer) {
         world.removeCollisionObject(c.object.get());
         AddObject(c);
@@ -622,6 +666,10 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
 
 void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
     const Transform& t = b.rb->transform();
+    const uint64_t version = t.hierarchyVersion();
+    if (b.synced && version == b.version) return;
+    b.synced = true;
+    b.version = version;
     const Vec3 p = t.position();
     const Quat r = t.rotation();
     if (p == b.pos && r == b.rot) return;
@@ -639,9 +687,11 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
 
 void PhysicsWorld::Impl::FullSync() {
     pending.clear();
+    const bool owners = ownersDirty;
     ownersDirty = false;
     for (auto& [_, b] : bodies) SyncBodyParams(*b);
-    for (auto& [_, c] : colliders) SyncCollider(*c);
+    for (ColliderRec* c : colliderList)
+        if (owners || !Unchanged(*c)) SyncCollider(*c);
     if (appliedMatrix != self.settings_.matrixRevision()) {
         for (auto& [_, b] : bodies) MarkDirty(*b);
         appliedMatrix = self.settings_.matrixRevision();
@@ -774,7 +824,7 @@ void PhysicsWorld::Impl::WriteBack() {
         rb.angularVelocity_ = FromBt(b->bt->getAngularVelocity());
     }
     // Triggers riding on dynamic bodies follow at once, for queries before the next step.
-    for (auto& [_, c] : colliders) {
+    for (ColliderRec* c : triggerList) {
         if (c->role != Role::Trigger || !c->owner || c->owner->kinematic) continue;
         const Vec3 p = ShapeWorldCenter(*c->collider);
         const Quat r = c->collider->transform().rotation();
@@ -801,7 +851,7 @@ void ForEachReceiver(GameObject& o, F&& fn) {
 }  // namespace
 
 void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
-    for (auto& [_, c] : colliders) {
+    for (ColliderRec* c : triggerList) {
         if (c->role != Role::Trigger || c->collider->destroyed()) continue;
         const ShapeInstance shape = InstanceOf(*c);
         const LayerMask row = self.settings_.CollisionMask(c->layer);
@@ -1017,10 +1067,12 @@ void PhysicsWorld::Register(Collider& collider) {
     rec->kind = Kind::Static;
     rec->serial = m.nextSerial++;
     rec->collider = &collider;
+    rec->transform = &collider.transform();
     rec->layer = -1;  // forces a first filter pass
     collider.world_ = this;
     collider.serial_ = rec->serial;
     m.pending.push_back(rec->serial);
+    m.colliderList.push_back(rec.get());  // serials only grow
     m.colliders.emplace(rec->serial, std::move(rec));
 }
 
@@ -1030,6 +1082,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     auto it = m.colliders.find(collider.serial_);
     if (it == m.colliders.end()) return;
     m.Detach(*it->second);
+    Impl::EraseBySerial(m.colliderList, *it->second);
     m.DropPairsOf(collider.serial_);
     std::erase(m.pending, collider.serial_);
     m.colliders.erase(it);
@@ -1045,6 +1098,36 @@ void PhysicsWorld::Register(SpringJoint& joint) {
 void PhysicsWorld::Unregister(SpringJoint& joint) {
     joint.world_ = nullptr;
     impl_->joints.erase(joint.serial_);
+}
+
+void PhysicsWorld::Teleported(Rigidbody& body) {
+    Impl& m = *impl_;
+    auto it = m.bodies.find(body.serial_);
+    if (it == m.bodies.end()) return;
+    BodyRec& b = *it->second;
+    // A body still to be built (new, re-shaped, turned kinematic) starts at rest where its
+    // object is when it is built.
+    if (b.dirty || !b.inWorld) return;
+    const Transform& t = body.transform();
+    if (!m.AcceptPose(b.badPose, body.gameObject(), t.position(), t.rotation())) return;
+    b.pos = t.position();
+    b.rot = t.rotation();
+    b.synced = true;
+    b.version = t.hierarchyVersion();
+    b.stepVelocity = Vec3::zero();
+    // The start of the step is the new pose too, so a kinematic body derives no velocity.
+    const btTransform pose = Pose(b.pos, b.rot);
+    b.bt->setWorldTransform(pose);
+    b.bt->setInterpolationWorldTransform(pose);
+    b.bt->setLinearVelocity(btVector3(0, 0, 0));
+    b.bt->setAngularVelocity(btVector3(0, 0, 0));
+    b.bt->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    b.bt->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    b.bt->updateInertiaTensor();
+    m.world.updateSingleAabb(b.bt.get());
+    // Riding sensors follow at once (a copy: a sync may change a collider's role).
+    for (ColliderRec* c : std::vector<ColliderRec*>(m.triggerList))
+        if (c->owner == &b && c->role == Role::Trigger) m.SyncCollider(*c);
 }
 
 void PhysicsWorld::SyncTransforms() { impl_->FullSync(); }

@@ -74,7 +74,9 @@ public:
     std::vector<Collider*> OverlapSphere(Vec3 center, float radius, LayerMask mask = LayerMask::Everything());
 
     /// Brings objects moved, re-parented or re-shaped since the last step into the world
-    /// now (the step does this itself).
+    /// now (the step does this itself). A collider or body whose transform chain is
+    /// unchanged (Transform::hierarchyVersion) and whose own fields are as last seen costs
+    /// one cheap check, so a level of static boxes is not rebuilt every step.
     void SyncTransforms();
 
     // ---- inspection ----
@@ -93,6 +95,7 @@ private:
     void Unregister(Collider& collider);
     void Register(SpringJoint& joint);
     void Unregister(SpringJoint& joint);
+    void Teleported(Rigidbody& body);
 
     struct Impl;
     Scene& scene_;

@@ -1,5 +1,9 @@
 #include "platform/physics/Rigidbody.h"
 
+#include <cmath>
+
+#include "platform/app/Runtime.h"
+
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Scene.h"
 
@@ -94,6 +98,22 @@ void Rigidbody::AddRelativeTorque(Vec3 t, ForceMode mode) {
 void Rigidbody::AddForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode mode) {
     AddForce(f, mode);
     AddTorque(Vec3::Cross(worldPoint - position(), f), mode);
+}
+
+void Rigidbody::Teleport(Vec3 p, Quat r) {
+    auto finite = [](float v) { return std::isfinite(v); };
+    if (!finite(p.x) || !finite(p.y) || !finite(p.z) || !finite(r.x) || !finite(r.y) || !finite(r.z) ||
+        !finite(r.w) || Quat::Dot(r, r) < 1e-12f) {
+        runtime().log().Warning("physics: Teleport of '" + gameObject().path() +
+                                "' to a non-finite position or rotation refused");
+        return;
+    }
+    transform().SetPosition(p);
+    transform().SetRotation(r.normalized());
+    velocity_ = angularVelocity_ = Vec3::zero();
+    force_ = acceleration_ = impulse_ = velocityChange_ = Vec3::zero();
+    torque_ = angularAcceleration_ = angularImpulse_ = angularVelocityChange_ = Vec3::zero();
+    if (world_) world_->Teleported(*this);
 }
 
 Vec3 Rigidbody::GetPointVelocity(Vec3 worldPoint) const {

@@ -2,8 +2,9 @@
 // A simulated body. Its colliders are those on its own object and on descendants up to the
 // next Rigidbody (one compound shape); with none it still moves, but touches nothing.
 //
-// Each physics step, in order: the body is teleported to its object's pose if code moved
-// the object since the last step; drag is applied (v ← v / (1 + drag·dt), likewise the
+// Each physics step, in order: the body is put at its object's pose if code moved the
+// object since the last step (a kinematic body moved that way travels there over the
+// step and pushes what is in its path; Teleport jumps instead); drag is applied (v ← v / (1 + drag·dt), likewise the
 // angular velocity with angularDrag); then gravity (when useGravity) and everything added
 // by AddForce/AddTorque since the last step; frozen axes are zeroed; Bullet moves the body
 // and the resulting pose is written back to the object's Transform.
@@ -92,6 +93,15 @@ public:
 
     /// Velocity of a world point moving with the body, m/s.
     Vec3 GetPointVelocity(Vec3 worldPoint) const;
+
+    /// Places the body and its object at a world pose at once, as a jump, not a motion:
+    /// nothing is derived from the distance covered, so the body pushes nothing it lands
+    /// on or passes, and it is left at rest (velocity and angular velocity zero, forces
+    /// added since the last step dropped). For kinematic and dynamic bodies alike; queries
+    /// see the new pose at once. Use it for every placement (spawns, respawns, seats,
+    /// network snaps); moving the Transform of a kinematic body is motion and pushes with
+    /// the speed of the move. A non-finite pose is refused (logged, nothing changes).
+    void Teleport(Vec3 position, Quat rotation);
 
     static void Reflect(TypeBuilder<Rigidbody>& t);
 

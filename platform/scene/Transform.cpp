@@ -1,5 +1,7 @@
 #include "platform/scene/Transform.h"
 
+#include <cstring>
+
 #include "platform/app/Runtime.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
@@ -48,6 +50,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 wp = position();
     const Quat wr = rotation();
     const Vec3 ws = lossyScale();
+    // The chain's sum of counts is what readers compare. Above every sum this subtree has
+    // shown so far, it cannot repeat one under the new parent, whatever that parent's
+    // counts are.
+    version_ = hierarchyVersion() + 1;
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
@@ -59,6 +65,30 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
     }
     owner_.scene().OnActivationChanged(owner_);
+}
+
+namespace {
+template <class T> bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+}  // namespace
+
+uint64_t Transform::localVersion() const {
+    // Bitwise, so that a NaN written once counts once and -0 after 0 counts as a move.
+    if (!SameBits(localPosition, seenPosition_) || !SameBits(localRotation, seenRotation_) ||
+        !SameBits(localScale, seenScale_)) {
+        seenPosition_ = localPosition;
+        seenRotation_ = localRotation;
+        seenScale_ = localScale;
+        ++version_;
+    }
+    return version_;
+}
+
+uint64_t Transform::hierarchyVersion() const {
+    // Every level's count only grows, and a re-parented level jumps above its old sum, so
+    // the sum grows with any change up the chain and never comes back to a value it had.
+    uint64_t sum = 0;
+    for (const Transform* t = this; t; t = t->parent_) sum += t->localVersion();
+    return sum;
 }
 
 Vec3 Transform::position() const {

@@ -63,12 +63,27 @@ public:
     void Rotate(Vec3 eulerDeg, bool worldSpace = false);
     void LookAt(Vec3 worldTarget, Vec3 worldUp = Vec3::up());
 
+    /// Grows whenever this transform's world pose or scale may have changed: after any
+    /// write to the local pose or scale of it or of an ancestor (through a setter or the
+    /// fields themselves) and after a re-parenting anywhere up the chain. An unchanged
+    /// value means nothing moved, so per-frame consumers (physics) can skip the transform.
+    /// Costs a walk up the chain, comparing each level's fields with the last ones seen.
+    uint64_t hierarchyVersion() const;
+
 private:
     friend class GameObject;
     friend class Scene;
+    // This level's count: the public fields are written directly, so a write is noticed
+    // by comparing them with the values seen at the last read.
+    uint64_t localVersion() const;
+
     GameObject& owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable Vec3 seenPosition_ = Vec3::zero();
+    mutable Quat seenRotation_ = Quat::identity();
+    mutable Vec3 seenScale_ = Vec3::one();
+    mutable uint64_t version_ = 0;
 };
 
 }  // namespace sc

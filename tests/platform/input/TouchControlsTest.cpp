@@ -118,6 +118,22 @@ TEST_F(TouchRig, FingersGoToTheControlUnderThemAndStayWithItUntilLifted) {
     EXPECT_EQ(touch.TouchDown(2, {480, 270}), nullptr);  // nothing there
 }
 
+TEST_F(TouchRig, AControlShownAgainKeepsItsPlaceInSceneOrder) {
+    // The look area under everything was created first; hiding and showing it again must
+    // not lift it above the button created after it.
+    auto& look = Control<TouchLookArea>("Look", {0, 0}, {1920, 1080});
+    auto& jump = Control<TouchButton>("Jump", {700, -100});
+    look.marker()->gameObject().SetActive(false);
+    EXPECT_EQ(touch.TouchDown(0, {100, 100}), nullptr);
+    look.marker()->gameObject().SetActive(true);
+    look.SetEnabled(false);
+    look.SetEnabled(true);
+    EXPECT_EQ(touch.TouchDown(0, {480 + 350, 270 - 50}), &jump);
+    EXPECT_EQ(touch.TouchDown(1, {100, 100}), &look);
+    jump.SetEnabled(false);
+    EXPECT_EQ(touch.TouchDown(2, {480 + 350, 270 - 50}), &look);
+}
+
 TEST_F(TouchRig, MovingAMarkerMovesWhereItsControlIsTouched) {
     auto& jump = Control<TouchButton>("Jump", {700, -100});
     jump.key = KeyCode::B;

@@ -168,3 +168,47 @@ TEST_F(ColliderTest, FieldsAreReachableByName) {
 
 }  // namespace
 }  // namespace sc::test
+
+namespace sc::test {
+namespace {
+
+// The step skips colliders whose transform chain and own fields are as last synced; every
+// kind of change must still reach the world.
+TEST_F(ColliderTest, StaticCollidersFollowEveryChangeOfTheirChainAndFields) {
+    GameObject& map = Object("map");
+    GameObject& room = Object("room", {}, &map.transform());
+    GameObject& crate = Object("crate", {5, 0, 0}, &room.transform());
+    BoxCollider& box = Box(crate);
+    GameObject& elsewhere = Object("elsewhere", {0, 0, -50});
+    auto solidAt = [&](float x, float z, LayerMask mask = LayerMask::Everything()) {
+        return world().Raycast({x, 10, z}, {0, -1, 0}, 20.0f, mask);
+    };
+    Step();
+    ASSERT_TRUE(solidAt(5, 0));
+
+    map.transform().localPosition.z = 20;  // the map root moves, through its field
+    Step();
+    EXPECT_FALSE(solidAt(5, 0));
+    EXPECT_TRUE(solidAt(5, 20)) << "a moved grandparent moves the crate";
+
+    box.size = {1, 1, 7};  // re-shaped, not moved
+    Step();
+    EXPECT_TRUE(solidAt(5, 23));
+
+    room.transform().SetParent(&elsewhere.transform(), false);
+    Step();
+    EXPECT_TRUE(solidAt(5, -50)) << "re-parented under another root";
+    EXPECT_FALSE(solidAt(5, 20));
+
+    crate.layer = 3;
+    Step();
+    EXPECT_FALSE(solidAt(5, -50, LayerMask::Layer(0)));
+    EXPECT_TRUE(solidAt(5, -50, LayerMask::Layer(3)));
+
+    box.isTrigger = true;
+    Step();
+    EXPECT_FALSE(solidAt(5, -50)) << "now a trigger: rays pass";
+}
+
+}  // namespace
+}  // namespace sc::test

@@ -45,3 +45,43 @@ TEST(Transform, ReparentingKeepsOrDropsTheWorldPose) {
     EXPECT_EQ(p.parent(), nullptr);
     EXPECT_TRUE(rt.log().Contains("descendant", LogLevel::Error));
 }
+
+TEST(Transform, HierarchyVersionGrowsWithAnyChangeUpTheChainAndOnlyThen) {
+    Runtime rt;
+    Scene& s = rt.scene();
+    Transform& a = s.CreateObject("a").transform();
+    Transform& b = s.CreateObject("b", &a).transform();
+    Transform& c = s.CreateObject("c", &b).transform();
+    Transform& other = s.CreateObject("other").transform();
+    uint64_t seen = c.hierarchyVersion();
+    EXPECT_EQ(c.hierarchyVersion(), seen) << "reading changes nothing";
+    auto changed = [&] {
+        const uint64_t v = c.hierarchyVersion();
+        const bool grew = v > seen;
+        seen = v;
+        return grew;
+    };
+    // Writes through the fields themselves count, at every level, as do the setters.
+    c.localPosition.x = 1;
+    EXPECT_TRUE(changed());
+    a.localRotation = Quat::Euler(0, 30, 0);
+    EXPECT_TRUE(changed()) << "a grandparent turned";
+    b.localScale.y = 2;
+    EXPECT_TRUE(changed()) << "a parent grew";
+    a.SetPosition({0, 0, 4});
+    EXPECT_TRUE(changed());
+    a.localPosition = a.localPosition;
+    other.localPosition = {9, 9, 9};
+    EXPECT_FALSE(changed()) << "the same values, or a transform outside the chain";
+
+    // Re-parenting: the new chain's sum may be far below the old one; it still grows.
+    for (int i = 0; i < 50; ++i) (void)a.hierarchyVersion(), a.localPosition.x += 1;  // a climbs
+    EXPECT_TRUE(changed());
+    b.SetParent(&other, false);
+    EXPECT_TRUE(changed()) << "moved to a fresh chain";
+    b.SetParent(&a, false);
+    EXPECT_TRUE(changed()) << "and back";
+    const uint64_t underA = c.hierarchyVersion();
+    c.SetParent(nullptr, true);
+    EXPECT_GT(c.hierarchyVersion(), underA) << "a root now";
+}
