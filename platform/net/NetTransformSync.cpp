@@ -4,6 +4,7 @@
 
 #include "platform/app/Runtime.h"
 #include "platform/net/NetView.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace sc {
 
@@ -33,6 +34,9 @@ void NetTransformSync::ApplySync(const TransformSyncState& state, bool first) {
     if (jump) {
         t.localPosition = state.position;
         t.localRotation = state.rotation;
+        // A snap is a jump, not a motion: a kinematic copy moved by its Transform would
+        // push whatever it lands on with the speed of the whole distance in one step.
+        if (auto* body = GetComponent<Rigidbody>()) body->Teleport(t.position(), t.rotation());
     }
 }
 

@@ -37,6 +37,27 @@ TEST_F(NetSyncTest, CopiesGlideTowardTheOwnersPoseAndSnapOnTeleports) {
     EXPECT_FLOAT_EQ(copy.position().x, 50.0f);
 }
 
+TEST_F(NetSyncTest, ASnappedKinematicCopyPushesNothingItLandsOn) {
+    Device& a = Join("A");
+    Device& b = Join("B");
+    GameObject* seated = b.net->NetSpawn("KinematicBody", {0, 1, 0}, Quat::identity());
+    Step(10);
+    // On a's side a resting body waits at the seat 62 m away.
+    GameObject& other = a.rt->scene().CreateObject("Other");
+    other.transform().SetPosition({62, 1, 0});
+    auto& otherBody = other.AddComponent<Rigidbody>();
+    otherBody.useGravity = false;
+    other.AddComponent<CapsuleCollider>();
+    Step(2);
+    seated->transform().SetPosition({62, 1, 0});
+    float fastest = 0;
+    for (int i = 0; i < 30; ++i) {
+        Step(1);
+        fastest = std::max(fastest, otherBody.velocity().magnitude());
+    }
+    EXPECT_LT(fastest, 2.0f) << "a snap must not act as a push of the whole distance in one step";
+}
+
 TEST_F(NetSyncTest, OnlyTheControllingCopySendsAndOthersCannotMoveIt) {
     Device& a = Join("A");
     Device& b = Join("B");

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Rigidbody.h"
 // A few runtimes joined by one NetHub and stepped together, with components that record
 // the remote calls and events they receive.
 #include <gtest/gtest.h>
@@ -163,6 +165,15 @@ inline void RegisterContent(sc::Runtime& rt) {
         o.AddComponent<Echo>();
         o.AddComponent<sc::NetTransformSync>();
         o.AddComponent<Gauge>();
+        return o;
+    });
+    // A seated body as other peers see it: kinematic, moved only by the sync.
+    t.Register("KinematicBody", [](sc::Scene& s) -> sc::GameObject& {
+        auto& o = s.CreateObject("KinematicBody");
+        o.AddComponent<sc::NetView>();
+        o.AddComponent<sc::NetTransformSync>();
+        o.AddComponent<sc::Rigidbody>().isKinematic = true;
+        o.AddComponent<sc::CapsuleCollider>();
         return o;
     });
     // No NetView of its own: the client adds one to the root.
