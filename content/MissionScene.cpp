@@ -8,6 +8,7 @@
 #include "mission/ClassObject.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/Manager.h"
+#include "mission/LevelHolder.h"
 #include "platform/ads/RewardedAd.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -127,7 +128,7 @@ void BuildMissionScene(sc::Scene& scene) {
 
     // The nine maps.
     sc::GameObject& maps = scene.CreateObject("Maps");
-    m.levels = BuildMaps(scene, maps);
+    for (LevelHolder* level : BuildMaps(scene, maps)) m.levels.push_back(level);
 
     // Mission HUD, pause panel and finish screen.
     sc::GameObject& hud = sc::CreateCanvas(scene, "HUD");

@@ -9,6 +9,7 @@
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 
 namespace sc { class GameObject; }
 
@@ -42,7 +43,7 @@ public:
 
     // ---- state ----
     /// Found in the scene when the holder is created; nullptr when the scene has none.
-    Manager* manager = nullptr;
+    sc::Handle<Manager> manager;
     /// Orientation of the last accepted surface hit (forward = the surface normal).
     sc::Quat tempRot = sc::Quat::identity();
 
