@@ -152,8 +152,8 @@ void BuildMissionScene(sc::Scene& scene) {
     m.Mission_Complete = &Label(scene, "Mission_Complete", finish.transform(), {0, -40});
     m.MoneyEarned = &Label(scene, "MoneyEarned", finish.transform(), {0, -110});
     // The double reward is paid by a rewarded advert, not by the button itself.
-    sc::Button& adButton = ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "RewardedAd", "Show");
     auto& advert = managerObject.AddComponent<sc::RewardedAd>();
+    sc::Button& adButton = ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "RewardedAd", "Show");
     advert.loadOnStart = true;
     advert.onPaid.AddCall(managerObject, "Manager", "DoubleMoney");
     m.AdMoney = &adButton.gameObject();

@@ -31,6 +31,7 @@ class LevelHolder : public sc::Component {
     SC_COMPONENT(LevelHolder)
 public:
     // ---- configuration (scene) ----
+    // The light rigs and the room anchors are children of the map.
     sc::GameObject* NightLight = nullptr;
     sc::GameObject* MorningLight = nullptr;
     /// What placement rays can hit: the map's floors, walls and ceilings. Mines and props
