@@ -4,6 +4,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 
 namespace game {
@@ -41,7 +42,8 @@ void SoundManager::Reflect(sc::TypeBuilder<SoundManager>& t) {
 
 void SoundManager::FindPlayer() {
     if (player) return;
-    player = scene().FindObjectOfType<LocalPlayer>();
+    const auto& players = sc::Registry<LocalPlayer>::Of(scene()).items();
+    if (!players.empty()) player = players.front();
 }
 
 void SoundManager::Awake() {

@@ -14,6 +14,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SpringJoint.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
@@ -188,6 +189,9 @@ void Player::Start() {
 
     if (auto* weapons = body().GetComponentInChildren<WeaponSelection>(true)) weapons->SetWeapon();
 }
+
+void Player::OnEnable() { sc::Registry<LocalPlayer>::Of(scene()).Add(*this); }
+void Player::OnDisable() { sc::Registry<LocalPlayer>::Of(scene()).Remove(*this); }
 
 void Player::OnDestroy() {
     // The mission controller's reference to this player reads null from now on by itself.

@@ -244,6 +244,9 @@ public:
 
     /// The creation sequence (runs once every component of the template is awake).
     void Start() override;
+    /// An active player is listed as the scene's local player (Registry<LocalPlayer>).
+    void OnEnable() override;
+    void OnDisable() override;
     /// The frame update, in its fixed order.
     void Update() override;
     void OnDestroy() override;
