@@ -356,22 +356,22 @@ sc::GameObject& Player::body() const {
     return gameObject();
 }
 
-sc::KeyCode& Player::KeyOf(Gadget g) {
+sc::KeyCode Player::*Player::KeyOf(Gadget g) {
     switch (g) {
-        case Gadget::Grenade: return Grenade_Key;
-        case Gadget::Flashbang: return Flashbang_Key;
-        case Gadget::EMP: return EMP_Key;
-        case Gadget::Drone: return Drone_Key;
-        case Gadget::Minicam: return MiniCam_Key;
-        case Gadget::Breach: return Breach_Key;
-        case Gadget::WallBreach: return WallBreach_Key;
-        case Gadget::NoiseMaker: return NoiseMaker_Key;
-        case Gadget::AdrenalineHealth: return AdrenalineHealth_Key;
-        case Gadget::RiotShield: return RiotShield_Key;
-        case Gadget::ThermalVision: return ThermalVision_Key;
-        case Gadget::AmmoBag: return AmmoBag_Key;
+        case Gadget::Grenade: return &Player::Grenade_Key;
+        case Gadget::Flashbang: return &Player::Flashbang_Key;
+        case Gadget::EMP: return &Player::EMP_Key;
+        case Gadget::Drone: return &Player::Drone_Key;
+        case Gadget::Minicam: return &Player::MiniCam_Key;
+        case Gadget::Breach: return &Player::Breach_Key;
+        case Gadget::WallBreach: return &Player::WallBreach_Key;
+        case Gadget::NoiseMaker: return &Player::NoiseMaker_Key;
+        case Gadget::AdrenalineHealth: return &Player::AdrenalineHealth_Key;
+        case Gadget::RiotShield: return &Player::RiotShield_Key;
+        case Gadget::ThermalVision: return &Player::ThermalVision_Key;
+        case Gadget::AmmoBag: return &Player::AmmoBag_Key;
     }
-    return AmmoBag_Key;  // not reached: every gadget is listed
+    return &Player::AmmoBag_Key;  // not reached: every gadget is listed
 }
 
 void Player::SetGadgetAmount(Gadget g, float amount) {

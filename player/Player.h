@@ -239,8 +239,8 @@ public:
     void SetHealth(int value) override { health = value; }
     void SetGadgetAmount(Gadget g, float amount) override;
     float GadgetAmount(Gadget g) const override;
-    void SetGadgetKey(Gadget g, sc::KeyCode key) override { KeyOf(g) = key; }
-    sc::KeyCode GadgetKey(Gadget g) const override { return const_cast<Player*>(this)->KeyOf(g); }
+    void SetGadgetKey(Gadget g, sc::KeyCode key) override { this->*KeyOf(g) = key; }
+    sc::KeyCode GadgetKey(Gadget g) const override { return this->*KeyOf(g); }
 
     /// The creation sequence (runs once every component of the template is awake).
     void Start() override;
@@ -273,7 +273,7 @@ private:
     void ReviveTeamMate();      // reviving a downed team-mate in reach
     void GadgetKeys();          // every gadget key, in its fixed order
 
-    sc::KeyCode& KeyOf(Gadget g);
+    static sc::KeyCode Player::*KeyOf(Gadget g);
 
     sc::Handle<Manager> manager_;  // the mission controller that holds this player, if any
 };
