@@ -8,6 +8,11 @@
 //
 // The health, gadget, presentation and hook steps of the frame keep their place in the
 // order as private steps; their behaviour lands with those features.
+//
+// The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
+// PlayerDamage and Revivable (common/); it reaches the gun through AimState and the weapon
+// manager through WeaponSelection. Its references to anything outside its own object and
+// children (the body's parts, the HUD, the gun, the controller) are handles.
 #include <string>
 #include <vector>
 
