@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -169,8 +170,10 @@ TEST_F(PlayerTemplate, PlaceBodyTurnsTheBodyForGoodAndTheLookContinuesFromThere)
 
 class BadPlayerData : public ::testing::Test {
 protected:
+    // The process id keeps concurrent runs of this suite (other build trees) apart.
     std::string dir_ = ::testing::TempDir() + "player-data-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                       std::to_string(::getpid());
 
     /// Registers and builds the template from the shipped player.json with `patch` merged
     /// into it (a patch that is not JSON replaces the whole file).
