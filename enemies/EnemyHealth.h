@@ -1,6 +1,6 @@
 #pragma once
-// A guard's health. The sensors read `Dead` to drop dead guards from their lists; damage,
-// death and the kill count arrive with the guards themselves.
+// A guard's health. The sensors read `Dead` (as Mortal) to drop dead guards from their
+// lists; damage (DamageReceiver), death and the kill count arrive with the guards themselves.
 #include "common/Mortal.h"
 #include "platform/scene/Component.h"
 

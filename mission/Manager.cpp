@@ -126,7 +126,8 @@ void Manager::StartGameClient() {
 }
 
 void Manager::ChangeMap(int i) {
-    LevelHolder* chosen = ValidMapIndex(i) && i < static_cast<int>(levels.size()) ? levels[static_cast<size_t>(i)].get() : nullptr;
+    LevelHolder* chosen =
+        ValidMapIndex(i) && i < static_cast<int>(levels.size()) ? levels[static_cast<size_t>(i)].get() : nullptr;
     if (!chosen) {
         runtime().log().Error("Manager: no map with index " + std::to_string(i));
         return;
@@ -209,7 +210,8 @@ void Manager::MovetoLevelStart() {
     if (!NewSpawns.empty()) {
         const int i = runtime().random().Range(0, static_cast<int>(NewSpawns.size()));
         sc::GameObject* seat = NewSpawns[static_cast<size_t>(i)].get();
-        if (LocalPlayer* p = player.get(); p && seat) p->PlaceBody(seat->transform().position(), sc::Quat::Euler(0, 90, 0));
+        if (LocalPlayer* p = player.get(); p && seat)
+            p->PlaceBody(seat->transform().position(), sc::Quat::Euler(0, 90, 0));
     } else {
         runtime().log().Warning("Manager: no start positions in the vehicle");
     }
