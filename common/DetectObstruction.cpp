@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "enemies/EnemyHealth.h"
+#include "common/LocalPlayer.h"
+#include "common/Tags.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Scene.h"
-#include "player/Player.h"
 
 namespace game {
 
@@ -24,12 +24,12 @@ void DetectObstruction::Reflect(sc::TypeBuilder<DetectObstruction>& t) {
 
 void DetectObstruction::Awake() {
     // The rules only switch flags on; a flag configured on stays on.
-    if (ObjectTagName == "Wall" && GetComponentInParent<Player>()) detectObjectsUpdate = true;
-    for (const char* tag : {"Player", "enemy", "LampTrap", "Minicam", "DownedPlayer"})
+    if (ObjectTagName == tags::Wall && GetComponentInParent<LocalPlayer>()) detectObjectsUpdate = true;
+    for (const char* tag : {tags::Player, tags::Enemy, tags::LampTrap, tags::Minicam, tags::DownedPlayer})
         if (ObjectTagName == tag) detectObjectsUpdate = true;
-    if (ObjectTagName == "enemy") DetectEnemy = true;
-    if (ObjectTagName == "Player") DetectPlayer = true;
-    if (ObjectTagName == "DownedPlayer") DetectDownedPlayer = true;
+    if (ObjectTagName == tags::Enemy) DetectEnemy = true;
+    if (ObjectTagName == tags::Player) DetectPlayer = true;
+    if (ObjectTagName == tags::DownedPlayer) DetectDownedPlayer = true;
 }
 
 bool DetectObstruction::Contains(sc::ObjectId id) const {
@@ -52,6 +52,8 @@ std::vector<sc::GameObject*> DetectObstruction::Objects() const {
 void DetectObstruction::AddObject(sc::GameObject& o) {
     if (Contains(o.id())) return;
     Object.push_back(o.id());
+    if (DetectEnemy)
+        if (Mortal* m = o.GetComponent<Mortal>()) mortals_.emplace_back(o.id(), m);
     count += 1;
     if (count >= 1) Obstruction = true;
 }
@@ -61,6 +63,11 @@ void DetectObstruction::RemoveObject(sc::GameObject& o) {
     count -= 1;
     if (count < 1) Obstruction = false;
     std::erase(Object, o.id());
+    Forget(o.id());
+}
+
+void DetectObstruction::Forget(sc::ObjectId id) {
+    std::erase_if(mortals_, [id](const auto& e) { return e.first == id; });
 }
 
 void DetectObstruction::OnTriggerEnter(sc::Collider& c) {
@@ -77,12 +84,12 @@ void DetectObstruction::OnTriggerExit(sc::Collider& c) { RemoveObject(c.gameObje
 bool DetectObstruction::Stale(sc::ObjectId id) const {
     sc::GameObject* o = scene().Get(id);
     if (!o) return true;  // destroyed
-    if (DetectPlayer && o->tag() != "Player") return true;
+    if (DetectPlayer && o->tag() != tags::Player) return true;
     if (DetectEnemy) {
-        auto* health = o->GetComponent<EnemyHealth>();
-        if (health && health->Dead) return true;
+        for (const auto& [entry, mortal] : mortals_)
+            if (entry == id && mortal && mortal->IsDead()) return true;
     }
-    if (DetectDownedPlayer && o->tag() != "DownedPlayer") return true;
+    if (DetectDownedPlayer && o->tag() != tags::DownedPlayer) return true;
     return !o->activeInHierarchy();
 }
 
@@ -96,6 +103,7 @@ void DetectObstruction::Update() {
     // Every entry is examined once, so neighbouring stale entries all go in this frame.
     std::erase_if(Object, [this](sc::ObjectId id) {
         if (!Stale(id)) return false;
+        Forget(id);
         count -= 1;
         if (count < 1) Obstruction = false;
         return true;
@@ -103,8 +111,8 @@ void DetectObstruction::Update() {
 }
 
 void DetectObsParent::Update() {
-    for (DetectObstruction* s : {obs1, obs2, obs3}) {
-        if (s && s->Obstruction) {
+    for (const auto* sensor : {&obs1, &obs2, &obs3}) {
+        if (const DetectObstruction* s = sensor->get(); s && s->Obstruction) {
             Obstruction = true;
             Object = s->First();
             return;

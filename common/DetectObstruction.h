@@ -2,10 +2,14 @@
 // Trigger-volume sensors: the list of tagged objects whose solid colliders are inside a
 // trigger, their count and an Obstruction flag. Users poll; no events are raised.
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/Mortal.h"
+#include "common/Ref.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Handle.h"
 
 namespace sc { class NetView; }
 
@@ -22,7 +26,7 @@ public:
 
     // Report
     bool Obstruction = false;
-    sc::NetView* PV = nullptr;  // last entering object's identity (CheckPV)
+    sc::Handle<sc::NetView> PV;  // last entering object's identity (CheckPV)
     bool DetectEnemy = false;
     bool DetectPlayer = false;
     bool DetectDownedPlayer = false;
@@ -49,17 +53,20 @@ public:
 private:
     bool Contains(sc::ObjectId id) const;
     bool Stale(sc::ObjectId id) const;
+    void Forget(sc::ObjectId id);
+    // Guards' health, found once when a guard enters (DetectEnemy only).
+    std::vector<std::pair<sc::ObjectId, Ref<Mortal>>> mortals_;
 };
 
 /// Merges three sensors: the first reporting one, in order, gives the object.
 class DetectObsParent : public sc::Component {
     SC_COMPONENT(DetectObsParent)
 public:
-    DetectObstruction* obs1 = nullptr;
-    DetectObstruction* obs2 = nullptr;
-    DetectObstruction* obs3 = nullptr;
+    sc::Handle<DetectObstruction> obs1;
+    sc::Handle<DetectObstruction> obs2;
+    sc::Handle<DetectObstruction> obs3;
     bool Obstruction = false;
-    sc::GameObject* Object = nullptr;
+    sc::Handle<sc::GameObject> Object;
 
     void Update() override;
     static void Reflect(sc::TypeBuilder<DetectObsParent>& t) { t.field("Obstruction", &DetectObsParent::Obstruction); }
@@ -69,7 +76,7 @@ public:
 class DetectObstructionChild : public sc::Component {
     SC_COMPONENT(DetectObstructionChild)
 public:
-    DetectObstruction* parent = nullptr;
+    sc::Handle<DetectObstruction> parent;
     void Awake() override { parent = GetComponentInParent<DetectObstruction>(); }
 };
 

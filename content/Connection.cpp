@@ -35,7 +35,7 @@ void BuildConnection(sc::Scene& scene, const std::vector<sc::GameObject*>& spawn
     scene.CreateObject("RoomConnector").AddComponent<RoomConnector>();
 
     auto& spawner = scene.CreateObject("JoinSpawner").AddComponent<JoinSpawner>();
-    spawner.SpawnPosition = spawnPoints;
+    spawner.SpawnPosition.assign(spawnPoints.begin(), spawnPoints.end());
     spawner.TemplatesToSpawn = {kPlayerTemplate};
 
     scene.CreateObject("BackKeyQuit").AddComponent<BackKeyQuit>();

@@ -8,6 +8,7 @@
 #include "mission/ClassObject.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/Manager.h"
+#include "mission/LevelHolder.h"
 #include "platform/ads/RewardedAd.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -127,7 +128,7 @@ void BuildMissionScene(sc::Scene& scene) {
 
     // The nine maps.
     sc::GameObject& maps = scene.CreateObject("Maps");
-    m.levels = BuildMaps(scene, maps);
+    for (LevelHolder* level : BuildMaps(scene, maps)) m.levels.push_back(level);
 
     // Mission HUD, pause panel and finish screen.
     sc::GameObject& hud = sc::CreateCanvas(scene, "HUD");
@@ -151,8 +152,8 @@ void BuildMissionScene(sc::Scene& scene) {
     m.Mission_Complete = &Label(scene, "Mission_Complete", finish.transform(), {0, -40});
     m.MoneyEarned = &Label(scene, "MoneyEarned", finish.transform(), {0, -110});
     // The double reward is paid by a rewarded advert, not by the button itself.
-    sc::Button& adButton = ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "RewardedAd", "Show");
     auto& advert = managerObject.AddComponent<sc::RewardedAd>();
+    sc::Button& adButton = ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "RewardedAd", "Show");
     advert.loadOnStart = true;
     advert.onPaid.AddCall(managerObject, "Manager", "DoubleMoney");
     m.AdMoney = &adButton.gameObject();

@@ -21,7 +21,7 @@ sc::Button& AddButton(sc::Scene& scene, std::string name, sc::Transform& parent,
     auto& rt = sc::CreateElement(scene, std::move(name), parent, at, size);
     rt.gameObject().AddComponent<sc::Image>();
     auto& button = rt.gameObject().AddComponent<sc::Button>();
-    button.onClick.AddCall(target, std::move(component), std::move(method));
+    button.Bind(target, std::move(component), std::move(method));
     if (!label.empty()) AddText(scene, "Label", rt.transform(), {0, 0}, size, std::move(label), fontSize);
     return button;
 }

@@ -6,21 +6,11 @@
 //
 // The camera shake of nearby players and the blast damage with distance falloff belong here
 // too; they arrive with the camera shaker and the player's damage.
+#include "common/SoundAlertReceiver.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 
 namespace game {
-
-/// What a sound alert reaches: the guard implements it. A receiver is found on a
-/// collider's own object only, never through a collider of a child object.
-class SoundAlertReceiver {
-public:
-    virtual ~SoundAlertReceiver() = default;
-    /// Face `pos` for `LookTime` seconds, then look around.
-    virtual void LookAt_LookAround(sc::Vec3 pos, float LookTime) = 0;
-    /// Walk to near `movePos` if it is in clear line, then look around.
-    virtual void InvestigateThenLook(sc::Vec3 movePos) = 0;
-};
 
 class SoundCamshakeRadius : public sc::Component {
     SC_COMPONENT(SoundCamshakeRadius)

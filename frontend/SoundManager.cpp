@@ -4,8 +4,8 @@
 #include "platform/app/Runtime.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
-#include "player/Player.h"
 
 namespace game {
 
@@ -41,11 +41,9 @@ void SoundManager::Reflect(sc::TypeBuilder<SoundManager>& t) {
 }
 
 void SoundManager::FindPlayer() {
-    sc::GameObject* o = playerObject_.valid() ? scene().Get(playerObject_) : nullptr;
-    player = o ? o->GetComponent<Player>() : nullptr;
     if (player) return;
-    player = scene().FindObjectOfType<Player>();
-    playerObject_ = player ? player->gameObject().id() : sc::ObjectId{};
+    const auto& players = sc::Registry<LocalPlayer>::Of(scene()).items();
+    if (!players.empty()) player = players.front();
 }
 
 void SoundManager::Awake() {
@@ -67,8 +65,9 @@ void SoundManager::Update() {
     // The local player is spawned after the scene is built, so a player not found at
     // creation is looked for again until one exists.
     FindPlayer();
-    if (!player || !aud) return;
-    if (sc::Vec3::Distance(transform().position(), player->transform().position()) < kNearDistance) {
+    const sc::Component* p = player.component();
+    if (!p || !aud) return;
+    if (sc::Vec3::Distance(transform().position(), p->transform().position()) < kNearDistance) {
         soundPlayed = true;
         aud->Play();
     }

@@ -5,6 +5,8 @@
 // first time the local player comes within 4 m.
 #include <vector>
 
+#include "common/LocalPlayer.h"
+#include "common/Ref.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
@@ -13,7 +15,6 @@ namespace sc { class AudioSource; }
 
 namespace game {
 
-class Player;
 class SoundCamshakeRadius;
 
 class SoundManager : public sc::Component {
@@ -29,8 +30,8 @@ public:
     float soundRange = 2;
     /// The alert emitter on the same object, if there is one.
     SoundCamshakeRadius* soundcam = nullptr;
-    /// The scene's player (PlayNearPlayer only).
-    Player* player = nullptr;
+    /// The scene's local player (PlayNearPlayer only).
+    Ref<LocalPlayer> player;
     /// The proximity sound has played; it never plays again.
     bool soundPlayed = false;
 
@@ -48,9 +49,6 @@ public:
 
 private:
     void FindPlayer();
-    // `player` is re-read through its object's id each frame, so a removed player reads as
-    // gone instead of dangling.
-    sc::ObjectId playerObject_;
 };
 
 }  // namespace game

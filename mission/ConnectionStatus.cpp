@@ -1,15 +1,12 @@
 #include "mission/ConnectionStatus.h"
 
+#include "common/Scenes.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Graphic.h"
 
 namespace game {
-
-namespace {
-constexpr int kMenuScene = 0;
-}
 
 void ConnectionStatus::Reflect(sc::TypeBuilder<ConnectionStatus>& t) {
     t.field("players", &ConnectionStatus::players)
@@ -32,7 +29,7 @@ void ConnectionStatus::Update() {
         if (net->IsConnected()) Connected = true;
         if (Connected && !net->IsConnected()) {
             Connected = false;
-            runtime().LoadScene(kMenuScene);
+            runtime().LoadScene(scenes::Menu);
         }
     }
     // The default float text form: 3 peers show as "3".
@@ -45,7 +42,7 @@ void ConnectionStatus::MainMenu() { Leave(); }
 void ConnectionStatus::Leave() {
     Connected = false;
     if (auto* net = runtime().GetService<sc::NetClient>()) net->Disconnect();
-    runtime().LoadScene(kMenuScene);
+    runtime().LoadScene(scenes::Menu);
 }
 
 void ConnectionStatus::HideTouchControls() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 
 namespace sc {
 class GameObject;
@@ -18,11 +19,11 @@ class ConnectionStatus : public sc::Component {
 public:
     // ---- configuration (scene) ----
     /// The connecting screen: shown when the scene starts, hidden once in a room.
-    sc::GameObject* connectingObj = nullptr;
+    sc::Handle<sc::GameObject> connectingObj;
     /// The on-screen touch controls (HideTouchControls).
-    sc::GameObject* touchRig = nullptr;
+    sc::Handle<sc::GameObject> touchRig;
     /// Shows the peer count: "2 Players".
-    sc::Text* playersinLobby = nullptr;
+    sc::Handle<sc::Text> playersinLobby;
 
     // ---- state ----
     /// The room's peer count, kept for the lobby board.

@@ -42,7 +42,7 @@ void JoinSpawner::OnRoomJoined() {
         return;
     }
     const int index = runtime().random().Range(0, static_cast<int>(SpawnPosition.size()));
-    sc::GameObject* point = SpawnPosition[static_cast<size_t>(index)];
+    sc::GameObject* point = SpawnPosition[static_cast<size_t>(index)].get();
     if (!point) {
         runtime().log().Warning("JoinSpawner: spawn point " + std::to_string(index) + " is not set; nothing spawned");
         return;

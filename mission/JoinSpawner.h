@@ -6,6 +6,7 @@
 
 #include "platform/net/NetCallbacks.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 
 namespace sc { class GameObject; }
 
@@ -16,7 +17,7 @@ class JoinSpawner : public sc::Component, public sc::NetCallbacks {
 public:
     // ---- configuration (scene) ----
     /// Scene objects marking the spawn points.
-    std::vector<sc::GameObject*> SpawnPosition;
+    std::vector<sc::Handle<sc::GameObject>> SpawnPosition;
     /// Networked templates by resource path, spawned in list order; in practice the player.
     std::vector<std::string> TemplatesToSpawn;
 

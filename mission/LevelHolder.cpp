@@ -50,7 +50,8 @@ void LevelHolder::Update() {
     // The morning light is on exactly while the mission runs. Set only on a change, so the
     // rig is not switched off and on (with its enable notices) every frame.
     if (!MorningLight) return;
-    bool on = manager && manager->gameStart;
+    const Manager* m = manager.get();
+    const bool on = m && m->gameStart;
     if (MorningLight->activeSelf() != on) MorningLight->SetActive(on);
 }
 

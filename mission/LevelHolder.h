@@ -9,6 +9,7 @@
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 
 namespace sc { class GameObject; }
 
@@ -30,6 +31,7 @@ class LevelHolder : public sc::Component {
     SC_COMPONENT(LevelHolder)
 public:
     // ---- configuration (scene) ----
+    // The light rigs and the room anchors are children of the map.
     sc::GameObject* NightLight = nullptr;
     sc::GameObject* MorningLight = nullptr;
     /// What placement rays can hit: the map's floors, walls and ceilings. Mines and props
@@ -42,7 +44,7 @@ public:
 
     // ---- state ----
     /// Found in the scene when the holder is created; nullptr when the scene has none.
-    Manager* manager = nullptr;
+    sc::Handle<Manager> manager;
     /// Orientation of the last accepted surface hit (forward = the surface normal).
     sc::Quat tempRot = sc::Quat::identity();
 

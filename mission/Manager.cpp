@@ -1,5 +1,7 @@
 #include "mission/Manager.h"
 
+#include "common/PlayerBody.h"
+#include "common/Scenes.h"
 #include "frontend/StoredKeys.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/LevelHolder.h"
@@ -13,18 +15,16 @@
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
-#include "player/Player.h"
-#include "player/PlayerGFX.h"
 
 namespace game {
 
 namespace {
 template <class W>
-void SetText(W* widget, const std::string& text) {
-    if (widget) widget->text = text;
+void SetText(const sc::Handle<W>& widget, const std::string& text) {
+    if (W* w = widget.get()) w->text = text;
 }
-void Show(sc::GameObject* o, bool on) {
-    if (o) o->SetActive(on);
+void Show(const sc::Handle<sc::GameObject>& object, bool on) {
+    if (sc::GameObject* o = object.get()) o->SetActive(on);
 }
 // The default float text form: 2 peers print as "2".
 std::string FloatText(float v) { return sc::detail::FormatField(v); }
@@ -68,8 +68,8 @@ bool Manager::Offline() const {
 
 void Manager::Awake() {
     if (Menu) return;
-    for (LevelHolder* l : levels)
-        if (l) l->gameObject().SetActive(false);
+    for (const auto& level : levels)
+        if (LevelHolder* l = level.get()) l->gameObject().SetActive(false);
     pv = GetComponent<sc::NetView>();
     SetText(ProgressBar, "");
 }
@@ -126,7 +126,9 @@ void Manager::StartGameClient() {
 }
 
 void Manager::ChangeMap(int i) {
-    if (!ValidMapIndex(i) || i >= static_cast<int>(levels.size()) || !levels[static_cast<size_t>(i)]) {
+    LevelHolder* chosen =
+        ValidMapIndex(i) && i < static_cast<int>(levels.size()) ? levels[static_cast<size_t>(i)].get() : nullptr;
+    if (!chosen) {
         runtime().log().Error("Manager: no map with index " + std::to_string(i));
         return;
     }
@@ -146,9 +148,9 @@ void Manager::ChangeMap(int i) {
         Show(TruckGO, false);
         Show(HelicopterGO, true);
     }
-    levelholder = levels[static_cast<size_t>(i)];
-    levelholder->gameObject().SetActive(true);
-    SetText(mapText, "Map :" + levelholder->gameObject().name);
+    levelholder = chosen;
+    chosen->gameObject().SetActive(true);
+    SetText(mapText, "Map :" + chosen->gameObject().name);
 
     sc::Prefs& prefs = runtime().prefs();
     SetText(roomcodeText, Offline() ? std::string("Offline") : "Code : " + Get(prefs, keys::Code));
@@ -167,7 +169,7 @@ void Manager::ChangeMap(int i) {
     if (info.sky == Sky::Sunset && SunsetMaterial) render.skybox = SunsetMaterial;
     if (info.sky == Sky::Night && NightMaterial) render.skybox = NightMaterial;
 
-    if (net && net->IsHost()) levelholder->SpawnObjects();
+    if (net && net->IsHost()) chosen->SpawnObjects();
 }
 
 // ---- lobby, start, objective ----
@@ -187,7 +189,8 @@ void Manager::UpdateLobby() {
             SetText(playersReadytext, FloatText(ssc ? ssc->players : 0.0f) + "/4 players");
     }
     auto* net = runtime().GetService<sc::NetClient>();
-    if (net && net->IsHost() && !starting && playersLobby && playersLobby->count >= 1) {
+    const DetectObstruction* lobby = playersLobby.get();
+    if (net && net->IsHost() && !starting && lobby && lobby->count >= 1) {
         net->SetRoomOpen(false);
         starting = true;
         ScheduleCall("StartLevel", 0.0f);
@@ -206,8 +209,9 @@ void Manager::MovetoLevelStart() {
     if (Truck) Truck->Play("Start");
     if (!NewSpawns.empty()) {
         const int i = runtime().random().Range(0, static_cast<int>(NewSpawns.size()));
-        if (player && NewSpawns[static_cast<size_t>(i)])
-            player->PlaceBody(NewSpawns[static_cast<size_t>(i)]->transform().position(), sc::Quat::Euler(0, 90, 0));
+        sc::GameObject* seat = NewSpawns[static_cast<size_t>(i)].get();
+        if (LocalPlayer* p = player.get(); p && seat)
+            p->PlaceBody(seat->transform().position(), sc::Quat::Euler(0, 90, 0));
     } else {
         runtime().log().Warning("Manager: no start positions in the vehicle");
     }
@@ -236,9 +240,9 @@ void Manager::GotDowned() {
 void Manager::GotDownedRPC() {
     // Each arrival recounts: the same downed body may be reported by every peer.
     int bodies = 0, down = 0;
-    for (PlayerGFX* gfx : scene().FindObjectsOfType<PlayerGFX>()) {
+    for (const PlayerBody* body : scene().FindObjectsOfType<PlayerBody>()) {
         ++bodies;
-        down += gfx->Downed ? 1 : 0;
+        down += body->IsDowned() ? 1 : 0;
     }
     if (bodies > 0 && down == bodies) MissionFailed();
 }
@@ -260,7 +264,7 @@ void Manager::MissionFinish() {
     sc::Prefs& prefs = runtime().prefs();
     Set(prefs, keys::PlayedGame, 1);
     Show(LevelFinishScreen, true);
-    if (levelholder) SetText(LevelName, levelholder->gameObject().name);
+    if (LevelHolder* l = levelholder.get()) SetText(LevelName, l->gameObject().name);
     SetText(Kills, std::to_string(EnemiesKilled) + " Enemies Killed : " + std::to_string(EnemiesKilled * 10) + " M");
     moneyEarned += EnemiesKilled * 10;
     SetText(Intel_Collected,
@@ -289,7 +293,8 @@ void Manager::DoubleMoney() {
 // ---- class loadout ----
 
 void Manager::UpdateAbilities() {
-    if (!player) return;
+    LocalPlayer* p = player.get();
+    if (!p) return;
     sc::Prefs& prefs = runtime().prefs();
     const int index = Get(prefs, keys::CurrentClass);
     if (index < 0 || index >= static_cast<int>(classes.size())) {
@@ -299,70 +304,67 @@ void Manager::UpdateAbilities() {
     }
     const ClassObject& c = classes[static_cast<size_t>(index)];
     Set(prefs, keys::CurrentGun, c.GunIndex);
-    Player& p = *player;
-    p.health = c.Health;
-    p.GrenadeAmount = c.Grenade_Amount;
-    p.FlashAmount = c.Flashbang_Amount;
-    p.EMPAmount = c.EMP_Amount;
-    p.DroneAmount = static_cast<float>(c.Drone_Amount);
-    p.MinicamAmount = static_cast<float>(c.Minicam_Amount);
-    p.Breach_Amount = c.BreachCharge_Amount;
-    p.WallBreach_Amount = c.WallBreachCharge_Amount;
-    p.AdrenalineHealth_Amount = c.AdrenalineHealth_Amount;
-    p.ShieldHp = static_cast<float>(c.RiotShieldHP);
-    p.ThermalVisionAmount = static_cast<float>(c.ThermalVisionAmount);
-    p.ammoBag_amount = c.AmmoBagAmount;
-    p.NoiseMakerAmount = 0;
-
-    struct Gadget { float amount; sc::KeyCode* key; };
-    const Gadget order[] = {
-        {float(p.GrenadeAmount), &p.Grenade_Key},       {float(p.FlashAmount), &p.Flashbang_Key},
-        {float(p.EMPAmount), &p.EMP_Key},               {p.DroneAmount, &p.Drone_Key},
-        {p.MinicamAmount, &p.MiniCam_Key},              {float(p.Breach_Amount), &p.Breach_Key},
-        {float(p.WallBreach_Amount), &p.WallBreach_Key}, {float(p.NoiseMakerAmount), &p.NoiseMaker_Key},
-        {float(p.AdrenalineHealth_Amount), &p.AdrenalineHealth_Key}, {p.ShieldHp, &p.RiotShield_Key},
-        {p.ThermalVisionAmount, &p.ThermalVision_Key},  {float(p.ammoBag_amount), &p.AmmoBag_Key},
+    p->SetHealth(c.Health);
+    const std::pair<Gadget, int> amounts[] = {
+        {Gadget::Grenade, c.Grenade_Amount},
+        {Gadget::Flashbang, c.Flashbang_Amount},
+        {Gadget::EMP, c.EMP_Amount},
+        {Gadget::Drone, c.Drone_Amount},
+        {Gadget::Minicam, c.Minicam_Amount},
+        {Gadget::Breach, c.BreachCharge_Amount},
+        {Gadget::WallBreach, c.WallBreachCharge_Amount},
+        {Gadget::AdrenalineHealth, c.AdrenalineHealth_Amount},
+        {Gadget::RiotShield, c.RiotShieldHP},
+        {Gadget::ThermalVision, c.ThermalVisionAmount},
+        {Gadget::AmmoBag, c.AmmoBagAmount},
+        {Gadget::NoiseMaker, 0},
     };
+    for (const auto& [g, amount] : amounts) p->SetGadgetAmount(g, static_cast<float>(amount));
+
+    // Keys in gadget order: the first gadget the class has goes on Alpha1, every later one
+    // on Alpha2.
     bool key1Taken = false;
-    for (const Gadget& g : order) {
-        if (g.amount <= 0) continue;
-        *g.key = key1Taken ? sc::KeyCode::Alpha2 : sc::KeyCode::Alpha1;
+    for (int i = 0; i < kGadgetCount; ++i) {
+        const auto g = static_cast<Gadget>(i);
+        if (p->GadgetAmount(g) <= 0) continue;
+        const sc::KeyCode key = key1Taken ? sc::KeyCode::Alpha2 : sc::KeyCode::Alpha1;
+        p->SetGadgetKey(g, key);
         key1Taken = true;
-        AssignButton(*g.key);
+        AssignButton(key);
     }
 }
 
 void Manager::AssignButton(sc::KeyCode key) {
-    if (key == sc::KeyCode::Alpha1) AssignSprite(key, Ability1);
-    if (key == sc::KeyCode::Alpha2) AssignSprite(key, Ability2);
+    if (key == sc::KeyCode::Alpha1) AssignSprite(key, Ability1.get());
+    if (key == sc::KeyCode::Alpha2) AssignSprite(key, Ability2.get());
 }
 
 void Manager::AssignSprite(sc::KeyCode key, sc::Image* button) {
-    if (!player || !button) return;
-    const Player& p = *player;
+    const LocalPlayer* p = player.get();
+    if (!p || !button) return;
     // This order differs from the key order on purpose: the last match wins.
-    const std::pair<sc::KeyCode, const std::string*> order[] = {
-        {p.Grenade_Key, &Grenade},         {p.Flashbang_Key, &Flashbang},
-        {p.EMP_Key, &EMP},                 {p.Drone_Key, &Drone},
-        {p.MiniCam_Key, &Minicam},         {p.Breach_Key, &BreachCharge},
-        {p.NoiseMaker_Key, &Noisemaker},   {p.AdrenalineHealth_Key, &AdrenalineHealth},
-        {p.WallBreach_Key, &WallBreachCharge}, {p.RiotShield_Key, &RiotShield},
-        {p.ThermalVision_Key, &ThermalVision}, {p.AmmoBag_Key, &AmmoBag},
+    const std::pair<Gadget, const std::string*> order[] = {
+        {Gadget::Grenade, &Grenade},         {Gadget::Flashbang, &Flashbang},
+        {Gadget::EMP, &EMP},                 {Gadget::Drone, &Drone},
+        {Gadget::Minicam, &Minicam},         {Gadget::Breach, &BreachCharge},
+        {Gadget::NoiseMaker, &Noisemaker},   {Gadget::AdrenalineHealth, &AdrenalineHealth},
+        {Gadget::WallBreach, &WallBreachCharge}, {Gadget::RiotShield, &RiotShield},
+        {Gadget::ThermalVision, &ThermalVision}, {Gadget::AmmoBag, &AmmoBag},
     };
-    for (const auto& [k, icon] : order)
-        if (k == key) button->sprite = *icon;
+    for (const auto& [g, icon] : order)
+        if (p->GadgetKey(g) == key) button->sprite = *icon;
 }
 
 // ---- other actions ----
 
 void Manager::Pause() {
-    if (pause) pause->SetActive(!pause->activeSelf());
+    if (sc::GameObject* p = pause.get()) p->SetActive(!p->activeSelf());
 }
 
 void Manager::MainMenu() {
     // Outside a frame the load happens at once and takes this component with it.
     sc::Runtime& rt = runtime();
-    rt.LoadScene(0);
+    rt.LoadScene(scenes::Menu);
     if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();
 }
 
@@ -370,7 +372,7 @@ void Manager::RestartNow() {
     // Leave the room first: the reloaded scene connects afresh, and the old room's calls
     // and state must not reach its new objects. The status screen must not take the
     // disconnection for a lost connection.
-    if (ssc) ssc->Connected = false;
+    if (ConnectionStatus* status = ssc.get()) status->Connected = false;
     sc::Runtime& rt = runtime();
     const int index = scene().buildIndex();
     if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/LocalPlayer.h"
+#include "common/Ref.h"
 #include "mission/ClassObject.h"
 #include "platform/input/KeyCode.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 
 namespace sc {
 class Animator;
@@ -27,41 +30,40 @@ namespace game {
 class ConnectionStatus;
 class DetectObstruction;
 class LevelHolder;
-class Player;
 
 class Manager : public sc::Component {
     SC_COMPONENT(Manager)
 public:
     // ---- configuration (scene) ----
     bool Menu = false;
-    sc::GameObject* pause = nullptr;
-    ConnectionStatus* ssc = nullptr;
-    DetectObstruction* playersLobby = nullptr;
-    sc::TextMesh* playersReadytext = nullptr;
-    sc::TextMesh* mapText = nullptr;
-    sc::TextMesh* roomcodeText = nullptr;
-    sc::TextMesh* serverText = nullptr;
-    sc::TextMesh* modeText = nullptr;
-    std::vector<sc::GameObject*> NewSpawns;
-    sc::Animator* Truck = nullptr;
-    sc::GameObject* TruckGO = nullptr;
-    sc::GameObject* HelicopterGO = nullptr;
-    sc::GameObject* AdMoney = nullptr;
-    sc::GameObject* LevelFinishScreen = nullptr;
-    sc::Text* LevelName = nullptr;
-    sc::Text* LevelFinishText = nullptr;
-    sc::Text* MoneyEarned = nullptr;
-    sc::Text* Kills = nullptr;
-    sc::Text* Intel_Collected = nullptr;
-    sc::Text* Mission_Complete = nullptr;
-    sc::Text* ProgressBar = nullptr;
+    sc::Handle<sc::GameObject> pause;
+    sc::Handle<ConnectionStatus> ssc;
+    sc::Handle<DetectObstruction> playersLobby;
+    sc::Handle<sc::TextMesh> playersReadytext;
+    sc::Handle<sc::TextMesh> mapText;
+    sc::Handle<sc::TextMesh> roomcodeText;
+    sc::Handle<sc::TextMesh> serverText;
+    sc::Handle<sc::TextMesh> modeText;
+    std::vector<sc::Handle<sc::GameObject>> NewSpawns;
+    sc::Handle<sc::Animator> Truck;
+    sc::Handle<sc::GameObject> TruckGO;
+    sc::Handle<sc::GameObject> HelicopterGO;
+    sc::Handle<sc::GameObject> AdMoney;
+    sc::Handle<sc::GameObject> LevelFinishScreen;
+    sc::Handle<sc::Text> LevelName;
+    sc::Handle<sc::Text> LevelFinishText;
+    sc::Handle<sc::Text> MoneyEarned;
+    sc::Handle<sc::Text> Kills;
+    sc::Handle<sc::Text> Intel_Collected;
+    sc::Handle<sc::Text> Mission_Complete;
+    sc::Handle<sc::Text> ProgressBar;
     sc::LayerMask WallFloorSpawnableLayer;
-    std::vector<LevelHolder*> levels;
+    std::vector<sc::Handle<LevelHolder>> levels;
     std::shared_ptr<sc::Material> SunsetMaterial;
     std::shared_ptr<sc::Material> NightMaterial;
     std::vector<ClassObject> classes;
-    sc::Image* Ability1 = nullptr;
-    sc::Image* Ability2 = nullptr;
+    sc::Handle<sc::Image> Ability1;
+    sc::Handle<sc::Image> Ability2;
     // Gadget icons (sprite names).
     std::string Grenade = "Grenade", Flashbang = "Flashbang", EMP = "EMP", Drone = "Drone",
                 Minicam = "Minicam", BreachCharge = "BreachCharge", WallBreachCharge = "WallBreachCharge",
@@ -69,10 +71,11 @@ public:
                 ThermalVision = "ThermalVision", AmmoBag = "AmmoBag";
 
     // ---- state ----
-    sc::NetView* pv = nullptr;
-    Player* player = nullptr;
+    sc::Handle<sc::NetView> pv;
+    /// The local player, registered by itself when it starts.
+    Ref<LocalPlayer> player;
     int levelindex = 0;
-    LevelHolder* levelholder = nullptr;
+    sc::Handle<LevelHolder> levelholder;
     bool starting = false;
     bool gameStart = false;
     bool IntelMode = false;

@@ -5,6 +5,7 @@
 // controller object, which is active on the owner's peer only.
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 #include "player/MouseLook.h"
 
 namespace sc {
@@ -42,13 +43,13 @@ public:
     MovementSettings movementSettings;
     MouseLook mouseLook;
     AdvancedSettings advancedSettings;
-    /// Configured: the sensor under the feet.
+    /// Configured: the sensor under the feet (a child of this object).
     DetectObstruction* DetectGround = nullptr;
-    /// Configured: the owning player.
+    /// Configured: the owning player, beside this component.
     Player* player = nullptr;
     // Found at creation: the body (the nearest Rigidbody up the tree) and its capsule.
-    sc::Rigidbody* m_RigidBody = nullptr;
-    sc::CapsuleCollider* m_Capsule = nullptr;
+    sc::Handle<sc::Rigidbody> m_RigidBody;
+    sc::Handle<sc::CapsuleCollider> m_Capsule;
     bool m_IsGrounded = false;
     /// Look enabled. While false the look is frozen and `Player` keeps the body kinematic.
     bool canrotate = true;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/Tags.h"
+#include "common/WeaponSelection.h"
 #include "frontend/AudioManager.h"
 #include "frontend/SoundManager.h"
 #include "mission/Manager.h"
@@ -12,6 +14,7 @@
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SpringJoint.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
@@ -21,10 +24,13 @@
 namespace game {
 namespace {
 
-bool Reports(const DetectObstruction* sensor) { return sensor && sensor->Obstruction; }
+bool Reports(const sc::Handle<DetectObstruction>& sensor) {
+    const DetectObstruction* s = sensor.get();
+    return s && s->Obstruction;
+}
 
-void Hide(sc::GameObject* o) {
-    if (o) o->SetActive(false);
+void Hide(const sc::Handle<sc::GameObject>& object) {
+    if (sc::GameObject* o = object.get()) o->SetActive(false);
 }
 
 // Key fields travel as their text form ("E", "1", "None").
@@ -132,7 +138,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
 void Player::Start() {
     // Start, not Awake: every component of the template (the weapon manager among them)
     // is awake by now.
-    for (sc::GameObject* g : GadgetsInAnimation) Hide(g);
+    for (const auto& g : GadgetsInAnimation) Hide(g);
 
     sc::Time& time = runtime().time();
     time.timeScale = 1;
@@ -168,11 +174,11 @@ void Player::Start() {
     Hide(thirdperson_GFX);
 
     audioManager = scene().FindObjectOfType<AudioManager>();
-    if (sc::GameObject* o = scene().FindWithTag("canvas_hp")) hpText = o->GetComponent<sc::Text>();
-    if (sc::GameObject* o = scene().FindWithTag("canvas_anim")) canvasAnims = o->GetComponent<sc::Animator>();
+    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasHp)) hpText = o->GetComponent<sc::Text>();
+    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) canvasAnims = o->GetComponent<sc::Animator>();
 
     if (Manager* manager = scene().FindObjectOfType<Manager>()) {
-        manager_ = manager->gameObject().id();
+        manager_ = manager;
         manager->player = this;
         manager->UpdateAbilities();
         manager->SetMap();
@@ -181,22 +187,17 @@ void Player::Start() {
         runtime().log().Info("Player: no mission controller in the scene; no loadout, no map");
     }
 
-    // The weapon manager comes with the weapons; it is reached by its method table.
-    for (sc::Component* c : body().GetComponentsInChildren<sc::Component>(true)) {
-        if (c->typeName() == "WeaponManager") {
-            c->CallMethod("SetWeapon");
-            break;
-        }
-    }
+    if (auto* weapons = body().GetComponentInChildren<WeaponSelection>(true)) weapons->SetWeapon();
 }
 
+void Player::OnEnable() { sc::Registry<LocalPlayer>::Of(scene()).Add(*this); }
+void Player::OnDisable() { sc::Registry<LocalPlayer>::Of(scene()).Remove(*this); }
+
 void Player::OnDestroy() {
-    if (sc::GameObject* o = scene().Get(manager_)) {
-        if (Manager* m = o->GetComponent<Manager>(); m && m->player == this) m->player = nullptr;
-    }
+    // The mission controller's reference to this player reads null from now on by itself.
     // The detached hook parts no longer go with the body.
-    for (sc::GameObject* part : {springObject, HookTemplate}) {
-        if (part && !part->destroyed() && !part->transform().IsChildOf(body().transform()))
+    for (sc::GameObject* part : {springObject.get(), HookTemplate.get()}) {
+        if (part && !part->transform().IsChildOf(body().transform()))
             scene().Destroy(*part);
     }
 }
@@ -266,7 +267,7 @@ void Player::Vault() {
         playerpos = body().transform().position();
         t_vault = 0;
         // The presentation's vault announcement, once it offers one.
-        if (playerGFX && playerGFX->type().FindMethod("Vault")) playerGFX->CallMethod("Vault");
+        if (PlayerGFX* gfx = playerGFX.get()) gfx->Vault();
     }
     if (Vaulting) {
         // A vault time that is not positive (set by a script) completes the vault at once
@@ -339,16 +340,75 @@ void Player::TakeDamage(int Damage) {
 // ---- queries and helpers ----
 
 bool Player::GunAiming() const {
-    if (!currentGunScript || currentGunScript->destroyed()) return false;
-    const sc::FieldInfo* aiming = currentGunScript->type().FindField("Aiming");
-    return aiming && aiming->get(*currentGunScript) == "true";
+    const AimState* gun = currentGunScript.get();
+    return gun && gun->IsAiming();
 }
 
-bool Player::GunEnabledAndAiming() const { return currentGunScript && currentGunScript->enabled() && GunAiming(); }
+bool Player::GunEnabledAndAiming() const {
+    const sc::Component* gun = currentGunScript.component();
+    return gun && gun->enabled() && GunAiming();
+}
 
 bool Player::Grounded() const { return rbfps && rbfps->m_IsGrounded; }
 
-sc::GameObject& Player::body() const { return rb ? rb->gameObject() : gameObject(); }
+sc::GameObject& Player::body() const {
+    if (sc::Rigidbody* r = rb.get()) return r->gameObject();
+    return gameObject();
+}
+
+sc::KeyCode Player::*Player::KeyOf(Gadget g) {
+    switch (g) {
+        case Gadget::Grenade: return &Player::Grenade_Key;
+        case Gadget::Flashbang: return &Player::Flashbang_Key;
+        case Gadget::EMP: return &Player::EMP_Key;
+        case Gadget::Drone: return &Player::Drone_Key;
+        case Gadget::Minicam: return &Player::MiniCam_Key;
+        case Gadget::Breach: return &Player::Breach_Key;
+        case Gadget::WallBreach: return &Player::WallBreach_Key;
+        case Gadget::NoiseMaker: return &Player::NoiseMaker_Key;
+        case Gadget::AdrenalineHealth: return &Player::AdrenalineHealth_Key;
+        case Gadget::RiotShield: return &Player::RiotShield_Key;
+        case Gadget::ThermalVision: return &Player::ThermalVision_Key;
+        case Gadget::AmmoBag: return &Player::AmmoBag_Key;
+    }
+    return &Player::AmmoBag_Key;  // not reached: every gadget is listed
+}
+
+void Player::SetGadgetAmount(Gadget g, float amount) {
+    const int count = static_cast<int>(amount);
+    switch (g) {
+        case Gadget::Grenade: GrenadeAmount = count; break;
+        case Gadget::Flashbang: FlashAmount = count; break;
+        case Gadget::EMP: EMPAmount = count; break;
+        case Gadget::Drone: DroneAmount = amount; break;
+        case Gadget::Minicam: MinicamAmount = amount; break;
+        case Gadget::Breach: Breach_Amount = count; break;
+        case Gadget::WallBreach: WallBreach_Amount = count; break;
+        case Gadget::NoiseMaker: NoiseMakerAmount = count; break;
+        case Gadget::AdrenalineHealth: AdrenalineHealth_Amount = count; break;
+        case Gadget::RiotShield: ShieldHp = amount; break;
+        case Gadget::ThermalVision: ThermalVisionAmount = amount; break;
+        case Gadget::AmmoBag: ammoBag_amount = count; break;
+    }
+}
+
+float Player::GadgetAmount(Gadget g) const {
+    switch (g) {
+        case Gadget::Grenade: return static_cast<float>(GrenadeAmount);
+        case Gadget::Flashbang: return static_cast<float>(FlashAmount);
+        case Gadget::EMP: return static_cast<float>(EMPAmount);
+        case Gadget::Drone: return DroneAmount;
+        case Gadget::Minicam: return MinicamAmount;
+        case Gadget::Breach: return static_cast<float>(Breach_Amount);
+        case Gadget::WallBreach: return static_cast<float>(WallBreach_Amount);
+        case Gadget::NoiseMaker: return static_cast<float>(NoiseMakerAmount);
+        case Gadget::AdrenalineHealth: return static_cast<float>(AdrenalineHealth_Amount);
+        case Gadget::RiotShield: return ShieldHp;
+        case Gadget::ThermalVision: return ThermalVisionAmount;
+        case Gadget::AmmoBag: return static_cast<float>(ammoBag_amount);
+    }
+    return 0;
+}
 
 void Player::PlaceBody(sc::Vec3 position, sc::Quat rotation) {
     sc::Transform& t = body().transform();
@@ -373,6 +433,7 @@ void Player::HookAndRope() {}         // the grappling hook and the rope land he
 void Player::HookRetraction() {}      // the hook's retraction and rope visibility land here
 void Player::Knife() {}               // the knife attack lands here
 void Player::ReviveTeamMate() {}      // reviving a team-mate lands here
+void Player::Revive() {}              // being revived lands with the health feature
 void Player::GadgetKeys() {}          // the gadget keys and the adrenaline shots land here
 
 }  // namespace game

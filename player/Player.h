@@ -8,14 +8,25 @@
 //
 // The health, gadget, presentation and hook steps of the frame keep their place in the
 // order as private steps; their behaviour lands with those features.
+//
+// The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
+// PlayerDamage and Revivable (common/); it reaches the gun through AimState and the weapon
+// manager through WeaponSelection. Its references to anything outside its own object and
+// children (the body's parts, the HUD, the gun, the controller) are handles.
 #include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/input/KeyCode.h"
 #include "platform/physics/LayerMask.h"
+#include "common/AimState.h"
+#include "common/LocalPlayer.h"
+#include "common/PlayerDamage.h"
+#include "common/Ref.h"
+#include "common/Revivable.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Handle.h"
 
 namespace sc {
 class Animator;
@@ -36,10 +47,11 @@ class AudioManager;
 class DetectObstruction;
 class FirstPersonController;
 class GrappleJiggle;
+class Manager;
 class PlayerGFX;
 class SoundManager;
 
-class Player : public sc::Component {
+class Player : public sc::Component, public LocalPlayer, public PlayerDamage, public Revivable {
     SC_COMPONENT(Player)
 public:
     // ---- class loadout, filled by Manager::UpdateAbilities ----
@@ -86,13 +98,13 @@ public:
     /// This frame's raw movement axes: x = "Horizontal", y = "Vertical".
     sc::Vec2 input;
     /// Configured: the first-person camera.
-    sc::Camera* cam = nullptr;
+    sc::Handle<sc::Camera> cam;
     /// The mission controller's wall-and-floor mask, copied at creation; every ray and
     /// segment cast of the player uses it.
     sc::LayerMask WallsFloors = sc::LayerMask::Everything();
-    AudioManager* audioManager = nullptr;
+    sc::Handle<AudioManager> audioManager;
     /// Configured footstep player.
-    SoundManager* footstepAudio = nullptr;
+    sc::Handle<SoundManager> footstepAudio;
     /// Seconds until the next footstep.
     float stepTimer = 0;
     /// Body position sampled while grounded, at most every 2 s; the origin until then.
@@ -106,69 +118,69 @@ public:
     float gravityForce = 5;
     /// Configured rigs: the camera's (float "Lean"; states "Lean", "Vault", "Die") and the
     /// first-person weapon's (float "Lean").
-    sc::Animator* LeanCamera = nullptr;
-    sc::Animator* LeanWeapon = nullptr;
+    sc::Handle<sc::Animator> LeanCamera;
+    sc::Handle<sc::Animator> LeanWeapon;
     bool lean_left = false;  // at most one of the two is set
     bool lean_right = false;
     /// Configured: the body's capsule.
-    sc::CapsuleCollider* cc = nullptr;
+    sc::Handle<sc::CapsuleCollider> cc;
     /// Configured sensors: an obstacle at vaulting height ahead; one higher up ahead; one
     /// above the body while on the rope.
-    DetectObstruction* vault_obs = nullptr;
-    DetectObstruction* forward_obs = nullptr;
-    DetectObstruction* rappel_up_detect = nullptr;
+    sc::Handle<DetectObstruction> vault_obs;
+    sc::Handle<DetectObstruction> forward_obs;
+    sc::Handle<DetectObstruction> rappel_up_detect;
     /// Configured: seconds a vault takes (> 0).
     float vault_time = 0.4f;
     /// Configured: child of the body marking where a vault lands.
-    sc::GameObject* vaultposref = nullptr;
+    sc::Handle<sc::GameObject> vaultposref;
     sc::Vec3 currentposref;  // landing point of the vault in progress
     sc::Vec3 playerpos;      // start point of the vault in progress
     bool Vaulting = false;
     float t_vault = 0;  // vault progress, 0 to 1
-    // Found at creation: the body and its controller.
-    sc::Rigidbody* rb = nullptr;
+    // Found at creation: the body and the controller beside this component.
+    sc::Handle<sc::Rigidbody> rb;
     FirstPersonController* rbfps = nullptr;
     /// Configured: the presentation on the body and the body's network identity.
-    PlayerGFX* playerGFX = nullptr;
-    sc::NetView* pv = nullptr;
-    /// Configured: the camera's pitch pivot (its Euler x feeds the third-person chest).
+    sc::Handle<PlayerGFX> playerGFX;
+    sc::Handle<sc::NetView> pv;
+    /// Configured: the camera's pitch pivot (its Euler x feeds the third-person chest); a
+    /// child of this object.
     sc::Transform* CamRotation = nullptr;
 
     // ---- health and the downed state ----
     bool Downed = false;
-    sc::Text* hpText = nullptr;         // the text on the object tagged "canvas_hp"
-    sc::Animator* canvasAnims = nullptr;  // the HUD state machine, tagged "canvas_anim"
-    DetectObstruction* flash_detect = nullptr;
-    DetectObstruction* flash_lamp_detect = nullptr;
+    sc::Handle<sc::Text> hpText;         // the text on the object tagged "canvas_hp"
+    sc::Handle<sc::Animator> canvasAnims;  // the HUD state machine, tagged "canvas_anim"
+    sc::Handle<DetectObstruction> flash_detect;
+    sc::Handle<DetectObstruction> flash_lamp_detect;
     int Revives = 1;
-    DetectObstruction* detectRevive = nullptr;
+    sc::Handle<DetectObstruction> detectRevive;
     /// Configured: seconds the speed boost of the health shot lasts.
     float duration = 5;
     bool adrenaline_speed = false;
     int adrenaline_slowmo_amount = 2;
-    sc::GameObject* adrenaline_slowmo_screen = nullptr;
+    sc::Handle<sc::GameObject> adrenaline_slowmo_screen;
     /// Configured: the first-person camera's shaker.
-    sc::CameraShaker* camshake = nullptr;
+    sc::Handle<sc::CameraShaker> camshake;
 
     // ---- gadgets and the gun ----
     bool IsAction = false;
     bool IsDroning = false;
-    /// The drawn gun's object and component, set by the gun when it starts. The gun lists
-    /// its `Aiming` flag among its fields.
-    sc::GameObject* currentGun = nullptr;
-    sc::Component* currentGunScript = nullptr;
-    sc::GameObject* Gadgets = nullptr;  // the first-person gadget rig
-    sc::Animator* GadgetsAnim = nullptr;
-    std::vector<sc::GameObject*> GadgetsInAnimation;
-    DetectObstruction* KnifeDetect = nullptr;
-    sc::GameObject* KnifeGO = nullptr;
-    sc::Animator* KnifeAnim = nullptr;
-    DetectObstruction* MinicamDetect = nullptr;
-    sc::GameObject* flashbanglaunch = nullptr;
-    sc::GameObject* dronelaunch = nullptr;
-    sc::GameObject* GrenadeMesh = nullptr;
-    sc::GameObject* FlashBangMesh = nullptr;
-    sc::GameObject* EMPMesh = nullptr;
+    /// The drawn gun's object and component, set by the gun when it starts.
+    sc::Handle<sc::GameObject> currentGun;
+    Ref<AimState> currentGunScript;
+    sc::Handle<sc::GameObject> Gadgets;  // the first-person gadget rig
+    sc::Handle<sc::Animator> GadgetsAnim;
+    std::vector<sc::Handle<sc::GameObject>> GadgetsInAnimation;
+    sc::Handle<DetectObstruction> KnifeDetect;
+    sc::Handle<sc::GameObject> KnifeGO;
+    sc::Handle<sc::Animator> KnifeAnim;
+    sc::Handle<DetectObstruction> MinicamDetect;
+    sc::Handle<sc::GameObject> flashbanglaunch;
+    sc::Handle<sc::GameObject> dronelaunch;
+    sc::Handle<sc::GameObject> GrenadeMesh;
+    sc::Handle<sc::GameObject> FlashBangMesh;
+    sc::Handle<sc::GameObject> EMPMesh;
     // Templates thrown or placed: names under "Gadgets/".
     std::string GrenadeTemplate = "Grenade";
     std::string flashbang = "Flashbang";
@@ -181,25 +193,25 @@ public:
     std::string ammoBagTemplate = "AmmoBag";
 
     // ---- presentation ----
-    sc::GameObject* thirdperson_GFX = nullptr;  // hidden at creation
-    sc::GameObject* GFX = nullptr;              // the third-person model the owner poses
-    sc::Animator* GFXAnim = nullptr;
+    sc::Handle<sc::GameObject> thirdperson_GFX;  // hidden at creation
+    sc::Handle<sc::GameObject> GFX;              // the third-person model the owner poses
+    sc::Handle<sc::Animator> GFXAnim;
 
     // ---- grappling hook ----
-    sc::GameObject* HookLaunchPos = nullptr;
-    sc::GameObject* HookTemplate = nullptr;  // detached from the body at creation, hidden
-    sc::LineRenderer* hookrend = nullptr;
-    sc::GameObject* hookstart = nullptr;
-    sc::GameObject* springObject = nullptr;  // detached from the body at creation
-    DetectObstruction* springObjDetection = nullptr;
-    sc::SpringJoint* hookspring = nullptr;
+    sc::Handle<sc::GameObject> HookLaunchPos;
+    sc::Handle<sc::GameObject> HookTemplate;  // detached from the body at creation, hidden
+    sc::Handle<sc::LineRenderer> hookrend;
+    sc::Handle<sc::GameObject> hookstart;
+    sc::Handle<sc::GameObject> springObject;  // detached from the body at creation
+    sc::Handle<DetectObstruction> springObjDetection;
+    sc::Handle<sc::SpringJoint> hookspring;
     float initialspring = 0;
     float initialdamp = 0;
-    DetectObstruction* Wall_Above = nullptr;
-    DetectObstruction* Rappel_ForwardDetect = nullptr;
-    DetectObstruction* Rappel_ForwardDetectGFX = nullptr;
-    DetectObstruction* Rappel_GroundDetect = nullptr;
-    GrappleJiggle* jiggle = nullptr;
+    sc::Handle<DetectObstruction> Wall_Above;
+    sc::Handle<DetectObstruction> Rappel_ForwardDetect;
+    sc::Handle<DetectObstruction> Rappel_ForwardDetectGFX;
+    sc::Handle<DetectObstruction> Rappel_GroundDetect;
+    sc::Handle<GrappleJiggle> jiggle;
     float RappelSpeed = 3;
     float RappelSpeedHorizontal = 0.05f;
     bool IsRappelling = false;
@@ -208,7 +220,9 @@ public:
 
     // ---- operations ----
     /// Damage from bullets, blasts and falls; health stops at 0.
-    void TakeDamage(int Damage);
+    void TakeDamage(int Damage) override;
+    /// Back up from the downed state; lands with the health feature.
+    void Revive() override;
     /// Drag, the last-grounded position and fall damage: the last step of the frame.
     void UpdateDrag();
     /// Footsteps: the first step of the frame.
@@ -224,10 +238,20 @@ public:
     sc::GameObject& body() const;
     /// Puts the body at a pose (the vehicle seat, a start point) and re-synchronises the
     /// look to it, so that the next look frame continues from the new heading.
-    void PlaceBody(sc::Vec3 position, sc::Quat rotation);
+    void PlaceBody(sc::Vec3 position, sc::Quat rotation) override;
+
+    // ---- the loadout, as the mission controller fills it ----
+    void SetHealth(int value) override { health = value; }
+    void SetGadgetAmount(Gadget g, float amount) override;
+    float GadgetAmount(Gadget g) const override;
+    void SetGadgetKey(Gadget g, sc::KeyCode key) override { this->*KeyOf(g) = key; }
+    sc::KeyCode GadgetKey(Gadget g) const override { return this->*KeyOf(g); }
 
     /// The creation sequence (runs once every component of the template is awake).
     void Start() override;
+    /// An active player is listed as the scene's local player (Registry<LocalPlayer>).
+    void OnEnable() override;
+    void OnDisable() override;
     /// The frame update, in its fixed order.
     void Update() override;
     void OnDestroy() override;
@@ -254,7 +278,9 @@ private:
     void ReviveTeamMate();      // reviving a downed team-mate in reach
     void GadgetKeys();          // every gadget key, in its fixed order
 
-    sc::ObjectId manager_;  // the mission controller that holds this player, if any
+    static sc::KeyCode Player::*KeyOf(Gadget g);
+
+    sc::Handle<Manager> manager_;  // the mission controller that holds this player, if any
 };
 
 }  // namespace game

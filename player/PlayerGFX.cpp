@@ -1,5 +1,6 @@
 #include "player/PlayerGFX.h"
 
+#include "common/Tags.h"
 #include "frontend/StoredKeys.h"
 #include "mission/Send.h"
 #include "platform/anim/Animator.h"
@@ -73,7 +74,7 @@ void PlayerGFX::DownedRPC() {
         GFXAnim->SetLayerWeight(1, 0);
         GFXAnim->SetLayerWeight(2, 0);
     }
-    gameObject().SetTag("DownedPlayer");
+    gameObject().SetTag(tags::DownedPlayer);
     Downed = true;
 }
 
@@ -84,7 +85,7 @@ void PlayerGFX::ReviveRPC() {
         GFXAnim->SetLayerWeight(1, 1);
         GFXAnim->SetLayerWeight(2, 1);
     }
-    gameObject().SetTag("Player");
+    gameObject().SetTag(tags::Player);
     Downed = false;
 }
 

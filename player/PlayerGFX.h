@@ -4,9 +4,11 @@
 // and the name tag. The downed flag and its tags are what the mission controller counts.
 #include <string>
 
+#include "common/PlayerBody.h"
 #include "mission/Messages.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Handle.h"
 
 namespace sc {
 class Animator;
@@ -19,11 +21,11 @@ namespace game {
 
 class Player;
 
-class PlayerGFX : public sc::Component {
+class PlayerGFX : public sc::Component, public PlayerBody {
     SC_COMPONENT(PlayerGFX)
 public:
-    // Configured
-    Player* player = nullptr;
+    // Configured; the parts below the player are children of this object.
+    sc::Handle<Player> player;
     sc::Animator* GFXAnim = nullptr;
     sc::GameObject* GFXMesh = nullptr;
     sc::CapsuleCollider* cc = nullptr;
@@ -35,6 +37,8 @@ public:
     sc::NetView* tarnelview = nullptr;
     bool Downed = false;
     bool IsShoot = false;
+
+    bool IsDowned() const override { return Downed; }
 
     /// Creation, once the body is networked (ownership is known from the first frame on).
     void Start() override;

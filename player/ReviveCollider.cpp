@@ -5,7 +5,8 @@
 #include "platform/net/NetView.h"
 #include "platform/scene/Scene.h"
 #include "common/DetectObstruction.h"
-#include "player/Player.h"
+#include "common/Revivable.h"
+#include "common/Tags.h"
 
 namespace game {
 
@@ -15,14 +16,14 @@ void ReviveCollider::Awake() {
 }
 
 void ReviveCollider::Update() {
-    if (HasRevived || !PlayerDetect || !PlayerDetect->Obstruction) return;
-    sc::GameObject* first = PlayerDetect->First();
+    const DetectObstruction* sensor = PlayerDetect.get();
+    if (HasRevived || !sensor || !sensor->Obstruction) return;
+    sc::GameObject* first = sensor->First();
     if (!first) return;
-    // Only the downed player's own peer has an active Player on that body.
-    Player* target = first->GetComponentInChildren<Player>();
+    // Only the downed player's own peer has an active player component on that body.
+    Revivable* target = first->GetComponentInChildren<Revivable>();
     if (!target) return;
-    // Through the method table: reviving belongs to the player's health, which lists it.
-    target->CallMethod("Revive");
+    target->Revive();
     HasRevived = true;
 }
 
@@ -34,11 +35,10 @@ void ReviveCollider::DestroyNow() {
         scene().Destroy(gameObject());
 }
 
-void NameTag::FindPlayer() { player = scene().FindWithTag("MainCamera"); }
+void NameTag::FindPlayer() { player = scene().FindWithTag(tags::MainCamera); }
 
 void NameTag::Update() {
-    if (!player || player->destroyed()) return;
-    transform().LookAt(player->transform().position());
+    if (sc::GameObject* camera = player.get()) transform().LookAt(camera->transform().position());
 }
 
 }  // namespace game

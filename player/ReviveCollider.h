@@ -3,6 +3,8 @@
 // exists on every peer; it revives the downed player on that player's own peer, where the
 // player component is active, at most once, and is removed by its owner after 1 s.
 #include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Handle.h"
 
 namespace sc { class NetView; }
 
@@ -14,7 +16,7 @@ class ReviveCollider : public sc::Component {
     SC_COMPONENT(ReviveCollider)
 public:
     bool HasRevived = false;
-    DetectObstruction* PlayerDetect = nullptr;  // lists downed players
+    sc::Handle<DetectObstruction> PlayerDetect;  // lists downed players
     sc::NetView* pv = nullptr;
 
     void Awake() override;
@@ -30,7 +32,8 @@ public:
 class NameTag : public sc::Component {
     SC_COMPONENT(NameTag)
 public:
-    sc::GameObject* player = nullptr;
+    /// The local first-person camera's object: another body's part, gone when that body is.
+    sc::Handle<sc::GameObject> player;
 
     void Awake() override { ScheduleCall("FindPlayer", 1.0f); }
     void FindPlayer();

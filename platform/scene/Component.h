@@ -72,7 +72,8 @@ public:
     /// logged and skipped. Returns whether it ran.
     bool CallMethod(std::string_view name, const Args& args = {});
     /// Runs `name` after `delay` seconds of scaled time. The name must be in the method
-    /// table and take no arguments; otherwise it is logged when due and skipped.
+    /// table and take no arguments; otherwise it is logged now (naming the object and the
+    /// method) and not scheduled.
     void ScheduleCall(std::string_view name, float delay);
     /// As ScheduleCall, then again every `interval` seconds until cancelled.
     void ScheduleCallRepeating(std::string_view name, float delay, float interval);

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
 
 namespace sc {
 
@@ -26,6 +27,17 @@ Scheduler::~Scheduler() {
 
 void Scheduler::Schedule(Component& c, std::string_view name, float delay, float interval) {
     if (c.destroyed()) return;  // it would be called after it is freed
+    // Checked here rather than when due, so that the line names the caller's mistake at the
+    // moment it is made, seconds before the call would have been skipped.
+    const MethodInfo* m = c.type().FindMethod(name);
+    if (!m || !m->params.empty()) {
+        log_.Warning(std::string(interval < 0 ? "ScheduleCall" : "ScheduleCallRepeating") + ": " + c.typeName() +
+                     " on '" + c.gameObject().path() + "' " +
+                     (m ? "method '" + std::string(name) + "' takes arguments"
+                        : "has no method '" + std::string(name) + "' in its method table") +
+                     "; not scheduled");
+        return;
+    }
     calls_.push_back({&c, std::string(name), now_ + std::max(0.0f, delay), interval, nextSeq_++, frame_, false});
 }
 

@@ -357,6 +357,19 @@ TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
     EXPECT_EQ(Get(bad.prefs(), keys::CurrentGun), 0);
 }
 
+TEST_F(Peers, ALocalPlayerDestroyedIsGoneForTheController) {
+    Device& d = AddDevice();
+    GoOffline(d);
+    d.scene().Destroy(d.player->gameObject());
+    d.rt->Frame(1.0f / 60);  // the player is freed at the end of this frame
+    EXPECT_FALSE(d.manager->player);
+    Set(d.prefs(), keys::CurrentClass, 1);
+    d.manager->UpdateAbilities();
+    EXPECT_EQ(d.manager->Ability1->sprite, "") << "no player, no loadout";
+    d.manager->MovetoLevelStart();
+    EXPECT_TRUE(d.manager->gameStart);
+}
+
 TEST_F(Peers, RestartLeavesTheRoomSoThatTheOldMissionCannotReachTheNewScene) {
     Device& host = AddDevice(1);
     Device& client = AddDevice(2);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/Content.h"
+#include "common/AimState.h"
 #include "common/Layers.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
@@ -23,11 +24,12 @@ namespace game::test {
 
 inline constexpr float kDt = 1.0f / 60.0f;
 
-/// Stands in for the gun: the player reads its `Aiming` flag by field name.
-class FakeGun : public sc::Component {
+/// Stands in for the gun: the player reads its `Aiming` flag through the aiming seam.
+class FakeGun : public sc::Component, public AimState {
     SC_COMPONENT(FakeGun)
 public:
     bool Aiming = false;
+    bool IsAiming() const override { return Aiming; }
     static void Reflect(sc::TypeBuilder<FakeGun>& t) { t.field("Aiming", &FakeGun::Aiming); }
 };
 

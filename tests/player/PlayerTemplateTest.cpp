@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -50,18 +51,18 @@ TEST_F(PlayerTemplate, EverySensorIsATriggerOfTheBodyOnTheSensorLayer) {
     struct Case { const char* name; DetectObstruction* sensor; const char* tag; };
     const Case cases[] = {
         {"DetectGround", fpc->DetectGround, ""},
-        {"vault_obs", player->vault_obs, ""},
-        {"forward_obs", player->forward_obs, ""},
-        {"rappel_up_detect", player->rappel_up_detect, ""},
-        {"Wall_Above", player->Wall_Above, ""},
-        {"Rappel_ForwardDetect", player->Rappel_ForwardDetect, ""},
-        {"Rappel_ForwardDetectGFX", player->Rappel_ForwardDetectGFX, ""},
-        {"Rappel_GroundDetect", player->Rappel_GroundDetect, ""},
-        {"flash_detect", player->flash_detect, "Flashbang"},
-        {"flash_lamp_detect", player->flash_lamp_detect, "LampTrap"},
-        {"detectRevive", player->detectRevive, "DownedPlayer"},
-        {"KnifeDetect", player->KnifeDetect, "enemy"},
-        {"MinicamDetect", player->MinicamDetect, "Minicam"},
+        {"vault_obs", player->vault_obs.get(), ""},
+        {"forward_obs", player->forward_obs.get(), ""},
+        {"rappel_up_detect", player->rappel_up_detect.get(), ""},
+        {"Wall_Above", player->Wall_Above.get(), ""},
+        {"Rappel_ForwardDetect", player->Rappel_ForwardDetect.get(), ""},
+        {"Rappel_ForwardDetectGFX", player->Rappel_ForwardDetectGFX.get(), ""},
+        {"Rappel_GroundDetect", player->Rappel_GroundDetect.get(), ""},
+        {"flash_detect", player->flash_detect.get(), "Flashbang"},
+        {"flash_lamp_detect", player->flash_lamp_detect.get(), "LampTrap"},
+        {"detectRevive", player->detectRevive.get(), "DownedPlayer"},
+        {"KnifeDetect", player->KnifeDetect.get(), "enemy"},
+        {"MinicamDetect", player->MinicamDetect.get(), "Minicam"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +92,7 @@ TEST_F(PlayerTemplate, TheRigsAndTheCameraAreLinkedWithTheirParametersAndStates)
     EXPECT_EQ(player->rbfps, fpc);
     EXPECT_EQ(fpc->cam, player->CamRotation);
     EXPECT_TRUE(player->cam->transform().IsChildOf(*fpc->cam)) << "the pivot pitches the camera";
-    for (sc::Animator* rig : {player->LeanCamera, player->LeanWeapon}) {
+    for (sc::Animator* rig : {player->LeanCamera.get(), player->LeanWeapon.get()}) {
         ASSERT_NE(rig, nullptr);
         EXPECT_GE(rig->FindParameter("Lean"), 0);
     }
@@ -123,7 +124,7 @@ TEST_F(PlayerTemplate, CreationDetachesTheHookPartsSlackensTheRopeHidesTheRigsAn
     EXPECT_EQ(player->hookspring->connectedObject(), player->springObject);
 
     EXPECT_FALSE(player->Gadgets->activeSelf());
-    for (sc::GameObject* g : player->GadgetsInAnimation) EXPECT_FALSE(g->activeSelf()) << g->name;
+    for (const auto& g : player->GadgetsInAnimation) EXPECT_FALSE(g->activeSelf()) << g->name;
     EXPECT_FALSE(player->thirdperson_GFX->activeSelf());
 
     // The detached parts go with the body.
@@ -169,8 +170,10 @@ TEST_F(PlayerTemplate, PlaceBodyTurnsTheBodyForGoodAndTheLookContinuesFromThere)
 
 class BadPlayerData : public ::testing::Test {
 protected:
+    // The process id keeps concurrent runs of this suite (other build trees) apart.
     std::string dir_ = ::testing::TempDir() + "player-data-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                       std::to_string(::getpid());
 
     /// Registers and builds the template from the shipped player.json with `patch` merged
     /// into it (a patch that is not JSON replaces the whole file).

@@ -133,6 +133,23 @@ TEST_F(SchedFixture, UnknownNamesAndWrongArgumentsAreLoggedAndSkipped) {
     EXPECT_FALSE(clock.type().FindMethod("Tick")->remote);
 }
 
+TEST_F(SchedFixture, NamesAreCheckedWhenScheduledNotWhenDue) {
+    struct Case { const char* name; bool repeating; const char* line; };
+    const Case cases[] = {
+        {"Rnig", false, "ScheduleCall: Clock on 'clock' has no method 'Rnig' in its method table; not scheduled"},
+        {"Hit", true, "ScheduleCallRepeating: Clock on 'clock' method 'Hit' takes arguments; not scheduled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rt.log().StartCapture();
+        if (c.repeating) clock.ScheduleCallRepeating(c.name, 1, 1);
+        else clock.ScheduleCall(c.name, 5);
+        EXPECT_TRUE(rt.log().Contains(c.line, LogLevel::Warning));
+        EXPECT_FALSE(clock.IsCallScheduled(c.name));
+    }
+    EXPECT_EQ(rt.scene().scheduler().pendingCalls(), 0u);
+}
+
 TEST_F(SchedFixture, FieldsReadAndWriteAsText) {
     const FieldInfo* f = clock.type().FindField("ticks");
     ASSERT_NE(f, nullptr);

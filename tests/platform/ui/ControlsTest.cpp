@@ -93,6 +93,28 @@ TEST_F(ButtonTest, BadBindingsAreLoggedAndSkippedWhileTheRestRun) {
     EXPECT_TRUE(rt.log().Contains("target object is gone", LogLevel::Warning));
 }
 
+TEST_F(ButtonTest, BindingByNameIsCheckedWhenBoundAndABadOneIsNotBound) {
+    auto& b = control.AddComponent<Button>();
+    struct Case { const char* component; const char* method; bool binds; const char* line; };
+    const Case cases[] = {
+        {"Panel", "Save", true, nullptr},
+        {"Panel", "NotListed", false,
+         "button 'Canvas/Control': cannot bind Panel.NotListed on 'Settings': Panel lists no method 'NotListed'"},
+        {"Missing", "Save", false, "button 'Canvas/Control': cannot bind Missing.Save on 'Settings': no Missing there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.component) + "." + c.method);
+        rt.log().StartCapture();
+        EXPECT_EQ(b.Bind(panelObject, c.component, c.method), c.binds);
+        if (c.line) EXPECT_TRUE(rt.log().Contains(c.line, LogLevel::Warning));
+        else EXPECT_TRUE(rt.log().captured().empty());
+    }
+    EXPECT_EQ(b.onClick.size(), 1u);
+    EXPECT_TRUE(b.Bind(panelObject, "Panel", "Pick", {7}));
+    EXPECT_TRUE(b.Click());
+    EXPECT_EQ(panel.calls, (std::vector<std::string>{"Save", "Pick 7"}));
+}
+
 TEST_F(ButtonTest, ClickIsInTheMethodTableSoOtherBindingsCanPressIt) {
     auto& b = control.AddComponent<Button>();
     b.onClick.AddCall(panelObject, "Panel", "Save");
