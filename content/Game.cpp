@@ -1,3 +1,4 @@
+#include "content/Builders.h"
 #include "content/Content.h"
 #include "common/Layers.h"
 #include "platform/ads/LocalAds.h"
@@ -31,6 +32,7 @@ void InstallServices(sc::Runtime& runtime, sc::NetHub* hub) {
 }
 
 void RegisterGame(sc::Runtime& runtime) {
+    RegisterComponentTypes(runtime);
     RegisterPlayerTemplate(runtime);
     RegisterSpawnables(runtime);
     runtime.RegisterScene(0, "MenuScene", [](sc::Scene& s) {

@@ -99,11 +99,15 @@ std::optional<MapData> LoadMapFile(const std::string& path, sc::Log& log);
 /// the default layer, the rule left out).
 LevelHolder& BuildMap(sc::Scene& scene, sc::GameObject& parent, const MapData& map);
 
-/// Stand-in templates under "Spawnables/", read from data/maps/spawnables.json:
+/// Stand-in templates under "Spawnables/", read from data/maps/spawnables.json
+/// (content/Spawnables.cpp):
 ///   {"spawnables": [{"name": "Crate", "size": [..], "offset": [..], "layer": "Props",
-///                    "tag": "Untagged", "color": [..], "body": "dynamic", "mass": 20}]}
+///                    "tag": "Untagged", "color": [..], "body": "dynamic", "mass": 20,
+///                    "components": [{"type": "SphereCollider", "fields": {"radius": 2}}]}]}
 /// `offset` moves the box off the surface point the template is spawned at (its root);
-/// `body` is "none", "kinematic" or "dynamic". Returns the paths registered.
+/// `body` is "none", "kinematic" or "dynamic"; `components` are added to the root by their
+/// registered type name (content/Builders.h). A stand-in never replaces a template built by
+/// code. Returns the paths registered.
 std::vector<std::string> RegisterSpawnablesFrom(sc::Runtime& runtime, const std::string& path);
 
 }  // namespace game::content
