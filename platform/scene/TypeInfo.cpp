@@ -72,7 +72,7 @@ FieldValues ReadFieldValues(DataReader& r, const TypeInfo& type,
             r.Error(name, "is not a field of " + type.name() + "; ignored");
             continue;
         }
-        if (!f->set) {
+        if (f->readOnly) {
             r.Error(name, "is a read-only field of " + type.name() + "; ignored");
             continue;
         }

@@ -58,6 +58,8 @@ struct FieldInfo {
     std::function<bool(Component&, const std::string&)> set;
     /// Bounds of a numeric field.
     std::optional<Range> range;
+    /// Shown, never set (set() always refuses).
+    bool readOnly = false;
     /// Whether text is a value of this field, without an instance; empty for fields behind
     /// accessors (known only when set).
     std::function<bool(const std::string&)> parses;
@@ -194,6 +196,7 @@ public:
         f.type = std::move(type);
         f.get = [get](const Component& c) { return get(static_cast<const T&>(c)); };
         f.set = [set](Component& c, const std::string& s) { return set ? set(static_cast<T&>(c), s) : false; };
+        f.readOnly = !set;
         info_.fields_.push_back(std::move(f));
         return *this;
     }
