@@ -54,6 +54,7 @@ sc::GameObject& BuildSpawnable(sc::Scene& scene, const SpawnableDef& s, const st
 
 std::vector<std::string> RegisterSpawnablesFrom(sc::Runtime& runtime, const std::string& path) {
     std::vector<std::string> registered;
+    RegisterComponentTypes(runtime);  // the types the file may name
     sc::DataReader doc = sc::DataReader::Open(path, runtime.log(), "no spawnables registered");
     std::vector<sc::DataReader> list = doc.List("spawnables", sc::Required);
     const std::string source = doc.source();
@@ -81,7 +82,6 @@ std::vector<std::string> RegisterSpawnablesFrom(sc::Runtime& runtime, const std:
 }
 
 void RegisterSpawnables(sc::Runtime& runtime) {
-    RegisterComponentTypes(runtime);  // the types the file may name
     RegisterSpawnablesFrom(runtime, DataDir(runtime) + "/maps/spawnables.json");
 }
 
