@@ -19,7 +19,7 @@ void RegisterGame(sc::Runtime& runtime);
 /// room-service client). With a hub the client joins it; without, it goes online over ENet
 /// as configured.
 void InstallServices(sc::Runtime& runtime, sc::NetHub* hub = nullptr);
-/// The mission scene (build index 1).
+/// The mission scene (build index 1), built from the pieces in content/MissionScene.h.
 void BuildMissionScene(sc::Scene& scene);
 
 // ---- pieces, each in its own file ----

@@ -260,10 +260,8 @@ LevelHolder& BuildMap(sc::Scene& scene, sc::GameObject& parent, const MapData& m
     return holder;
 }
 
-std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent) {
-    sc::Runtime& rt = scene.runtime();
-    auto batch = scene.BeginBatch();
-    std::vector<LevelHolder*> out;
+std::vector<MapData> LoadMaps(sc::Runtime& rt) {
+    std::vector<MapData> out;
     for (int i = 0; i < kMapCount; ++i) {
         const std::string file = "map" + std::to_string(i) + ".json";
         std::optional<MapData> data = LoadMapFile(DataDir(rt) + "/maps/" + file, rt.log());
@@ -272,8 +270,15 @@ std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent) {
             data->source = file;
             data->name = "map" + std::to_string(i);
         }
-        out.push_back(&BuildMap(scene, parent, *data));
+        out.push_back(std::move(*data));
     }
+    return out;
+}
+
+std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent) {
+    auto batch = scene.BeginBatch();
+    std::vector<LevelHolder*> out;
+    for (const MapData& map : LoadMaps(scene.runtime())) out.push_back(&BuildMap(scene, parent, map));
     return out;
 }
 

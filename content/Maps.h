@@ -93,6 +93,10 @@ std::optional<MapData> ParseMap(const std::string& text, const std::string& sour
 /// Reads and parses a map file; a missing file gives nullopt (logged).
 std::optional<MapData> LoadMapFile(const std::string& path, sc::Log& log);
 
+/// The nine shipped maps in map index order; a missing or broken file gives an empty map
+/// named after its index, so that indices stay in place.
+std::vector<MapData> LoadMaps(sc::Runtime& runtime);
+
 /// Builds one map's LevelHolder subtree under `parent`: surfaces with colliders and
 /// renderers, room anchors, both light rigs, the rules. Layer names unknown to the scene's
 /// physics world and props with no "Spawnables/" template are logged (and the box put on
