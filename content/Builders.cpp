@@ -8,6 +8,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/DataReader.h"
+#include "platform/input/KeyCode.h"
 #include "platform/net/NetTransformSync.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/BoxCollider.h"
@@ -62,9 +63,18 @@ void ReadFields(sc::DataReader& doc, TemplateData& out,
         }
         if (!list.ExpectObject()) continue;
         const std::string t = typeName;
-        out.fields[typeName] = sc::ReadFieldValues(list, *type, [&](const sc::FieldInfo& f) {
+        sc::FieldValues values = sc::ReadFieldValues(list, *type, [&](const sc::FieldInfo& f) {
             return limit ? limit(t, f) : std::optional<sc::Range>{};
         });
+        // Fields behind accessors are checked when set; key codes are known here, so a bad
+        // one is reported once, when the file is read, not on every instance.
+        std::erase_if(values.entries, [&](const sc::FieldValues::Entry& e) {
+            if (e.field->parses || (e.field->type != "KeyCode" && e.field->type != "key")) return false;
+            if (sc::ParseKeyCode(e.text)) return false;
+            doc.log().Error(e.where + ": is not a valid " + e.field->type + " value; the default is kept");
+            return true;
+        });
+        out.fields[typeName] = std::move(values);
     }
 }
 

@@ -155,7 +155,7 @@ std::vector<std::string> DataReader::Keys() {
     return out;
 }
 
-const json* DataReader::Need_(std::string_view key, Need need) {
+const json* DataReader::Lookup(std::string_view key, Need need) {
     const json* v = Find(key);
     if (!v && need == Required && !Quiet()) {
         Bad(key, "missing", need);
@@ -175,7 +175,7 @@ void DataReader::Bad(std::string_view key, std::string_view what, Need need) {
 }
 
 bool DataReader::Read(std::string_view key, bool& out, Need need) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (!v->is_boolean()) {
         Bad(key, "must be true or false", need);
@@ -186,7 +186,7 @@ bool DataReader::Read(std::string_view key, bool& out, Need need) {
 }
 
 bool DataReader::Read(std::string_view key, int& out, Need need, Range range) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (!v->is_number_integer() || !range.Contains(v->get<double>()) || v->get<double>() < INT32_MIN ||
         v->get<double>() > INT32_MAX) {
@@ -198,7 +198,7 @@ bool DataReader::Read(std::string_view key, int& out, Need need, Range range) {
 }
 
 bool DataReader::Read(std::string_view key, double& out, Need need, Range range) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (!FiniteNumber(*v) || !range.Contains(v->get<double>())) {
         Bad(key, WithRange("must be a finite number", range), need);
@@ -209,7 +209,7 @@ bool DataReader::Read(std::string_view key, double& out, Need need, Range range)
 }
 
 bool DataReader::Read(std::string_view key, float& out, Need need, Range range) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (!FiniteNumber(*v) || !FitsFloat(v->get<double>()) || !range.Contains(v->get<double>())) {
         Bad(key, WithRange("must be a finite number", range), need);
@@ -220,7 +220,7 @@ bool DataReader::Read(std::string_view key, float& out, Need need, Range range) 
 }
 
 bool DataReader::Read(std::string_view key, std::string& out, Need need, bool allowEmpty) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (!v->is_string() || (!allowEmpty && v->get_ref<const std::string&>().empty())) {
         Bad(key, allowEmpty ? "must be a string" : "must be a non-empty string", need);
@@ -244,7 +244,7 @@ bool Numbers(const json& v, size_t n, const Range& range, float* out) {
 }  // namespace
 
 bool DataReader::Read(std::string_view key, Vec2& out, Need need, Range range) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     float f[2];
     if (!Numbers(*v, 2, range, f)) {
@@ -256,7 +256,7 @@ bool DataReader::Read(std::string_view key, Vec2& out, Need need, Range range) {
 }
 
 bool DataReader::Read(std::string_view key, Vec3& out, Need need, Range range) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     float f[3];
     if (!Numbers(*v, 3, range, f)) {
@@ -269,7 +269,7 @@ bool DataReader::Read(std::string_view key, Vec3& out, Need need, Range range) {
 }
 
 bool DataReader::Read(std::string_view key, Color& out, Need need) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     float f[4] = {0, 0, 0, 1};
     const Range unit{0, 1};
@@ -283,7 +283,7 @@ bool DataReader::Read(std::string_view key, Color& out, Need need) {
 
 bool DataReader::ReadChoice(std::string_view key, std::string& out, std::initializer_list<std::string_view> choices,
                             Need need) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (v->is_string())
         for (std::string_view c : choices)
@@ -300,7 +300,7 @@ bool DataReader::ReadChoice(std::string_view key, std::string& out, std::initial
 }
 
 bool DataReader::Read(std::string_view key, std::vector<std::string>& out, Need need) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (!v->is_array()) {
         Bad(key, "must be a list of strings", need);
@@ -319,7 +319,7 @@ bool DataReader::Read(std::string_view key, std::vector<std::string>& out, Need 
 }
 
 bool DataReader::Read(std::string_view key, std::vector<float>& out, Need need, Range range) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return false;
     if (!v->is_array()) {
         Bad(key, "must be a list of numbers", need);
@@ -357,7 +357,7 @@ std::optional<std::string> DataReader::Text(std::string_view key) {
 }
 
 DataReader DataReader::Object(std::string_view key, Need need) {
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return DataReader(doc_, nullptr, Child(key));
     if (!v->is_object()) {
         Bad(key, "must be an object", need);
@@ -368,7 +368,7 @@ DataReader DataReader::Object(std::string_view key, Need need) {
 
 std::vector<DataReader> DataReader::List(std::string_view key, Need need) {
     std::vector<DataReader> out;
-    const json* v = Need_(key, need);
+    const json* v = Lookup(key, need);
     if (!v) return out;
     if (!v->is_array()) {
         Bad(key, "must be a list", need);

@@ -149,7 +149,7 @@ private:
 
     const nlohmann::json* Find(std::string_view key);
     /// Reports a missing required key; marks the reader skipped. True when present.
-    const nlohmann::json* Need_(std::string_view key, Need need);
+    const nlohmann::json* Lookup(std::string_view key, Need need);
     /// Reports a bad value at `key` with the consequence the need gives.
     void Bad(std::string_view key, std::string_view what, Need need);
     std::string Child(std::string_view key) const;
