@@ -22,6 +22,13 @@ std::string Num(double v) {
     return buf;
 }
 
+// Enough digits that a float read back from the text is the float the file meant.
+std::string Exact(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
 bool FiniteNumber(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
 
 // Numbers beyond float's reach parse as finite doubles and would become inf as floats.
@@ -344,12 +351,12 @@ std::optional<std::string> DataReader::Text(std::string_view key) {
     if (v->is_string()) return v->get<std::string>();
     if (v->is_boolean()) return v->get<bool>() ? "true" : "false";
     if (v->is_number_integer()) return v->dump();
-    if (v->is_number()) return FiniteNumber(*v) ? Num(v->get<double>()) : std::optional<std::string>{};
+    if (v->is_number()) return FiniteNumber(*v) ? Exact(v->get<double>()) : std::optional<std::string>{};
     if (v->is_array()) {
         std::string out;
         for (size_t i = 0; i < v->size(); ++i) {
             if (!FiniteNumber((*v)[i])) return std::nullopt;
-            out += (i ? " " : "") + Num((*v)[i].get<double>());
+            out += (i ? " " : "") + Exact((*v)[i].get<double>());
         }
         return out;
     }

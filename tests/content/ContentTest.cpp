@@ -10,9 +10,11 @@
 
 #include "content/Content.h"
 #include "content/Maps.h"
+#include "frontend/AudioManager.h"
 #include "frontend/StoredKeys.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
+#include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/DataReader.h"
 #include "platform/net/NetClient.h"
@@ -134,6 +136,34 @@ TEST_F(DataComponents, ADataStandInNeverReplacesATemplateBuiltByCode) {
     EXPECT_TRUE(Register("[]").empty());
     EXPECT_EQ(rt.scene().Instantiate("Spawnables/Hum", {})->name, "Real");
     EXPECT_EQ(Problems(rt.log()), "");
+}
+
+TEST(SoundTable, ABadSoundIsOneLineAndTheGoodOnesStay) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sc-sounds-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "sounds.json") << R"({"mixerGroup": "SFX", "sounds": [
+        {"name": "Good", "clip": "Sounds/Good"},
+        {"name": "NoClip"},
+        {"name": "Loud", "clip": "Sounds/Loud", "volume": 3},
+        {"name": "Typo", "clip": "Sounds/Typo", "pitchh": 2}]})";
+    sc::Runtime rt;
+    rt.log().SetSink(nullptr);
+    rt.AddService<sc::Audio>(rt);
+    rt.config().Set("paths.data", dir.string());
+    rt.log().StartCapture();
+    BuildAudioManager(rt.scene());
+    fs::remove_all(dir);
+    EXPECT_EQ(Problems(rt.log()),
+              "error: sounds.json: sounds[1].clip: missing; sounds[1] skipped\n"
+              "error: sounds.json: sounds[2].volume: must be a finite number in [0, 1]; ignored\n"
+              "warning: sounds.json: sounds[3].pitchh: unknown field; ignored\n");
+    auto* m = rt.scene().FindObjectOfType<AudioManager>();
+    ASSERT_NE(m, nullptr);
+    std::vector<std::string> names;
+    for (const Sound& snd : m->sounds) names.push_back(snd.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Good", "Loud", "Typo"}));
+    EXPECT_EQ(m->sounds[1].volume, Sound{}.volume);
 }
 
 }  // namespace

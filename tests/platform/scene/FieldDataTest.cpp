@@ -61,14 +61,14 @@ TEST(FieldData, GoodValuesFromDataAreSetOnEveryInstance) {
     Runtime rt;
     rt.log().StartCapture();
     DataReader doc = DataReader::Parse(
-        R"({"power": 2.5, "cylinders": 6, "running": true, "mount": [0, 1, 2], "gear": "High"})", "e.json", rt.log());
+        R"({"power": 1234567.5, "cylinders": 6, "running": true, "mount": [0, 1, 2], "gear": "High"})", "e.json", rt.log());
     FieldValues values = ReadFieldValues(doc, Engine::StaticType());
     doc.WarnUnknownKeys();
     EXPECT_EQ(rt.log().problems(), 0);
     for (int i = 0; i < 2; ++i) {
         Engine& e = rt.scene().CreateObject("car").AddComponent<Engine>();
         values.ApplyTo(e, rt.log());
-        EXPECT_EQ(e.power, 2.5f);
+        EXPECT_EQ(e.power, 1234567.5f);  // every digit the file gave
         EXPECT_EQ(e.cylinders, 6);
         EXPECT_TRUE(e.running);
         EXPECT_EQ(e.mount, Vec3(0, 1, 2));
