@@ -70,6 +70,14 @@ bool Config::Take(const DataReader& doc, Log& log, const std::string& otherwise)
     return true;
 }
 
+std::vector<std::string> Config::Keys(const std::string& key) const {
+    std::vector<std::string> out;
+    const json* v = impl_->Find(key);
+    if (v && v->is_object())
+        for (auto it = v->begin(); it != v->end(); ++it) out.push_back(it.key());
+    return out;
+}
+
 DataReader Config::Read(const std::string& key, Log& log) const {
     const json* v = impl_->Find(key);
     return DataReader::FromJson(v ? *v : json::object(), "config", key, log);

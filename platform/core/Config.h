@@ -2,6 +2,7 @@
 // Read-only configuration from a JSON file: application ids, region endpoints, ad account,
 // outside links. Keys are dotted paths ("net.regions.eu.port").
 #include <string>
+#include <vector>
 
 #include <memory>
 
@@ -32,6 +33,8 @@ public:
     /// The raw JSON text of a value (an object or array), "" when absent; "" as the key
     /// gives the whole document.
     std::string GetJson(const std::string& key) const;
+    /// The keys of the object at `key`, in name order; none when it is absent or no object.
+    std::vector<std::string> Keys(const std::string& key) const;
     /// A data reader on the value at `key` (an empty object when absent), whose log lines
     /// say "config: <key>.<field>".
     DataReader Read(const std::string& key, Log& log) const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "platform/core/Config.h"
@@ -15,15 +14,11 @@ using namespace proto;
 
 RoomServerSettings RoomServerSettings::FromConfig(const Config& config) {
     RoomServerSettings s;
-    auto apps = nlohmann::json::parse(config.GetJson("net.applications"), nullptr, false);
-    if (apps.is_object())
-        for (auto& [name, id] : apps.items())
-            if (id.is_string() && !id.get<std::string>().empty()) s.applicationIds.push_back(id.get<std::string>());
-    auto regions = nlohmann::json::parse(config.GetJson("net.regions"), nullptr, false);
-    if (regions.is_object() && !regions.empty()) {
-        s.regions.clear();
-        for (auto& [name, endpoint] : regions.items()) s.regions.push_back(name);
+    for (const std::string& name : config.Keys("net.applications")) {
+        const std::string id = config.GetString("net.applications." + name);
+        if (!id.empty()) s.applicationIds.push_back(id);
     }
+    if (std::vector<std::string> regions = config.Keys("net.regions"); !regions.empty()) s.regions = regions;
     s.maxPeers = config.GetInt("net.server.maxPeers", config.GetInt("net.server.maxConnections", s.maxPeers));
     s.maxRooms = config.GetInt("net.server.maxRooms", s.maxRooms);
     s.helloTimeout = config.GetFloat("net.server.helloTimeout", static_cast<float>(s.helloTimeout));
