@@ -95,7 +95,7 @@ FieldValues ReadFieldValues(DataReader& r, const TypeInfo& type,
             r.Error(name, "is not a valid " + f->type + " value; the default is kept");
             continue;
         }
-        out.entries.push_back({f, *text, r.where() + "." + name});
+        out.entries.push_back({f, *text, r.source() + ": " + (r.path().empty() ? name : r.path() + "." + name)});
     }
     return out;
 }
