@@ -300,8 +300,12 @@ bool DataReader::ReadChoice(std::string_view key, std::string& out, std::initial
             }
     std::string list;
     size_t i = 0;
-    for (std::string_view c : choices)
-        list += (i++ == 0 ? "" : i == choices.size() ? " or " : ", ") + ("\"" + std::string(c) + "\"");
+    for (std::string_view c : choices) {
+        list += i++ == 0 ? "" : i == choices.size() ? " or " : ", ";
+        list += '"';
+        list += c;
+        list += '"';
+    }
     Bad(key, "must be " + list, need);
     return false;
 }
@@ -356,7 +360,8 @@ std::optional<std::string> DataReader::Text(std::string_view key) {
         std::string out;
         for (size_t i = 0; i < v->size(); ++i) {
             if (!FiniteNumber((*v)[i])) return std::nullopt;
-            out += (i ? " " : "") + Exact((*v)[i].get<double>());
+            if (i) out += ' ';
+            out += Exact((*v)[i].get<double>());
         }
         return out;
     }

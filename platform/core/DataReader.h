@@ -15,7 +15,8 @@
 //
 // Severity, the one rule for every file:
 //   - error: the file is missing or not JSON of the expected shape; a value of the wrong
-//     type, out of its range, not finite or not one of its choices; a required key missing.
+//     type, out of its range, not finite or not one of its choices; a required key missing;
+//     a name that should name something (a component type, a field of one) and does not.
 //     An optional value keeps what it had (its default); a bad or missing required value
 //     (or a bad checked one) skips the entry it belongs to: the reader is marked skipped
 //     and says nothing more about it.
