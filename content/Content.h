@@ -19,7 +19,7 @@ void RegisterGame(sc::Runtime& runtime);
 /// room-service client). With a hub the client joins it; without, it goes online over ENet
 /// as configured.
 void InstallServices(sc::Runtime& runtime, sc::NetHub* hub = nullptr);
-/// The mission scene (build index 1).
+/// The mission scene (build index 1), built from the pieces in content/MissionScene.h.
 void BuildMissionScene(sc::Scene& scene);
 
 // ---- pieces, each in its own file ----
@@ -31,9 +31,9 @@ void RegisterPlayerTemplate(sc::Runtime& runtime);
 /// The nine maps from data/maps (content/Maps.cpp): one LevelHolder subtree each, in map
 /// index order, parented under `parent`.
 std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent);
-/// The networked templates under "Spawnables/" that maps place (content/Maps.cpp).
+/// The networked templates under "Spawnables/" that maps place (content/Spawnables.cpp).
 void RegisterSpawnables(sc::Runtime& runtime);
-/// The scene's AudioManager with its named sounds, "Ambience" among them (content/Maps.cpp).
+/// The scene's AudioManager with its named sounds, "Ambience" among them (content/Sounds.cpp).
 void BuildAudioManager(sc::Scene& scene);
 
 /// MenuScene's contents (content/MenuScene.cpp).

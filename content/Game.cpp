@@ -1,5 +1,7 @@
+#include "content/Builders.h"
 #include "content/Content.h"
 #include "common/Layers.h"
+#include "common/Scenes.h"
 #include "platform/ads/LocalAds.h"
 #include "platform/app/Runtime.h"
 #include "platform/audio/Audio.h"
@@ -31,13 +33,14 @@ void InstallServices(sc::Runtime& runtime, sc::NetHub* hub) {
 }
 
 void RegisterGame(sc::Runtime& runtime) {
+    RegisterComponentTypes(runtime);
     RegisterPlayerTemplate(runtime);
     RegisterSpawnables(runtime);
-    runtime.RegisterScene(0, "MenuScene", [](sc::Scene& s) {
+    runtime.RegisterScene(scenes::Menu, "MenuScene", [](sc::Scene& s) {
         layers::Setup(s);
         BuildMenuScene(s);
     });
-    runtime.RegisterScene(1, "MissionScene", [](sc::Scene& s) {
+    runtime.RegisterScene(scenes::Mission, "MissionScene", [](sc::Scene& s) {
         layers::Setup(s);
         BuildMissionScene(s);
     });

@@ -93,17 +93,25 @@ std::optional<MapData> ParseMap(const std::string& text, const std::string& sour
 /// Reads and parses a map file; a missing file gives nullopt (logged).
 std::optional<MapData> LoadMapFile(const std::string& path, sc::Log& log);
 
+/// The nine shipped maps in map index order; a missing or broken file gives an empty map
+/// named after its index, so that indices stay in place.
+std::vector<MapData> LoadMaps(sc::Runtime& runtime);
+
 /// Builds one map's LevelHolder subtree under `parent`: surfaces with colliders and
 /// renderers, room anchors, both light rigs, the rules. Layer names unknown to the scene's
 /// physics world and props with no "Spawnables/" template are logged (and the box put on
 /// the default layer, the rule left out).
 LevelHolder& BuildMap(sc::Scene& scene, sc::GameObject& parent, const MapData& map);
 
-/// Stand-in templates under "Spawnables/", read from data/maps/spawnables.json:
+/// Stand-in templates under "Spawnables/", read from data/maps/spawnables.json
+/// (content/Spawnables.cpp):
 ///   {"spawnables": [{"name": "Crate", "size": [..], "offset": [..], "layer": "Props",
-///                    "tag": "Untagged", "color": [..], "body": "dynamic", "mass": 20}]}
+///                    "tag": "Untagged", "color": [..], "body": "dynamic", "mass": 20,
+///                    "components": [{"type": "SphereCollider", "fields": {"radius": 2}}]}]}
 /// `offset` moves the box off the surface point the template is spawned at (its root);
-/// `body` is "none", "kinematic" or "dynamic". Returns the paths registered.
+/// `body` is "none", "kinematic" or "dynamic"; `components` are added to the root by their
+/// registered type name (content/Builders.h). A stand-in never replaces a template built by
+/// code. Returns the paths registered.
 std::vector<std::string> RegisterSpawnablesFrom(sc::Runtime& runtime, const std::string& path);
 
 }  // namespace game::content

@@ -1,6 +1,7 @@
 // MenuScene: the play-mode choices that lead into MissionScene. The menu keeps the device
 // off the room service: whatever connection a mission left behind is closed every frame,
 // and the pointer a mission locked is let go.
+#include "common/Scenes.h"
 #include "content/Content.h"
 #include "content/Widgets.h"
 #include "frontend/StoredKeys.h"
@@ -17,8 +18,6 @@
 namespace game::content {
 
 namespace {
-
-constexpr int kMissionScene = 1;
 
 /// The play-mode actions: each stores what MissionScene reads, then loads it.
 class PlayMenu : public sc::Component {
@@ -46,7 +45,7 @@ public:
     }
     /// The code field's text, stored as typed.
     void CodeUpdate(std::string code) { Set(runtime().prefs(), keys::Code, code); }
-    void StartMission() { runtime().LoadScene(kMissionScene); }
+    void StartMission() { runtime().LoadScene(scenes::Mission); }
 
     void Update() override {
         auto* net = runtime().GetService<sc::NetClient>();

@@ -2,6 +2,8 @@
 // the lobby with its spawn points and start zone, both vehicles, the nine maps, the audio
 // manager and the connection objects.
 #include "content/Content.h"
+#include "content/Maps.h"
+#include "content/MissionScene.h"
 #include "common/Layers.h"
 #include "content/Sensors.h"
 #include "content/Widgets.h"
@@ -67,10 +69,9 @@ std::shared_ptr<sc::AnimatorController> TruckController() {
 
 }  // namespace
 
-void BuildMissionScene(sc::Scene& scene) {
+Manager& BuildController(sc::Scene& scene) {
     sc::Runtime& rt = scene.runtime();
-
-    // Mission controller first: scene objects are numbered in creation order on every peer.
+    auto batch = scene.BeginBatch();
     sc::GameObject& managerObject = scene.CreateObject("Manager");
     managerObject.AddComponent<sc::NetView>();
     Manager& m = managerObject.AddComponent<Manager>();
@@ -78,57 +79,6 @@ void BuildMissionScene(sc::Scene& scene) {
     m.classes = LoadClassTable(DataDir(rt) + "/classes.json", rt.log());
     m.SunsetMaterial = std::make_shared<sc::Material>("Sunset", sc::Color(0.98f, 0.55f, 0.30f));
     m.NightMaterial = std::make_shared<sc::Material>("Night", sc::Color(0.04f, 0.05f, 0.12f));
-
-    // Lobby: a floor, four spawn points facing the start zone, the boards.
-    sc::GameObject& lobby = scene.CreateObject("Lobby");
-    lobby.transform().localPosition = {0, 0, -60};
-    Box(scene, "LobbyFloor", &lobby.transform(), {0, -0.5f, 0}, {24, 1, 24}, "Floor");
-    for (auto [name, pos] : {std::pair{"LobbyWallN", sc::Vec3{0, 2, 12}}, {"LobbyWallS", {0, 2, -12}}})
-        Box(scene, name, &lobby.transform(), pos, {24, 4, 0.5f}, "Wall");
-    for (auto [name, pos] : {std::pair{"LobbyWallE", sc::Vec3{12, 2, 0}}, {"LobbyWallW", {-12, 2, 0}}})
-        Box(scene, name, &lobby.transform(), pos, {0.5f, 4, 24}, "Wall");
-    std::vector<sc::GameObject*> spawnPoints;
-    for (int i = 0; i < 4; ++i) {
-        sc::GameObject& p = scene.CreateObject("LobbySpawn" + std::to_string(i + 1), &lobby.transform());
-        p.transform().localPosition = {-3.0f + 2.0f * static_cast<float>(i), 1.1f, 4};
-        spawnPoints.push_back(&p);
-    }
-    // Bodies spawn facing -z (yaw 180); the start zone lies a few steps ahead of them.
-    m.playersLobby = &BoxSensor(scene, "StartZone", &lobby.transform(), {0, 1, -4}, {10, 2, 2}, "Player");
-    sc::GameObject& boards = scene.CreateObject("Boards", &lobby.transform());
-    boards.transform().localPosition = {0, 2.5f, -10};
-    m.playersReadytext = &Board(scene, "ReadyBoard", boards.transform(), {0, 1.5f, 0}, "");
-    m.mapText = &Board(scene, "MapBoard", boards.transform(), {-6, 0, 0}, "");
-    m.roomcodeText = &Board(scene, "CodeBoard", boards.transform(), {-2, 0, 0}, "");
-    m.serverText = &Board(scene, "ServerBoard", boards.transform(), {2, 0, 0}, "");
-    m.modeText = &Board(scene, "ModeBoard", boards.transform(), {6, 0, 0}, "");
-
-    // Vehicles. The seats and their floor are shared by both, so that the one shown
-    // always has somewhere to put the players.
-    sc::GameObject& bay = scene.CreateObject("VehicleBay");
-    bay.transform().localPosition = {0, 0, -120};
-    Box(scene, "VehicleFloor", &bay.transform(), {0, -0.5f, 0}, {6, 1, 10}, "Floor");
-    for (int i = 0; i < 4; ++i) {
-        sc::GameObject& seat = scene.CreateObject("Seat" + std::to_string(i + 1), &bay.transform());
-        seat.transform().localPosition = {i < 2 ? -1.2f : 1.2f, 1.1f, i % 2 ? 1.5f : -1.5f};
-        m.NewSpawns.push_back(&seat);
-    }
-    // Who sits in the vehicle, for the scene's own checks and for scripts.
-    BoxSensor(scene, "VehicleInterior", &bay.transform(), {0, 1.5f, 0}, {6, 3, 10}, "Player");
-    sc::GameObject& truck = scene.CreateObject("Truck", &bay.transform());
-    truck.AddComponent<sc::MeshRenderer>().mesh = "Truck";
-    auto& truckAnim = truck.AddComponent<sc::Animator>();
-    truckAnim.SetController(TruckController());
-    m.Truck = &truckAnim;
-    m.TruckGO = &truck;
-    sc::GameObject& heli = scene.CreateObject("Helicopter", &bay.transform());
-    heli.AddComponent<sc::MeshRenderer>().mesh = "Helicopter";
-    heli.SetActive(false);
-    m.HelicopterGO = &heli;
-
-    // The nine maps.
-    sc::GameObject& maps = scene.CreateObject("Maps");
-    for (LevelHolder* level : BuildMaps(scene, maps)) m.levels.push_back(level);
 
     // Mission HUD, pause panel and finish screen.
     sc::GameObject& hud = sc::CreateCanvas(scene, "HUD");
@@ -161,7 +111,76 @@ void BuildMissionScene(sc::Scene& scene) {
     ButtonTo(scene, "FinishRestart", finish.transform(), {200, -320}, managerObject, "Manager", "RestartNow");
     finish.SetActive(false);
     m.LevelFinishScreen = &finish;
+    return m;
+}
 
+std::vector<sc::GameObject*> BuildLobby(sc::Scene& scene, Manager& m, const LobbyLayout& layout) {
+    auto batch = scene.BeginBatch();
+    sc::GameObject& lobby = scene.CreateObject("Lobby");
+    lobby.transform().localPosition = layout.origin;
+    Box(scene, "LobbyFloor", &lobby.transform(), {0, -0.5f, 0}, {24, 1, 24}, "Floor");
+    for (auto [name, pos] : {std::pair{"LobbyWallN", sc::Vec3{0, 2, 12}}, {"LobbyWallS", {0, 2, -12}}})
+        Box(scene, name, &lobby.transform(), pos, {24, 4, 0.5f}, "Wall");
+    for (auto [name, pos] : {std::pair{"LobbyWallE", sc::Vec3{12, 2, 0}}, {"LobbyWallW", {-12, 2, 0}}})
+        Box(scene, name, &lobby.transform(), pos, {0.5f, 4, 24}, "Wall");
+    std::vector<sc::GameObject*> spawnPoints;
+    for (int i = 0; i < 4; ++i) {
+        sc::GameObject& p = scene.CreateObject("LobbySpawn" + std::to_string(i + 1), &lobby.transform());
+        p.transform().localPosition = {-3.0f + 2.0f * static_cast<float>(i), 1.1f, 4};
+        spawnPoints.push_back(&p);
+    }
+    // Bodies spawn facing -z (yaw 180); the start zone lies a few steps ahead of them.
+    m.playersLobby = &BoxSensor(scene, "StartZone", &lobby.transform(), layout.startZoneCenter, layout.startZoneSize,
+                                "Player");
+    sc::GameObject& boards = scene.CreateObject("Boards", &lobby.transform());
+    boards.transform().localPosition = {0, 2.5f, -10};
+    m.playersReadytext = &Board(scene, "ReadyBoard", boards.transform(), {0, 1.5f, 0}, "");
+    m.mapText = &Board(scene, "MapBoard", boards.transform(), {-6, 0, 0}, "");
+    m.roomcodeText = &Board(scene, "CodeBoard", boards.transform(), {-2, 0, 0}, "");
+    m.serverText = &Board(scene, "ServerBoard", boards.transform(), {2, 0, 0}, "");
+    m.modeText = &Board(scene, "ModeBoard", boards.transform(), {6, 0, 0}, "");
+    return spawnPoints;
+}
+
+void BuildVehicles(sc::Scene& scene, Manager& m, const VehicleLayout& layout) {
+    auto batch = scene.BeginBatch();
+    // The seats and their floor are shared by both vehicles, so that the one shown always
+    // has somewhere to put the players.
+    sc::GameObject& bay = scene.CreateObject("VehicleBay");
+    bay.transform().localPosition = layout.origin;
+    Box(scene, "VehicleFloor", &bay.transform(), {0, -0.5f, 0}, {6, 1, 10}, "Floor");
+    for (size_t i = 0; i < layout.seats.size(); ++i) {
+        sc::GameObject& seat = scene.CreateObject("Seat" + std::to_string(i + 1), &bay.transform());
+        seat.transform().localPosition = layout.seats[i];
+        m.NewSpawns.push_back(&seat);
+    }
+    // Who sits in the vehicle, for the scene's own checks and for scripts.
+    BoxSensor(scene, "VehicleInterior", &bay.transform(), {0, 1.5f, 0}, {6, 3, 10}, "Player");
+    sc::GameObject& truck = scene.CreateObject("Truck", &bay.transform());
+    truck.AddComponent<sc::MeshRenderer>().mesh = "Truck";
+    auto& truckAnim = truck.AddComponent<sc::Animator>();
+    truckAnim.SetController(TruckController());
+    m.Truck = &truckAnim;
+    m.TruckGO = &truck;
+    sc::GameObject& heli = scene.CreateObject("Helicopter", &bay.transform());
+    heli.AddComponent<sc::MeshRenderer>().mesh = "Helicopter";
+    heli.SetActive(false);
+    m.HelicopterGO = &heli;
+}
+
+void BuildMissionMaps(sc::Scene& scene, Manager& m, const std::vector<MapData>& maps) {
+    auto batch = scene.BeginBatch();
+    sc::GameObject& parent = scene.CreateObject("Maps");
+    for (const MapData& map : maps) m.levels.push_back(&BuildMap(scene, parent, map));
+}
+
+void BuildMissionScene(sc::Scene& scene) {
+    // Every peer builds the same pieces in the same order: scene objects are numbered in
+    // creation order.
+    Manager& m = BuildController(scene);
+    std::vector<sc::GameObject*> spawnPoints = BuildLobby(scene, m);
+    BuildVehicles(scene, m);
+    BuildMissionMaps(scene, m, LoadMaps(scene.runtime()));
     BuildAudioManager(scene);
     BuildConnection(scene, spawnPoints);
     m.ssc = scene.FindObjectOfType<ConnectionStatus>(true);

@@ -1,23 +1,30 @@
 #include "content/Sensors.h"
 
+#include "common/DetectObstruction.h"
 #include "common/Layers.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Scene.h"
-#include "common/DetectObstruction.h"
 
 namespace game::content {
 
-DetectObstruction& BoxSensor(sc::Scene& scene, const std::string& name, sc::Transform* parent, sc::Vec3 position,
-                             sc::Vec3 size, const std::string& tag) {
+DetectObstruction& BoxSensor(sc::Scene& scene, const std::string& name, sc::Transform* parent,
+                             const SensorShape& shape) {
     sc::GameObject& o = scene.CreateObject(name, parent);
-    o.transform().localPosition = position;
+    o.transform().localPosition = shape.center;
     o.layer = layers::Sensor;
     auto& box = o.AddComponent<sc::BoxCollider>();
-    box.size = size;
+    box.size = shape.size;
     box.isTrigger = true;
     auto& sensor = o.AddComponent<DetectObstruction>();
-    sensor.ObjectTagName = tag;
+    sensor.ObjectTagName = shape.tag;
+    sensor.ObjectTagName2 = shape.tag2;
+    sensor.CheckPV = shape.checkPV;
     return sensor;
+}
+
+DetectObstruction& BoxSensor(sc::Scene& scene, const std::string& name, sc::Transform* parent, sc::Vec3 position,
+                             sc::Vec3 size, const std::string& tag) {
+    return BoxSensor(scene, name, parent, SensorShape{.center = position, .size = size, .tag = tag, .tag2 = "", .checkPV = false});
 }
 
 }  // namespace game::content

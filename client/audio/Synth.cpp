@@ -1,11 +1,12 @@
 #include "client/audio/Synth.h"
 
+#include "platform/core/DataReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 
-#include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 
@@ -60,60 +61,27 @@ SynthSound Synthesize(const SynthParams& p, int rate) {
 
 std::map<std::string, SynthParams> ParseSynth(const std::string& text, const std::string& source, sc::Log& log) {
     std::map<std::string, SynthParams> out;
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        log.Error(source + ": not a JSON object; no sounds are synthesised");
-        return out;
-    }
-    if (!doc.contains("synth")) return out;
-    const auto& table = doc["synth"];
-    if (!table.is_object()) {
-        log.Error(source + ": synth: must be an object of clip descriptions; none synthesised");
-        return out;
-    }
-    static const char* kWaves[] = {"sine", "square", "saw", "triangle", "noise"};
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        const std::string where = source + ": synth." + it.key();
-        if (!it->is_object()) {
-            log.Warning(where + ": must be an object; skipped");
-            continue;
-        }
+    sc::DataReader doc = sc::DataReader::Parse(text, source, log, "no sounds are synthesised");
+    if (!doc.ok()) return out;
+    for (auto& [name, e] : doc.Members("synth")) {
+        if (!e.ExpectObject()) continue;
         SynthParams p;
-        for (auto f = it->begin(); f != it->end(); ++f) {
-            const std::string& k = f.key();
-            auto num = [&](float& dst, float lo, float hi) {
-                if (!f->is_number() || f->get<double>() < lo || f->get<double>() > hi) {
-                    log.Warning(where + "." + k + ": must be a number in [" + std::to_string(lo) + ", " +
-                                std::to_string(hi) + "]; default kept");
-                    return;
-                }
-                dst = f->get<float>();
-            };
-            if (k == "wave") {
-                std::string w = f->is_string() ? f->get<std::string>() : "";
-                if (std::find(std::begin(kWaves), std::end(kWaves), w) == std::end(kWaves))
-                    log.Warning(where + ".wave: must be sine, square, saw, triangle or noise; sine kept");
-                else
-                    p.wave = w;
-            } else if (k == "freq") num(p.freq, 1, 20000);
-            else if (k == "freqEnd") num(p.freqEnd, 1, 20000);
-            else if (k == "attack") num(p.attack, 0, 10);
-            else if (k == "decay") num(p.decay, 0, 60);
-            else if (k == "length") num(p.length, 0.01f, 30);
-            else if (k == "gap") num(p.gap, 0, 10);
-            else if (k == "noise") num(p.noise, 0, 1);
-            else if (k == "lowpass") num(p.lowpass, 0, 0.99f);
-            else if (k == "volume") num(p.volume, 0, 1);
-            else if (k == "tremolo") num(p.tremolo, 0, 100);
-            else if (k == "repeat") {
-                float r = 1;
-                num(r, 1, 16);
-                p.repeat = int(r);
-            } else
-                log.Warning(where + "." + k + ": unknown field; ignored");
-        }
-        out[it.key()] = p;
+        e.ReadChoice("wave", p.wave, {"sine", "square", "saw", "triangle", "noise"});
+        e.Read("freq", p.freq, sc::Optional, {1, 20000});
+        e.Read("freqEnd", p.freqEnd, sc::Optional, {1, 20000});
+        e.Read("attack", p.attack, sc::Optional, {0, 10});
+        e.Read("decay", p.decay, sc::Optional, {0, 60});
+        e.Read("length", p.length, sc::Optional, {0.01, 30});
+        e.Read("gap", p.gap, sc::Optional, {0, 10});
+        e.Read("noise", p.noise, sc::Optional, {0, 1});
+        e.Read("lowpass", p.lowpass, sc::Optional, {0, 0.99});
+        e.Read("volume", p.volume, sc::Optional, {0, 1});
+        e.Read("tremolo", p.tremolo, sc::Optional, {0, 100});
+        e.Read("repeat", p.repeat, sc::Optional, {1, 16});
+        e.WarnUnknownKeys();
+        if (!e.skipped()) out[name] = p;
     }
+    // The rest of the file is the scene's sound table, read by the scene.
     return out;
 }
 

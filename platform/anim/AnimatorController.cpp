@@ -1,16 +1,11 @@
 #include "platform/anim/AnimatorController.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/core/DataReader.h"
 #include "platform/core/Log.h"
 
 namespace sc {
-
-using nlohmann::json;
 
 const char* ToString(AnimatorParameterType t) {
     switch (t) {
@@ -92,7 +87,7 @@ bool AnimatorController::Validate(Log& log) const {
     return ok;
 }
 
-// ---- JSON ----
+// ---- data ----
 
 namespace {
 
@@ -115,148 +110,104 @@ bool ParseMode(const std::string& s, AnimatorConditionMode& out) {
     return false;
 }
 
-// Typed reads that leave `out` alone when the key is absent and report a wrong type.
-template <class T>
-bool Read(const json& obj, const char* key, T& out, std::string& err) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return true;
-    try {
-        out = it->get<T>();
-        return true;
-    } catch (const json::exception&) {
-        err = std::string("field \"") + key + "\" has the wrong type";
-        return false;
-    }
-}
+const Range kSeconds{0, 3600};
 
 }  // namespace
 
-std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string_view text, Log& log) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        log.Error("AnimatorController: the text is not a JSON object");
+std::shared_ptr<AnimatorController> AnimatorController::FromData(DataReader& doc) {
+    if (!doc.ok()) return nullptr;
+    if (!doc.IsObject()) {
+        doc.Error("must be an object (a state machine); none is made");
         return nullptr;
     }
     auto c = std::make_shared<AnimatorController>();
-    std::string err;
-    Read(doc, "name", c->name, err);
-    auto bad = [&](const std::string& where) {
-        log.Error("AnimatorController '" + c->name + "': skipped " + where + ": " + err);
-        err.clear();
-    };
+    doc.Read("name", c->name, Optional, true);
 
-    if (auto it = doc.find("parameters"); it != doc.end() && it->is_array()) {
-        for (size_t i = 0; i < it->size(); ++i) {
-            const json& p = (*it)[i];
-            AnimatorParameterDef def;
-            std::string type = "float";
-            if (!p.is_object()) { err = "not an object"; bad("parameter " + std::to_string(i)); continue; }
-            if (auto d = p.find("default"); d != p.end() && d->is_boolean()) {
-                def.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
-            } else if (!Read(p, "default", def.defaultValue, err)) {
-                bad("parameter " + std::to_string(i));
-                continue;
-            }
-            if (!Read(p, "name", def.name, err) || !Read(p, "type", type, err)) {
-                bad("parameter " + std::to_string(i));
-                continue;
-            }
-            if (def.name.empty()) { err = "no name"; bad("parameter " + std::to_string(i)); continue; }
-            if (!ParseType(type, def.type)) {
-                err = "unknown type \"" + type + "\"";
-                bad("parameter \"" + def.name + "\"");
-                continue;
-            }
-            c->parameters.push_back(std::move(def));
+    for (DataReader& p : doc.List("parameters")) {
+        if (!p.ExpectObject()) continue;
+        AnimatorParameterDef def;
+        std::string type = "float";
+        p.Read("name", def.name, Required);
+        p.ReadChoice("type", type, {"float", "int", "bool", "trigger"}, Checked);
+        if (p.KindOf("default") == DataReader::Kind::Bool) {
+            bool on = false;
+            p.Read("default", on, Checked);
+            def.defaultValue = on ? 1.0f : 0.0f;
+        } else {
+            p.Read("default", def.defaultValue, Checked);
         }
+        if (p.skipped()) continue;
+        ParseType(type, def.type);
+        c->parameters.push_back(std::move(def));
     }
 
-    auto layersIt = doc.find("layers");
-    if (layersIt == doc.end() || !layersIt->is_array()) {
-        log.Error("AnimatorController '" + c->name + "': no \"layers\" array");
-        return nullptr;
-    }
-    for (size_t li = 0; li < layersIt->size(); ++li) {
-        const json& l = (*layersIt)[li];
-        std::string where = "layer " + std::to_string(li);
-        if (!l.is_object()) { err = "not an object"; bad(where); continue; }
+    std::vector<DataReader> layers = doc.List("layers", Required);
+    if (doc.skipped()) return nullptr;
+    for (size_t li = 0; li < layers.size(); ++li) {
+        DataReader& l = layers[li];
+        if (!l.ExpectObject()) continue;
         AnimatorLayerDef layer;
         layer.name = "Layer " + std::to_string(li);
-        if (!Read(l, "name", layer.name, err) || !Read(l, "weight", layer.defaultWeight, err) ||
-            !Read(l, "default", layer.defaultState, err)) {
-            bad(where);
-            continue;
+        l.Read("name", layer.name, Checked);
+        l.Read("weight", layer.defaultWeight, Checked, {0, 1});
+        l.Read("default", layer.defaultState, Checked, true);
+        if (l.skipped()) continue;
+        for (DataReader& st : l.List("states")) {
+            if (!st.ExpectObject()) continue;
+            AnimatorStateDef def;
+            st.Read("name", def.name, Required);
+            st.Read("length", def.length, Checked, kSeconds);
+            st.Read("loop", def.loop, Checked);
+            st.Read("next", def.next, Checked, true);
+            st.Read("nextFade", def.nextFade, Checked, kSeconds);
+            st.Read("speed", def.speed, Checked, {-100, 100});
+            if (!st.skipped()) layer.states.push_back(std::move(def));
         }
-        if (auto it = l.find("states"); it != l.end() && it->is_array()) {
-            for (size_t si = 0; si < it->size(); ++si) {
-                const json& s = (*it)[si];
-                std::string swhere = "state " + std::to_string(si) + " of layer \"" + layer.name + "\"";
-                if (!s.is_object()) { err = "not an object"; bad(swhere); continue; }
-                AnimatorStateDef st;
-                if (!Read(s, "name", st.name, err) || !Read(s, "length", st.length, err) ||
-                    !Read(s, "loop", st.loop, err) || !Read(s, "next", st.next, err) ||
-                    !Read(s, "nextFade", st.nextFade, err) || !Read(s, "speed", st.speed, err)) {
-                    bad(swhere);
+        for (DataReader& t : l.List("transitions")) {
+            if (!t.ExpectObject()) continue;
+            AnimatorTransitionDef tr;
+            t.Read("from", tr.from, Required);
+            t.Read("to", tr.to, Required);
+            t.Read("duration", tr.duration, Checked, kSeconds);
+            t.Read("fixed", tr.fixedDuration, Checked);
+            t.Read("offset", tr.offset, Checked, {0, 1});
+            if (t.Has("exitTime")) tr.hasExitTime = t.Read("exitTime", tr.exitTime, Required, {0, 1000});
+            bool conditionsOk = true;
+            for (DataReader& cj : t.List("conditions")) {
+                AnimatorCondition cond;
+                std::string mode = "if";
+                if (!cj.ExpectObject()) { conditionsOk = false; continue; }
+                cj.Read("parameter", cond.parameter, Required);
+                cj.ReadChoice("mode", mode, {"if", "ifnot", "greater", "less", "equals", "notequal"}, Checked);
+                cj.Read("threshold", cond.threshold, Checked);
+                // A transition without one of its conditions would fire when it should not.
+                if (cj.skipped() || !ParseMode(mode, cond.mode)) {
+                    conditionsOk = false;
                     continue;
                 }
-                if (st.name.empty()) { err = "no name"; bad(swhere); continue; }
-                layer.states.push_back(std::move(st));
+                tr.conditions.push_back(std::move(cond));
             }
-        }
-        if (auto it = l.find("transitions"); it != l.end() && it->is_array()) {
-            for (size_t ti = 0; ti < it->size(); ++ti) {
-                const json& t = (*it)[ti];
-                std::string twhere = "transition " + std::to_string(ti) + " of layer \"" + layer.name + "\"";
-                if (!t.is_object()) { err = "not an object"; bad(twhere); continue; }
-                AnimatorTransitionDef tr;
-                if (!Read(t, "from", tr.from, err) || !Read(t, "to", tr.to, err) ||
-                    !Read(t, "duration", tr.duration, err) || !Read(t, "fixed", tr.fixedDuration, err) ||
-                    !Read(t, "offset", tr.offset, err)) {
-                    bad(twhere);
-                    continue;
-                }
-                if (t.contains("exitTime")) {
-                    tr.hasExitTime = true;
-                    if (!Read(t, "exitTime", tr.exitTime, err)) { bad(twhere); continue; }
-                }
-                bool condOk = true;
-                if (auto ci = t.find("conditions"); ci != t.end() && ci->is_array()) {
-                    for (auto& cj : *ci) {
-                        AnimatorCondition cond;
-                        std::string mode = "if";
-                        if (!cj.is_object() || !Read(cj, "parameter", cond.parameter, err) ||
-                            !Read(cj, "mode", mode, err) || !Read(cj, "threshold", cond.threshold, err)) {
-                            if (err.empty()) err = "a condition is not an object";
-                            condOk = false;
-                            break;
-                        }
-                        if (!ParseMode(mode, cond.mode)) {
-                            err = "unknown condition mode \"" + mode + "\"";
-                            condOk = false;
-                            break;
-                        }
-                        tr.conditions.push_back(std::move(cond));
-                    }
-                }
-                if (!condOk) { bad(twhere); continue; }
-                layer.transitions.push_back(std::move(tr));
-            }
+            if (t.skipped() || !conditionsOk) continue;
+            layer.transitions.push_back(std::move(tr));
         }
         c->layers.push_back(std::move(layer));
     }
-    c->Validate(log);
+    c->Validate(doc.log());
+    return c;
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string_view text, Log& log) {
+    DataReader doc = DataReader::Parse(text, "AnimatorController", log, "no state machine is made");
+    auto c = FromData(doc);
+    doc.WarnUnknownKeys();
     return c;
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::FromJsonFile(const std::string& path, Log& log) {
-    std::ifstream in(path);
-    if (!in) {
-        log.Error("AnimatorController: cannot open \"" + path + "\"");
-        return nullptr;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return FromJson(ss.str(), log);
+    DataReader doc = DataReader::Open(path, log, "no state machine is made");
+    auto c = FromData(doc);
+    doc.WarnUnknownKeys();
+    return c;
 }
 
 }  // namespace sc

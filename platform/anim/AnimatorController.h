@@ -17,6 +17,7 @@
 
 namespace sc {
 
+class DataReader;
 class Log;
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
@@ -124,6 +125,11 @@ public:
     /// types: "float", "int", "bool", "trigger". A malformed document gives nullptr and an
     /// error line; entries with bad fields are skipped with an error line naming them.
     static std::shared_ptr<AnimatorController> FromJson(std::string_view text, Log& log);
+    /// Reads a state machine where `doc` stands (a file, or a part of one such as a
+    /// template's "animators.LeanCamera"); each bad entry is one line naming its path and is
+    /// left out. Null when `doc` is no object or has no "layers". Unknown keys are reported
+    /// by whoever owns the document (WarnUnknownKeys).
+    static std::shared_ptr<AnimatorController> FromData(DataReader& doc);
     static std::shared_ptr<AnimatorController> FromJsonFile(const std::string& path, Log& log);
 };
 

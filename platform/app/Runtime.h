@@ -93,7 +93,7 @@ private:
     Random random_;
     Log log_;
     Config config_;
-    Templates templates_;
+    Templates templates_{log_};
     std::unique_ptr<Prefs> prefs_;
     std::vector<ServiceEntry> services_;
     std::vector<SceneEntry> scenes_;

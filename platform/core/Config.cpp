@@ -1,9 +1,8 @@
 #include "platform/core/Config.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/DataReader.h"
 #include "platform/core/Log.h"
 
 namespace sc {
@@ -41,34 +40,47 @@ Config& Config::operator=(const Config& o) {
 }
 
 bool Config::LoadFile(const std::string& path, Log& log) {
-    std::ifstream in(path);
-    if (!in) {
-        log.Error("config: cannot open '" + path + "'");
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return LoadText(ss.str(), log);
+    DataReader doc = DataReader::Open(path, log, "keeping the previous configuration");
+    return Take(doc, log, "keeping the previous configuration");
 }
 
 bool Config::LoadText(const std::string& text, Log& log) {
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        log.Error("config: not a JSON object; keeping the previous configuration");
-        return false;
-    }
-    impl_->root = std::move(parsed);
-    return true;
+    DataReader doc = DataReader::Parse(text, "config", log, "keeping the previous configuration");
+    return Take(doc, log, "keeping the previous configuration");
 }
 
 bool Config::Merge(const std::string& text, Log& log) {
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        log.Error("config: overlay is not a JSON object; ignored");
+    DataReader doc = DataReader::Parse(text, "config overlay", log, "ignored");
+    if (!doc.ok()) return false;
+    if (!doc.IsObject()) {
+        log.Error(doc.source() + ": not a JSON object; ignored");
         return false;
     }
-    impl_->root.merge_patch(parsed);
+    impl_->root.merge_patch(doc.value());
     return true;
+}
+
+bool Config::Take(const DataReader& doc, Log& log, const std::string& otherwise) {
+    if (!doc.ok()) return false;
+    if (!doc.IsObject()) {
+        log.Error(doc.source() + ": not a JSON object; " + otherwise);
+        return false;
+    }
+    impl_->root = doc.value();
+    return true;
+}
+
+std::vector<std::string> Config::Keys(const std::string& key) const {
+    std::vector<std::string> out;
+    const json* v = impl_->Find(key);
+    if (v && v->is_object())
+        for (auto it = v->begin(); it != v->end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+DataReader Config::Read(const std::string& key, Log& log) const {
+    const json* v = impl_->Find(key);
+    return DataReader::FromJson(v ? *v : json::object(), "config", key, log);
 }
 
 bool Config::Has(const std::string& key) const { return impl_->Find(key) != nullptr; }

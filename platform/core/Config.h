@@ -2,11 +2,13 @@
 // Read-only configuration from a JSON file: application ids, region endpoints, ad account,
 // outside links. Keys are dotted paths ("net.regions.eu.port").
 #include <string>
+#include <vector>
 
 #include <memory>
 
 namespace sc {
 
+class DataReader;
 class Log;
 
 class Config {
@@ -31,10 +33,16 @@ public:
     /// The raw JSON text of a value (an object or array), "" when absent; "" as the key
     /// gives the whole document.
     std::string GetJson(const std::string& key) const;
+    /// The keys of the object at `key`, in name order; none when it is absent or no object.
+    std::vector<std::string> Keys(const std::string& key) const;
+    /// A data reader on the value at `key` (an empty object when absent), whose log lines
+    /// say "config: <key>.<field>".
+    DataReader Read(const std::string& key, Log& log) const;
     /// Sets a scalar from text (a flag override): numbers and true/false keep their type.
     void Set(const std::string& key, const std::string& value);
 
 private:
+    bool Take(const DataReader& doc, Log& log, const std::string& otherwise);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

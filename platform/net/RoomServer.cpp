@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "platform/core/Config.h"
@@ -24,15 +23,11 @@ void RoomServerSettings::AddSenderRules(const TypeInfo& type) {
 
 RoomServerSettings RoomServerSettings::FromConfig(const Config& config, Log* log) {
     RoomServerSettings s;
-    auto apps = nlohmann::json::parse(config.GetJson("net.applications"), nullptr, false);
-    if (apps.is_object())
-        for (auto& [name, id] : apps.items())
-            if (id.is_string() && !id.get<std::string>().empty()) s.applicationIds.push_back(id.get<std::string>());
-    auto regions = nlohmann::json::parse(config.GetJson("net.regions"), nullptr, false);
-    if (regions.is_object() && !regions.empty()) {
-        s.regions.clear();
-        for (auto& [name, endpoint] : regions.items()) s.regions.push_back(name);
+    for (const std::string& name : config.Keys("net.applications")) {
+        const std::string id = config.GetString("net.applications." + name);
+        if (!id.empty()) s.applicationIds.push_back(id);
     }
+    if (std::vector<std::string> regions = config.Keys("net.regions"); !regions.empty()) s.regions = regions;
     s.maxPeers = config.GetInt("net.server.maxPeers", config.GetInt("net.server.maxConnections", s.maxPeers));
     s.maxRooms = config.GetInt("net.server.maxRooms", s.maxRooms);
     s.helloTimeout = config.GetFloat("net.server.helloTimeout", static_cast<float>(s.helloTimeout));
@@ -44,17 +39,15 @@ RoomServerSettings RoomServerSettings::FromConfig(const Config& config, Log* log
     s.maxBufferedBytes = static_cast<size_t>(
         config.GetInt("net.server.maxBufferedBytes", static_cast<int>(s.maxBufferedBytes)));
     s.maxObjectsPerRoom = config.GetInt("net.server.maxObjectsPerRoom", s.maxObjectsPerRoom);
-    auto senders = nlohmann::json::parse(config.GetJson("net.server.rpcSenders"), nullptr, false);
-    if (senders.is_object())
-        for (auto& [name, rule] : senders.items()) {
-            const std::string r = rule.is_string() ? rule.get<std::string>() : std::string();
-            if (r == "host") s.rpcSenders[name] = RpcSender::Host;
-            else if (r == "owner") s.rpcSenders[name] = RpcSender::Owner;
-            else if (r == "anyone") s.rpcSenders[name] = RpcSender::Anyone;
-            else if (log)
-                log->Warning("net.server.rpcSenders." + name + ": '" + rule.dump() +
-                             "' is not a sender rule; give \"host\", \"owner\" or \"anyone\"");
-        }
+    for (const std::string& name : config.Keys("net.server.rpcSenders")) {
+        const std::string r = config.GetString("net.server.rpcSenders." + name);
+        if (r == "host") s.rpcSenders[name] = RpcSender::Host;
+        else if (r == "owner") s.rpcSenders[name] = RpcSender::Owner;
+        else if (r == "anyone") s.rpcSenders[name] = RpcSender::Anyone;
+        else if (log)
+            log->Warning("net.server.rpcSenders." + name + ": '" + r +
+                         "' is not a sender rule; give \"host\", \"owner\" or \"anyone\"");
+    }
     return s;
 }
 

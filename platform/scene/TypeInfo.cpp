@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/DataReader.h"
+#include "platform/core/Log.h"
+
 namespace sc {
 
 const char* ToString(ValueType t) {
@@ -52,6 +55,63 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     for (const auto& f : fields_)
         if (f.name == name) return &f;
     return nullptr;
+}
+
+namespace {
+
+// Whether a data value of kind `k` can be a value of a field of type `type`.
+bool KindFits(const std::string& type, DataReader::Kind k) {
+    using K = DataReader::Kind;
+    if (type == "bool") return k == K::Bool;
+    if (type == "int") return k == K::Int;
+    if (type == "float") return k == K::Int || k == K::Float;
+    if (type == "string") return k == K::String;
+    if (type == "Vec2" || type == "Vec3" || type == "Quat" || type == "Color") return k == K::List;
+    return k == K::String || k == K::Int || k == K::Float || k == K::Bool;
+}
+
+}  // namespace
+
+FieldValues ReadFieldValues(DataReader& r, const TypeInfo& type,
+                            const std::function<std::optional<Range>(const FieldInfo&)>& limit) {
+    FieldValues out;
+    for (const std::string& name : r.Keys()) {
+        const FieldInfo* f = type.FindField(name);
+        if (!f) {
+            r.Error(name, "is not a field of " + type.name() + "; ignored");
+            continue;
+        }
+        if (f->readOnly) {
+            r.Error(name, "is a read-only field of " + type.name() + "; ignored");
+            continue;
+        }
+        std::optional<std::string> text = KindFits(f->type, r.KindOf(name)) ? r.Text(name) : std::nullopt;
+        if (!text) {
+            r.Error(name, "is not a valid " + f->type + " value; the default is kept");
+            continue;
+        }
+        std::optional<Range> range = f->range;
+        if (limit)
+            if (auto l = limit(*f)) range = l;
+        if (range) {
+            float v = 0;
+            if (!detail::ParseField(*text, v) || !range->Contains(v)) {
+                r.Error(name, "must be " + range->Describe() + "; the default is kept");
+                continue;
+            }
+        }
+        if (f->parses && !f->parses(*text)) {
+            r.Error(name, "is not a valid " + f->type + " value; the default is kept");
+            continue;
+        }
+        out.entries.push_back({f, *text, r.source() + ": " + (r.path().empty() ? name : r.path() + "." + name)});
+    }
+    return out;
+}
+
+void FieldValues::ApplyTo(Component& c, Log& log) const {
+    for (const Entry& e : entries)
+        if (!e.field->set(c, e.text)) log.Error(e.where + ": is not a valid " + e.field->type + " value; the default is kept");
 }
 
 namespace detail {

@@ -14,20 +14,31 @@
 //       }
 //   };
 //
-// Nothing outside the table can be called by name.
+// Nothing outside the table can be called by name. A numeric field may carry a range
+// (`t.field("radius", &Mine::radius, sc::Range::Above(0))`), and a field of a type this
+// layer does not know (key codes, layer masks, enumerations) brings its own text form:
+//
+//   t.field("key", &Door::key, "KeyCode", ParseKeyCodeField, FormatKeyCodeField);
+//
+// Data files set fields through ReadFieldValues: every problem is one line naming the
+// file, the path and the field.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Range.h"
 #include "platform/scene/Value.h"
 
 namespace sc {
 
 class Component;
+class DataReader;
+class Log;
 
 /// Who may send a remote call to a handler, declared with its registration
 /// (TypeBuilder::rpc). Each receiving peer checks it where the call is dispatched and drops
@@ -54,8 +65,16 @@ struct FieldInfo {
     std::string name;
     std::string type;  // "bool", "int", "float", "string", "Vec2", "Vec3", "Quat", "Color", ...
     std::function<std::string(const Component&)> get;
-    /// Parses text into the field; false (field unchanged) when the text does not parse.
+    /// Parses text into the field; false (field unchanged) when the text does not parse
+    /// or lies outside `range`.
     std::function<bool(Component&, const std::string&)> set;
+    /// Bounds of a numeric field.
+    std::optional<Range> range;
+    /// Shown, never set (set() always refuses).
+    bool readOnly = false;
+    /// Whether text is a value of this field, without an instance; empty for fields behind
+    /// accessors (known only when set).
+    std::function<bool(const std::string&)> parses;
 };
 
 class TypeInfo {
@@ -135,17 +154,49 @@ public:
     template <class U, class F>
         requires std::is_base_of_v<U, T>
     TypeBuilder& field(std::string name, F U::*member) {
+        return field(std::move(name), member, detail::FieldTypeName(static_cast<const F*>(nullptr)),
+                     [](const std::string& s, F& out) { return detail::ParseField(s, out); },
+                     [](const F& v) { return detail::FormatField(v); });
+    }
+    /// A numeric field (int, float) that set() keeps within `range`.
+    template <class U, class F>
+        requires(std::is_base_of_v<U, T> && std::is_arithmetic_v<F> && !std::is_same_v<F, bool>)
+    TypeBuilder& field(std::string name, F U::*member, Range range) {
+        field(std::move(name), member);
+        FieldInfo& f = info_.fields_.back();
+        f.range = range;
+        auto parses = f.parses;
+        f.parses = [parses, range](const std::string& s) {
+            F v{};
+            return parses(s) && detail::ParseField(s, v) && range.Contains(static_cast<double>(v));
+        };
+        auto set = f.set;
+        f.set = [set, range](Component& c, const std::string& s) {
+            F v{};
+            if (!detail::ParseField(s, v) || !range.Contains(static_cast<double>(v))) return false;
+            return set(c, s);
+        };
+        return *this;
+    }
+    /// A field of a type with its own text form: `parse(text, out)` (false: not a value)
+    /// and `format(value)`; `type` names it in messages ("KeyCode", "LayerMask").
+    template <class U, class F, class P, class Fm>
+        requires(std::is_base_of_v<U, T> && std::is_invocable_r_v<bool, P, const std::string&, F&> &&
+                 std::is_invocable_r_v<std::string, Fm, const F&>)
+    TypeBuilder& field(std::string name, F U::*member, std::string type, P parse, Fm format) {
         FieldInfo f;
         f.name = std::move(name);
-        f.type = detail::FieldTypeName(static_cast<const F*>(nullptr));
-        f.get = [member](const Component& c) {
-            return detail::FormatField(static_cast<const T&>(c).*member);
-        };
-        f.set = [member](Component& c, const std::string& text) {
+        f.type = std::move(type);
+        f.get = [member, format](const Component& c) { return format(static_cast<const T&>(c).*member); };
+        f.set = [member, parse](Component& c, const std::string& text) {
             F v{};
-            if (!detail::ParseField(text, v)) return false;
+            if (!parse(text, v)) return false;
             static_cast<T&>(c).*member = std::move(v);
             return true;
+        };
+        f.parses = [parse](const std::string& text) {
+            F v{};
+            return static_cast<bool>(parse(text, v));
         };
         info_.fields_.push_back(std::move(f));
         return *this;
@@ -159,6 +210,7 @@ public:
         f.type = std::move(type);
         f.get = [get](const Component& c) { return get(static_cast<const T&>(c)); };
         f.set = [set](Component& c, const std::string& s) { return set ? set(static_cast<T&>(c), s) : false; };
+        f.readOnly = !set;
         info_.fields_.push_back(std::move(f));
         return *this;
     }
@@ -182,6 +234,28 @@ private:
 
     TypeInfo& info_;
 };
+
+/// Field values read from a data file and checked against one type, set on any number of
+/// instances of it (a template read once, built many times).
+struct FieldValues {
+    struct Entry {
+        const FieldInfo* field;
+        std::string text;
+        std::string where;  // "player.json: fields.Player.speed", for a late refusal
+    };
+    std::vector<Entry> entries;
+
+    /// Sets every value on `c`, which must be of the type they were read against. A value
+    /// the field refuses only when set (fields behind accessors) is one error line.
+    void ApplyTo(Component& c, Log& log) const;
+};
+
+/// Reads every member of the object `r` stands on as a field of `type`. A name that is no
+/// field of it, a value of the wrong kind, one that does not parse as the field's type or
+/// lies outside its range (or outside `limit(field)`, when given) is one error line and
+/// left out, so the instance keeps its default.
+FieldValues ReadFieldValues(DataReader& r, const TypeInfo& type,
+                            const std::function<std::optional<Range>(const FieldInfo&)>& limit = {});
 
 template <class T>
 TypeInfo BuildTypeInfo(const char* name) {

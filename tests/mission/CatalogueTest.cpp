@@ -69,6 +69,6 @@ TEST(ClassTable, BadFieldsAreLoggedAndKeepTheEntryInPlace) {
     EXPECT_EQ(table[2].Drone_Amount, 0);
     EXPECT_EQ(table[2].cost, "20G");
     EXPECT_TRUE(log.Contains("GunIndex", sc::LogLevel::Error));
-    EXPECT_TRUE(log.Contains("entry 1", sc::LogLevel::Error));
+    EXPECT_TRUE(log.Contains("classes.json: classes[1]: must be an object", sc::LogLevel::Error));
     EXPECT_TRUE(ParseClassTable("[]", log).empty());
 }

@@ -1,14 +1,15 @@
 #pragma once
-// Devices joined by an in-process hub, each with a small mission scene: the controller
-// with its boards and finish screen, nine empty maps, start positions, a start zone and a
-// local player. Stepped together at a fixed frame time and seed.
+// Devices joined by an in-process hub, each with a small mission scene built from the
+// shipped scene's pieces: the controller with its HUD and finish screen, the lobby with its
+// boards and start zone, a vehicle, nine empty maps and a local player. Stepped together
+// at a fixed frame time and seed.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "common/Layers.h"
-#include "content/Sensors.h"
+#include "content/MissionScene.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
@@ -38,45 +39,21 @@ struct Device {
     sc::Prefs& prefs() { return rt->prefs(); }
 };
 
+/// The mission scene's own pieces, with the lobby at the origin, a two-seat vehicle far
+/// off, nine empty maps and a class table of the tests' own.
 inline void BuildMiniMission(sc::Scene& s, Device& d) {
     layers::Setup(s);
     auto batch = s.BeginBatch();
-    sc::GameObject& mo = s.CreateObject("Manager");
-    mo.AddComponent<sc::NetView>();
-    Manager& m = mo.AddComponent<Manager>();
-    auto board = [&](const char* name) { return &s.CreateObject(name).AddComponent<sc::TextMesh>(); };
-    auto text = [&](const char* name) { return &s.CreateObject(name).AddComponent<sc::Text>(); };
-    m.playersReadytext = board("ReadyBoard");
-    m.mapText = board("MapBoard");
-    m.roomcodeText = board("CodeBoard");
-    m.serverText = board("ServerBoard");
-    m.modeText = board("ModeBoard");
-    m.serverText->text = "Server : ?";
-    m.LevelName = text("LevelName");
-    m.LevelFinishText = text("LevelFinishText");
-    m.MoneyEarned = text("MoneyEarned");
-    m.Kills = text("Kills");
-    m.Intel_Collected = text("Intel_Collected");
-    m.Mission_Complete = text("Mission_Complete");
-    m.ProgressBar = text("ProgressBar");
-    m.Ability1 = &s.CreateObject("Ability1").AddComponent<sc::Image>();
-    m.Ability2 = &s.CreateObject("Ability2").AddComponent<sc::Image>();
-    m.AdMoney = &s.CreateObject("AdMoney");
-    m.LevelFinishScreen = &s.CreateObject("LevelFinishScreen");
-    m.LevelFinishScreen->SetActive(false);
-    m.TruckGO = &s.CreateObject("Truck");
-    m.Truck = &m.TruckGO->AddComponent<sc::Animator>();
-    m.HelicopterGO = &s.CreateObject("Helicopter");
-    m.SunsetMaterial = std::make_shared<sc::Material>("Sunset");
-    m.NightMaterial = std::make_shared<sc::Material>("Night");
-    for (int i = 0; i < 9; ++i)
-        m.levels.push_back(&s.CreateObject("Map" + std::to_string(i)).AddComponent<LevelHolder>());
-    for (int i = 0; i < 2; ++i) {
-        sc::GameObject& seat = s.CreateObject("Seat" + std::to_string(i));
-        seat.transform().localPosition = {100.0f + 3 * i, 1, 0};
-        m.NewSpawns.push_back(&seat);
+    Manager& m = content::BuildController(s);
+    content::BuildLobby(s, m, {.origin = {0, 0, 0}, .startZoneCenter = {0, 1, -4}, .startZoneSize = {4, 2, 2}});
+    content::BuildVehicles(s, m, {.origin = {100, 0, 0}, .seats = {{0, 1, 0}, {3, 1, 0}}});
+    std::vector<content::MapData> maps(9);
+    for (size_t i = 0; i < maps.size(); ++i) {
+        maps[i].name = "Map" + std::to_string(i);
+        maps[i].source = "test map " + std::to_string(i);
     }
-    m.playersLobby = &content::BoxSensor(s, "StartZone", nullptr, {0, 1, -4}, {4, 2, 2}, "Player");
+    content::BuildMissionMaps(s, m, maps);
+    m.serverText->text = "Server : ?";
     m.classes = {
         ClassObject{.Name = "Grenadier", .GunIndex = 2, .Health = 120, .Grenade_Amount = 2},
         ClassObject{.Name = "Tech", .GunIndex = 4, .Health = 90, .EMP_Amount = 3},
@@ -84,6 +61,7 @@ inline void BuildMiniMission(sc::Scene& s, Device& d) {
         ClassObject{.Name = "Enforcer", .GunIndex = 9, .Grenade_Amount = 1, .Flashbang_Amount = 1,
                     .BreachCharge_Amount = 1},
     };
+    // The connection piece would join rooms and spawn bodies on its own; the tests do both.
     m.ssc = &s.CreateObject("ConnectionStatus").AddComponent<ConnectionStatus>();
     d.manager = &m;
     // The player's own start-up (registering, choosing the map) is left to each test.

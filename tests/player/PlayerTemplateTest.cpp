@@ -205,14 +205,14 @@ protected:
 TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
     struct Case { const char* file; const char* logged; };
     const Case cases[] = {
-        {"not json at all", "player.json: cannot read a JSON object"},
+        {"not json at all", "player.json: not a JSON object"},
         {R"({"fields": {"Player": {"vault_time": -1}}})", "fields.Player.vault_time: must be above"},
         {R"({"fields": {"Player": {"dragGround": -3}}})", "fields.Player.dragGround: must be at least"},
         {R"({"fields": {"Player": {"warp": 3}}})", "fields.Player.warp: is not a field of Player"},
         {R"({"fields": {"CapsuleCollider": {"height": "tall"}}})", "fields.CapsuleCollider.height: is not a valid float"},
         {R"({"fields": {"Player": {"AdrenalineSlowmo_Key": "Banana"}}})", "is not a valid KeyCode"},
         {R"({"fields": {"Ghost": {"speed": 1}}})", "fields.Ghost: is not a configurable part"},
-        {R"({"sensors": {"vault_obs": {"size": [0, 1, 1]}}})", "sensors.vault_obs.size: must be positive"},
+        {R"({"sensors": {"vault_obs": {"size": [0, 1, 1]}}})", "sensors.vault_obs.size: must be [x, y, z], each in (0"},
         {R"({"points": {"vaultposref": [0, 1]}})", "points.vaultposref: must be [x, y, z]"},
         {R"({"animators": {"LeanCamera": {"layers": 5}}})", "LeanCamera"},
     };

@@ -76,13 +76,13 @@ TEST_F(ControllerJson, MalformedDocumentsGiveNothingAndAnError) {
 TEST_F(ControllerJson, BadEntriesAreSkippedWithALineNamingThem) {
     struct Case { const char* json; const char* needle; };
     const Case cases[] = {
-        {R"({"parameters": [{"name": "Walk", "type": "vector"}], "layers": []})", "unknown type \"vector\""},
-        {R"({"parameters": [{"type": "bool"}], "layers": []})", "parameter 0"},
-        {R"({"layers": [{"states": [{"name": "A", "length": "long"}]}]})", "\"length\" has the wrong type"},
-        {R"({"layers": [{"states": [{"length": 1}]}]})", "no name"},
+        {R"({"parameters": [{"name": "Walk", "type": "vector"}], "layers": []})", "parameters[0].type"},
+        {R"({"parameters": [{"type": "bool"}], "layers": []})", "parameters[0].name: missing"},
+        {R"({"layers": [{"states": [{"name": "A", "length": "long"}]}]})", "layers[0].states[0].length"},
+        {R"({"layers": [{"states": [{"length": 1}]}]})", "layers[0].states[0].name: missing"},
         {R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "A",
-            "conditions": [{"parameter": "p", "mode": "sometimes"}]}]}]})", "unknown condition mode"},
-        {R"({"layers": ["Base"]})", "layer 0"},
+            "conditions": [{"parameter": "p", "mode": "sometimes"}]}]}]})", "conditions[0].mode"},
+        {R"({"layers": ["Base"]})", "layers[0]: must be an object"},
     };
     for (const Case& c : cases) {
         log.StartCapture();
