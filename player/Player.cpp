@@ -341,7 +341,7 @@ void Player::TakeDamage(int Damage) {
 bool Player::GunAiming() const {
     if (!currentGunScript || currentGunScript->destroyed()) return false;
     const sc::FieldInfo* aiming = currentGunScript->type().FindField("Aiming");
-    return aiming && aiming->get(*currentGunScript) == "true";
+    return aiming && aiming->get(*currentGunScript.get()) == "true";
 }
 
 bool Player::GunEnabledAndAiming() const { return currentGunScript && currentGunScript->enabled() && GunAiming(); }

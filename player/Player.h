@@ -16,6 +16,7 @@
 #include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Handle.h"
 
 namespace sc {
 class Animator;
@@ -129,7 +130,7 @@ public:
     sc::Rigidbody* rb = nullptr;
     FirstPersonController* rbfps = nullptr;
     /// Configured: the presentation on the body and the body's network identity.
-    PlayerGFX* playerGFX = nullptr;
+    sc::Handle<PlayerGFX> playerGFX;
     sc::NetView* pv = nullptr;
     /// Configured: the camera's pitch pivot (its Euler x feeds the third-person chest).
     sc::Transform* CamRotation = nullptr;
@@ -153,10 +154,11 @@ public:
     // ---- gadgets and the gun ----
     bool IsAction = false;
     bool IsDroning = false;
+    bool IsUsingNightVision = false;
     /// The drawn gun's object and component, set by the gun when it starts. The gun lists
     /// its `Aiming` flag among its fields.
-    sc::GameObject* currentGun = nullptr;
-    sc::Component* currentGunScript = nullptr;
+    sc::Handle<sc::GameObject> currentGun;
+    sc::Handle<sc::Component> currentGunScript;
     sc::GameObject* Gadgets = nullptr;  // the first-person gadget rig
     sc::Animator* GadgetsAnim = nullptr;
     std::vector<sc::GameObject*> GadgetsInAnimation;

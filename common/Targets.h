@@ -1,0 +1,77 @@
+#pragma once
+// What a shot can reach, as small interfaces: the gun calls them on whatever it hits, and
+// the guards, cameras, mines, mini-cameras, decoys, props and walls implement them. A hit
+// object that implements none is simply not affected.
+#include "platform/core/Math.h"
+#include "platform/scene/GameObject.h"
+
+namespace game {
+
+/// A guard's health: takes damage from a shot or blast.
+class EnemyDamage {
+public:
+    virtual ~EnemyDamage() = default;
+    virtual void GetDamage(float damage) = 0;
+};
+
+/// A guard turning towards a firing gun.
+class LookTarget {
+public:
+    virtual ~LookTarget() = default;
+    virtual void LookAt(sc::Vec3 position) = 0;
+};
+
+/// A decoy: draws the guards' fire when shot.
+class ShotTarget {
+public:
+    virtual ~ShotTarget() = default;
+    virtual void GetShot(sc::Vec3 shooterPosition) = 0;
+};
+
+/// A prop: takes damage, settles and is destroyed.
+class PropDamage {
+public:
+    virtual ~PropDamage() = default;
+    virtual void GetDamage(float damage) = 0;
+};
+
+/// A wall or window that shatters.
+class Breakable {
+public:
+    virtual ~Breakable() = default;
+    virtual bool IsGlass() const = 0;
+    virtual void Fragment() = 0;
+};
+
+/// A security camera or a mine, switched off by a shot or an EMP.
+class Disableable {
+public:
+    virtual ~Disableable() = default;
+    virtual void Disable() = 0;
+};
+
+/// A thrown mini-camera, destroyed by a shot.
+class MinicamTarget {
+public:
+    virtual ~MinicamTarget() = default;
+    virtual void DestroyMinicam() = 0;
+};
+
+/// The first live component of `object` implementing I, or nullptr. For hits and events,
+/// not for per-frame lookups.
+template <class I>
+I* FindTarget(const sc::GameObject& object) {
+    for (auto& c : object.components())
+        if (auto* i = dynamic_cast<I*>(c.get()); i && !c->destroyed()) return i;
+    return nullptr;
+}
+
+/// As FindTarget, on the object and then its nearest ancestors.
+template <class I>
+I* FindTargetInParent(const sc::GameObject& object) {
+    for (const sc::Transform* t = &object.transform(); t; t = t->parent())
+        if (I* i = FindTarget<I>(t->gameObject())) return i;
+    return nullptr;
+}
+
+}  // namespace game
