@@ -1,9 +1,8 @@
 #pragma once
 // What a shot can reach, as small interfaces: the gun calls them on whatever it hits, and
 // the guards, cameras, mines, mini-cameras, decoys, props and walls implement them. A hit
-// object that implements none is simply not affected.
+// object that implements none is simply not affected. Found with GetComponent<I>().
 #include "platform/core/Math.h"
-#include "platform/scene/GameObject.h"
 
 namespace game {
 
@@ -56,22 +55,5 @@ public:
     virtual ~MinicamTarget() = default;
     virtual void DestroyMinicam() = 0;
 };
-
-/// The first live component of `object` implementing I, or nullptr. For hits and events,
-/// not for per-frame lookups.
-template <class I>
-I* FindTarget(const sc::GameObject& object) {
-    for (auto& c : object.components())
-        if (auto* i = dynamic_cast<I*>(c.get()); i && !c->destroyed()) return i;
-    return nullptr;
-}
-
-/// As FindTarget, on the object and then its nearest ancestors.
-template <class I>
-I* FindTargetInParent(const sc::GameObject& object) {
-    for (const sc::Transform* t = &object.transform(); t; t = t->parent())
-        if (I* i = FindTarget<I>(t->gameObject())) return i;
-    return nullptr;
-}
 
 }  // namespace game

@@ -314,7 +314,7 @@ void GunScript::Fire() {
         if (SoundCamshakeRadius* emit = soundEmit.get()) emit->SoundAlert(soundRange);
         if (DetectObstruction* sensor = detectEnemy.get()) {
             for (sc::GameObject* o : sensor->Objects())
-                if (auto* guard = FindTarget<LookTarget>(*o)) guard->LookAt(transform().position());
+                if (auto* guard = o->GetComponent<LookTarget>()) guard->LookAt(transform().position());
         }
     }
 }
@@ -348,19 +348,19 @@ void GunScript::Shoot() {
         if (tag == tags::EnemyCollider || tag == tags::EnemyHeadCollider) {
             Impact(true);
             const float damage = tag == tags::EnemyHeadCollider ? GunDamage * 5 : GunDamage;
-            if (auto* health = FindTargetInParent<EnemyDamage>(target)) health->GetDamage(damage);
+            if (auto* health = target.GetComponentInParent<EnemyDamage>()) health->GetDamage(damage);
         } else if (tag == tags::Wall) {
             Impact(false);
-            if (auto* decoy = FindTarget<ShotTarget>(target)) decoy->GetShot(transform().position());
+            if (auto* decoy = target.GetComponent<ShotTarget>()) decoy->GetShot(transform().position());
             // A prop whose collider sits on the prop itself takes the damage twice per ray.
-            if (auto* prop = FindTargetInParent<PropDamage>(target)) prop->GetDamage(GunDamage);
-            if (auto* prop = FindTarget<PropDamage>(target)) prop->GetDamage(GunDamage);
-            if (auto* wall = FindTargetInParent<Breakable>(target); wall && wall->IsGlass()) wall->Fragment();
+            if (auto* prop = target.GetComponentInParent<PropDamage>()) prop->GetDamage(GunDamage);
+            if (auto* prop = target.GetComponent<PropDamage>()) prop->GetDamage(GunDamage);
+            if (auto* wall = target.GetComponentInParent<Breakable>(); wall && wall->IsGlass()) wall->Fragment();
         }
         if (tag == tags::EnemyCam || tag == tags::Mine) {
-            if (auto* d = FindTarget<Disableable>(target)) d->Disable();
+            if (auto* d = target.GetComponent<Disableable>()) d->Disable();
         } else if (tag == tags::Minicam) {
-            if (auto* m = FindTarget<MinicamTarget>(target)) m->DestroyMinicam();
+            if (auto* m = target.GetComponent<MinicamTarget>()) m->DestroyMinicam();
         }
     }
     if (!IsShotgun) {
