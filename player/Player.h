@@ -166,6 +166,8 @@ public:
     // ---- gadgets and the gun ----
     bool IsAction = false;
     bool IsDroning = false;
+    /// Night vision is on: the gun aims into its night-vision pose instead of the sight.
+    bool IsUsingNightVision = false;
     /// The drawn gun's object and component, set by the gun when it starts.
     sc::Handle<sc::GameObject> currentGun;
     Ref<AimState> currentGunScript;

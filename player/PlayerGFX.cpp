@@ -21,6 +21,9 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
     Handle<msg::DownedRPC>(t, &PlayerGFX::DownedRPC);
     Handle<msg::ReviveRPC>(t, &PlayerGFX::ReviveRPC);
     Handle<msg::VaultRPC>(t, &PlayerGFX::VaultRPC);
+    Handle<msg::SetFireRateRPC>(t, &PlayerGFX::SetFireRateRPC);
+    Handle<msg::ReloadRPC>(t, &PlayerGFX::ReloadRPC);
+    t.method("FinishReload", &PlayerGFX::FinishReload);
 }
 
 void PlayerGFX::Start() {
@@ -58,6 +61,26 @@ void PlayerGFX::VaultRPC() {
         GFXAnim->SetLayerWeight(1, 0);
     }
     ScheduleCall("LayerBack", 1.0f);
+}
+
+void PlayerGFX::SetGunVariables(float FireRate, const std::string& gunsound) {
+    if (tarnelview) Send<msg::SetFireRateRPC>(*tarnelview, FireRate, gunsound);
+}
+
+void PlayerGFX::Reload() {
+    if (tarnelview) Send<msg::ReloadRPC>(*tarnelview);
+}
+
+void PlayerGFX::SetFireRateRPC(float FireRate, const std::string& gunsound) {
+    fireRate = FireRate;
+    gunSound = gunsound;
+}
+
+void PlayerGFX::ReloadRPC() {
+    Reloading = true;
+    IsShoot = false;
+    if (GFXAnim) GFXAnim->Play("Reload");
+    ScheduleCall("FinishReload", 1.0f);
 }
 
 void PlayerGFX::LayerBack() {

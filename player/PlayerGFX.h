@@ -37,6 +37,11 @@ public:
     sc::NetView* tarnelview = nullptr;
     bool Downed = false;
     bool IsShoot = false;
+    bool Reloading = false;
+    /// The owner's gun, as announced when it was created: seconds between shots and the
+    /// shot sound's name (under "Sounds/").
+    float fireRate = 0;
+    std::string gunSound;
 
     bool IsDowned() const override { return Downed; }
 
@@ -50,6 +55,13 @@ public:
     void DownedRPC();
     void ReviveRPC();
     void VaultRPC();
+    /// The owner's gun was created: tells every copy, late joiners included.
+    void SetGunVariables(float FireRate, const std::string& gunsound);
+    /// The owner started a magazine reload.
+    void Reload();
+    void SetFireRateRPC(float FireRate, const std::string& gunsound);
+    void ReloadRPC();
+    void FinishReload() { Reloading = false; }
 
     static void Reflect(sc::TypeBuilder<PlayerGFX>& t);
 };

@@ -1,0 +1,468 @@
+#include "weapons/GunScript.h"
+
+#include "common/DamageReceiver.h"
+#include "common/DetectObstruction.h"
+#include "common/Tags.h"
+#include "common/Targets.h"
+#include "enemies/SoundCamshakeRadius.h"
+#include "frontend/AudioManager.h"
+#include "frontend/CanvasHolder.h"
+#include "frontend/StoredKeys.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/camshake/CameraShaker.h"
+#include "platform/input/Input.h"
+#include "platform/net/NetClient.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Graphic.h"
+#include "player/FirstPersonController.h"
+#include "player/Player.h"
+#include "player/PlayerGFX.h"
+
+namespace game {
+namespace {
+
+constexpr float kBaseFov = 60;      // the aimed blend starts from this, not from initialFOV
+constexpr float kCrossFade = 0.1f;  // seconds
+constexpr float kRayLength = 500;   // metres
+constexpr int kShotgunPellets = 9;
+
+// Rifle sights by "CurrentScope": the object shown and its aimed field of view.
+struct Sight { sc::Handle<sc::GameObject> GunScript::*object; float fov; };
+constexpr Sight kSights[] = {
+    {&GunScript::ironSights, 50}, {&GunScript::scopeACOG_GO, 30},
+    {&GunScript::ScopeRDS_GO, 43}, {&GunScript::ScopeHOLO_GO, 37},
+};
+
+void Show(const sc::Handle<sc::GameObject>& o, bool on) {
+    if (sc::GameObject* g = o.get()) g->SetActive(on);
+}
+
+}  // namespace
+
+void GunScript::Reflect(sc::TypeBuilder<GunScript>& t) {
+    using G = GunScript;
+    t.field("IsShotgun", &G::IsShotgun)
+        .field("IsSniper", &G::IsSniper)
+        .field("IsSniperNormal", &G::IsSniperNormal)
+        .field("FireRate", &G::FireRate)
+        .field("fire_rate", &G::fire_rate)
+        .field("MagazineSize", &G::MagazineSize)
+        .field("currentammo", &G::currentammo)
+        .field("magazines", &G::magazines)
+        .field("default_magazines", &G::default_magazines)
+        .field("speeddivision", &G::speeddivision)
+        .field("IsShooting", &G::IsShooting)
+        .field("aimIndex", &G::aimIndex)
+        .field("reloadBullet", &G::reloadBullet)
+        .field("reload_first", &G::reload_first)
+        .field("GunSound", &G::GunSound)
+        .field("ReloadSound", &G::ReloadSound)
+        .field("ReloadNoAmmoLeftSound", &G::ReloadNoAmmoLeftSound)
+        .field("soundRange", &G::soundRange)
+        .field("GunDamage", &G::GunDamage)
+        .field("ReloadDuration", &G::ReloadDuration)
+        .field("ReloadFullDuration", &G::ReloadFullDuration)
+        .field("Reloading", &G::Reloading)
+        .field("SmokeMuzzleClient", &G::SmokeMuzzleClient)
+        .field("BulletImpact", &G::BulletImpact)
+        .field("BloodImpact", &G::BloodImpact)
+        .field("a", &G::a)
+        .field("b", &G::b)
+        .field("move_error", &G::move_error)
+        .field("hipfire_error", &G::hipfire_error)
+        .field("Recoil_Vertical_Max", &G::Recoil_Vertical_Max)
+        .field("Recoil_Vertical_Buildup", &G::Recoil_Vertical_Buildup)
+        .field("Recoil_Vertical_Refresh_Time", &G::Recoil_Vertical_Refresh_Time)
+        .field("Recoil_Horizontal_Max", &G::Recoil_Horizontal_Max)
+        .field("Recoil_Horizontal_Buildup", &G::Recoil_Horizontal_Buildup)
+        .field("Recoil_Horizontal_Refresh_Time", &G::Recoil_Horizontal_Refresh_Time)
+        .field("verticalRecoil", &G::verticalRecoil)
+        .field("horizontalRecoil", &G::horizontalRecoil)
+        .field("Shake", &G::Shake)
+        .field("Frequency", &G::Frequency)
+        .field("PlayShootAnimation", &G::PlayShootAnimation)
+        .field("Aiming", &G::Aiming)
+        .field("ADSpos", &G::ADSpos)
+        .field("inipos", &G::inipos)
+        .field("ADStime", &G::ADStime)
+        .field("t", &G::t)
+        .field("ADS_FOV", &G::ADS_FOV)
+        .field("initialFOV", &G::initialFOV)
+        .field("ADS_NV_FOV", &G::ADS_NV_FOV)
+        .field("ADS_NV_pos", &G::ADS_NV_pos)
+        .field("ADS_NV_rot", &G::ADS_NV_rot)
+        .field("SoundAlert_timer", &G::SoundAlert_timer)
+        .field("ImpactHit_Timer", &G::ImpactHit_Timer)
+        .field("disabled", &G::disabled)
+        .method("Holster", &G::Holster)
+        .method("CancelReload", &G::CancelReload)
+        .method("RefillAmmo", &G::RefillAmmo)
+        .method("SniperOpen", &G::SniperOpen)
+        .method("Reload", &G::Reload)
+        .method("ReloadFull", &G::ReloadFull)
+        .method("ShotgunReload", &G::ShotgunReload)
+        .method("ShotgunReloadFinish", &G::ShotgunReloadFinish);
+}
+
+// ---- creation and enabling ----
+
+void GunScript::Awake() {
+    anim = GetComponentInChildren<sc::Animator>(true);
+    player = GetComponentInParent<Player>();
+    rbfps = GetComponentInParent<FirstPersonController>();
+    rb = GetComponentInParent<sc::Rigidbody>();
+    if (Player* p = player.get()) {
+        p->currentGun = gameObject();
+        p->currentGunScript = this;
+    }
+    if (sc::Animator* an = anim.get()) an->Play("draw");
+    currentammo = MagazineSize;
+    default_magazines = magazines;
+    inipos = transform().localPosition;
+    inirot = transform().localRotation;
+    if (sc::Camera* c = cam.get()) initialFOV = c->fieldOfView;
+    soundEmit = GetComponent<SoundCamshakeRadius>();
+    a = b = 0.5f;
+    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasMag)) magazinesText = o->GetComponent<sc::Text>();
+    crosshair = scene().FindWithTag(tags::CanvasCrosshair);
+    if (IsSniperKind()) {
+        ScopeCanvas = scene().FindWithTag(tags::CanvasScope);
+        if (sc::GameObject* s = ScopeCanvas.get()) {
+            s->SetActive(false);
+            if (auto* image = s->GetComponent<sc::Graphic>()) image->color = sc::Color(0, 0, 0, 1);
+        }
+    }
+    if (Player* p = player.get()) {
+        if (PlayerGFX* gfx = p->playerGFX.get()) gfx->SetGunVariables(FireRate, GunSound);
+    }
+    if (IsRifle()) {
+        const int scope = Get(runtime().prefs(), keys::CurrentScope);
+        aimIndex = static_cast<float>(scope);
+        for (const Sight& s : kSights) Show(this->*s.object, false);
+        if (scope >= 0 && scope < 4) {
+            Show(this->*kSights[scope].object, true);
+            ADS_FOV = kSights[scope].fov;
+        }
+    }
+}
+
+void GunScript::OnEnable() {
+    anim = GetComponentInChildren<sc::Animator>(true);
+    if (disabled) {
+        if (sc::Animator* an = anim.get()) an->Play("draw2");
+    }
+}
+
+// ---- operations ----
+
+void GunScript::Holster() {
+    Aiming = false;
+    disabled = true;
+    if (sc::Animator* an = anim.get()) an->Play("holster");
+    CancelReload();
+}
+
+void GunScript::CancelReload() {
+    CancelScheduledCall("Reload");
+    CancelScheduledCall("ReloadFull");
+    Reloading = false;
+}
+
+void GunScript::Reload() {
+    Reloading = false;
+    magazines -= 1;
+    currentammo = MagazineSize + 1;  // the chambered cartridge stays
+}
+
+void GunScript::ReloadFull() {
+    Reloading = false;
+    magazines -= 1;
+    currentammo = MagazineSize;
+}
+
+void GunScript::ShotgunReload() {
+    reloadBullet = false;
+    magazines -= 1;
+    currentammo += 1;
+}
+
+void GunScript::ShotgunReloadFinish() { Reloading = false; }
+
+void GunScript::SniperOpen() {
+    for (auto& r : rend) if (sc::Renderer* x = r.get()) x->SetEnabled(false);
+    for (auto& r : rend2) if (sc::Renderer* x = r.get()) x->SetEnabled(false);
+    Show(ScopeCanvas, true);
+}
+
+void GunScript::SniperClose() {
+    for (auto& r : rend) if (sc::Renderer* x = r.get()) x->SetEnabled(true);
+    for (auto& r : rend2) if (sc::Renderer* x = r.get()) x->SetEnabled(true);
+    Show(ScopeCanvas, false);
+}
+
+bool GunScript::NightVision() const {
+    const Player* p = player.get();
+    return p && p->IsUsingNightVision;
+}
+
+bool GunScript::CanFireInState() const {
+    const sc::Animator* an = anim.get();
+    return an && !an->IsInState(0, "holster") && !an->IsInState(0, "draw") && !an->IsInState(0, "draw2");
+}
+
+// ---- the frame ----
+
+void GunScript::Update() {
+    sc::Rigidbody* body = rb.get();
+    sc::Animator* an = anim.get();
+    if (!body || !an) return;
+    const float dt = runtime().time().deltaTime();
+    const sc::Input& in = sc::Input::Of(runtime());
+    Player* p = player.get();
+    FirstPersonController* fps = rbfps.get();
+
+    // 1-3: walk animation, magazine text, horizontal velocity.
+    const sc::Vec3 v = body->velocity();
+    const bool grounded = fps && fps->m_IsGrounded;
+    an->SetBool("Walk", (v.magnitude() / speeddivision > 0.2f && grounded) || (p && p->RappelWalking));
+    if (sc::Text* text = magazinesText.get()) text->text = std::to_string(magazines);
+    newVel = sc::Vec3(v.x, 0, v.z);
+
+    // 4: countdowns; the kicks decay until they reach zero, without a clamp.
+    fire_rate -= dt;
+    if (horizontalRecoil > 0) horizontalRecoil -= dt * Recoil_Horizontal_Refresh_Time;
+    if (verticalRecoil > 0) verticalRecoil -= dt * Recoil_Vertical_Refresh_Time;
+
+    // 5: fire.
+    if (fire_rate < 0 && in.GetButton("Fire1") && currentammo > 0 && (!Reloading || IsShotgun) && CanFireInState())
+        Fire();
+
+    // 6: rate limits and the presentation's firing flag.
+    SoundAlert_timer -= dt;
+    ImpactHit_Timer -= dt;
+    IsShooting = fire_rate >= -0.1f;
+
+    // 7: the reticle dot of a rifle's sight follows last frame's blend.
+    if (IsRifle()) {
+        an->SetFloat("Sights", aimIndex);
+        if (CanvasHolder* holder = canvasHolder.get()) {
+            if (t >= 0.7f) holder->EnableDot(static_cast<int>(aimIndex));
+            else holder->DisableDot();
+        }
+    }
+    // 8: a sniper's overlay closes once the gun is neither aimed nor shown.
+    if (IsSniperKind() && !Aiming && !rend2.empty()) {
+        const sc::Renderer* first = rend2.front().get();
+        if (first && !first->enabled()) SniperClose();
+    }
+    // 9: aim toggle.
+    if (in.GetButtonDown("Fire2") && !Reloading) {
+        Aiming = !Aiming;
+        if (Aiming && !NightVision()) {
+            an->Play("Aim");
+            if (IsSniperKind()) ScheduleCall("SniperOpen", ADStime * 0.5f);
+        }
+    }
+    // 10: the aim blend.
+    AimBlend();
+    // 11: reloads.
+    if (IsShotgun || IsSniper) CartridgeReload();
+    else MagazineReload();
+}
+
+void GunScript::Fire() {
+    sc::Animator& an = *anim.get();
+    CancelReload();
+    fire_rate = FireRate;
+    if (IsSniper) Aiming = false;
+    currentammo -= 1;
+    if (!IsShotgun) {
+        if (Aiming) {
+            a = b = 0.5f;
+            ShakeView(Shake * 0.5f, Frequency * 0.5f);
+            if (PlayShootAnimation) an.Play("fire");
+        } else {
+            an.Play("fire");
+            ShakeView(Shake, Frequency);
+        }
+        Shoot();
+    } else {
+        ShakeView(Shake, Frequency);
+        if (!Aiming) an.Play("fire");
+        CancelReload();
+        for (int i = 0; i < kShotgunPellets; ++i) Shoot();
+    }
+    if (const sc::GameObject* muzzle = muzzlePos.get())
+        SpawnLocal(SmokeMuzzleClient, muzzle->transform().position(), {});
+    SpawnLocal(GunSound, transform().position(), {});
+
+    // Recoil edits the look's raw targets: the pitch target is kept with w = 1 and
+    // x = tan(pitch / 2), so subtracting from x kicks the camera upwards.
+    if (FirstPersonController* fps = rbfps.get()) {
+        if (verticalRecoil < Recoil_Vertical_Max) verticalRecoil += Recoil_Vertical_Buildup;
+        fps->mouseLook.m_CameraTargetRot.x -= verticalRecoil;
+        if (horizontalRecoil < Recoil_Horizontal_Max) horizontalRecoil += Recoil_Horizontal_Buildup;
+        fps->mouseLook.m_CharTargetRot.y += runtime().random().Range(-horizontalRecoil, horizontalRecoil);
+    }
+    if (SoundAlert_timer < 0) {
+        SoundAlert_timer = 1;
+        if (SoundCamshakeRadius* emit = soundEmit.get()) emit->SoundAlert(soundRange);
+        if (DetectObstruction* sensor = detectEnemy.get()) {
+            for (sc::GameObject* o : sensor->Objects())
+                if (auto* guard = o->GetComponent<LookTarget>()) guard->LookAt(transform().position());
+        }
+    }
+}
+
+void GunScript::ShakeView(float magnitude, float roughness) {
+    if (sc::CameraShaker* s = camshake.get()) s->ShakeOnce(magnitude, roughness, 0, 0.5f);
+}
+
+void GunScript::DrawNextPoint(bool aimed) {
+    sc::Random& rng = runtime().random();
+    const float e = aimed ? hipfire_error * 0.5f : hipfire_error;
+    const float s = newVel.magnitude();
+    // Draw order: x deviation, x speed term, y deviation, y speed term.
+    const float dx = rng.Range(-e, e);
+    const float sx = s * rng.Range(-move_error, move_error);
+    a = 0.5f + dx + sx;
+    const float dy = rng.Range(-e, e);
+    const float sy = s * rng.Range(-move_error, move_error);
+    b = 0.5f + dy + sy;
+}
+
+void GunScript::Shoot() {
+    if (IsShotgun) DrawNextPoint(Aiming);
+    sc::Camera* c = cam.get();
+    if (!c) return;
+    const sc::Ray ray = c->ViewportPointToRay(sc::Vec3(a, b, 0));
+    auto& world = scene().system<sc::PhysicsWorld>();
+    if (world.Raycast(ray.origin, ray.direction, hit, kRayLength, enemylayer)) {
+        sc::GameObject& target = *hit.gameObject;
+        const std::string& tag = hit.collider->gameObject().tag();
+        if (tag == tags::EnemyCollider || tag == tags::EnemyHeadCollider) {
+            Impact(true);
+            const float damage = tag == tags::EnemyHeadCollider ? GunDamage * 5 : GunDamage;
+            if (auto* health = target.GetComponentInParent<DamageReceiver>()) health->GetDamage(damage);
+        } else if (tag == tags::Wall) {
+            Impact(false);
+            if (auto* decoy = target.GetComponent<ShotTarget>()) decoy->GetShot(transform().position());
+            // A prop whose collider sits on the prop itself takes the damage twice per ray.
+            if (auto* prop = target.GetComponentInParent<DamageReceiver>()) prop->GetDamage(GunDamage);
+            if (auto* prop = target.GetComponent<DamageReceiver>()) prop->GetDamage(GunDamage);
+            if (auto* wall = target.GetComponentInParent<Breakable>(); wall && wall->IsGlass()) wall->Fragment();
+        }
+        if (tag == tags::EnemyCam || tag == tags::Mine) {
+            if (auto* d = target.GetComponent<Disableable>()) d->Disable();
+        } else if (tag == tags::Minicam) {
+            if (auto* m = target.GetComponent<MinicamTarget>()) m->DestroyMinicam();
+        }
+    }
+    if (!IsShotgun) {
+        if (Aiming) a = b = 0.5f;
+        else DrawNextPoint(false);
+    }
+}
+
+void GunScript::Impact(bool blood) {
+    const sc::Quat facing = sc::Quat::LookRotation(hit.normal, sc::Vec3(0, 1, 0));
+    if (ImpactHit_Timer < 0) {
+        ImpactHit_Timer = 0.3f;
+        if (auto* net = runtime().GetService<sc::NetClient>())
+            net->NetSpawn(blood ? "Blood Impact Prefab" : "Concrete Impact Prefab", hit.point, facing, 0);
+    }
+    SpawnLocal(blood ? BloodImpact : BulletImpact, hit.point, facing);
+}
+
+void GunScript::AimBlend() {
+    sc::Camera* c = cam.get();
+    sc::Animator& an = *anim.get();
+    an.SetBool("Aim", false);
+    Show(crosshair, true);
+    const float step = ADStime > 0 ? runtime().time().deltaTime() / ADStime : 1.f;
+    const bool nv = NightVision();
+    if (Aiming) {
+        Show(crosshair, false);
+        if (!nv) an.SetBool("Aim", true);
+        t = sc::Mathf::Clamp01(t + step);
+        if (!nv) {
+            transform().localPosition = inipos + (ADSpos - inipos) * t;
+            if (c) c->fieldOfView = kBaseFov + (ADS_FOV - kBaseFov) * t;
+        } else {
+            transform().localPosition = inipos + (ADS_NV_pos - inipos) * t;
+            transform().localRotation = sc::Quat::Slerp(inirot, sc::Quat::Euler(ADS_NV_rot), t);
+            if (c) c->fieldOfView = kBaseFov + (ADS_NV_FOV - kBaseFov) * t;
+        }
+    } else {
+        t = sc::Mathf::Clamp01(t - step);
+        const float f = 1 - t;
+        transform().localPosition = sc::Vec3::Lerp(transform().localPosition, inipos, f);
+        transform().localRotation = sc::Quat::Slerp(transform().localRotation, inirot, f);
+        if (c) c->fieldOfView = sc::Mathf::Lerp(c->fieldOfView, initialFOV, f);
+    }
+}
+
+void GunScript::MagazineReload() {
+    const sc::Input& in = sc::Input::Of(runtime());
+    if (!in.GetKeyDown(sc::KeyCode::R) || Reloading || magazines <= 0) return;
+    Reloading = true;
+    Aiming = false;
+    if (Player* p = player.get()) p->lean_left = p->lean_right = false;
+    sc::Animator& an = *anim.get();
+    if (currentammo > 0) {
+        CancelScheduledCall("Reload");
+        ScheduleCall("Reload", ReloadDuration);
+        an.CrossFade("reload", kCrossFade);
+        PlaySound(ReloadSound);
+    } else {
+        CancelScheduledCall("ReloadFull");
+        ScheduleCall("ReloadFull", ReloadFullDuration);
+        an.CrossFade("reloadfull", kCrossFade);
+        PlaySound(ReloadNoAmmoLeftSound);
+    }
+    if (Player* p = player.get()) {
+        if (PlayerGFX* gfx = p->playerGFX.get()) gfx->Reload();
+    }
+}
+
+void GunScript::CartridgeReload() {
+    const sc::Input& in = sc::Input::Of(runtime());
+    sc::Animator& an = *anim.get();
+    if (in.GetKeyDown(sc::KeyCode::R) && !Reloading && magazines >= 1 && currentammo < MagazineSize) {
+        Aiming = false;
+        reloadBullet = false;
+        Reloading = true;
+        if (Player* p = player.get()) p->lean_left = p->lean_right = false;
+        an.CrossFade("reloadfull", kCrossFade);
+        reload_first = false;
+    }
+    if (currentammo < MagazineSize && Reloading && magazines >= 1 && !reloadBullet) {
+        reloadBullet = true;
+        if (reload_first) an.Play("reloadfull", 0, 0);
+        reload_first = true;
+        PlaySound(ReloadNoAmmoLeftSound);
+        ScheduleCall("ShotgunReload", 0.5f);
+    }
+    if (Reloading && (currentammo >= MagazineSize || magazines < 1) && !an.IsInState(0, "reload")) {
+        PlaySound(ReloadSound);
+        an.Play("reload");
+        ScheduleCall("ShotgunReloadFinish", 1);
+    }
+}
+
+void GunScript::PlaySound(const std::string& name) {
+    if (AudioManager* audio = scene().FindObjectOfType<AudioManager>()) audio->Play(name);
+}
+
+void GunScript::SpawnLocal(const std::string& path, sc::Vec3 position, sc::Quat rotation) {
+    if (path.empty() || !runtime().templates().Has(path)) return;
+    scene().Instantiate(path, position, rotation);
+}
+
+}  // namespace game
