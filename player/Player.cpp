@@ -412,7 +412,11 @@ float Player::GadgetAmount(Gadget g) const {
 
 void Player::PlaceBody(sc::Vec3 position, sc::Quat rotation) {
     sc::Transform& t = body().transform();
-    t.SetPositionAndRotation(position, rotation);
+    // A placement is a jump: it pushes nothing it lands on and starts the body at rest.
+    if (sc::Rigidbody* b = rb.get())
+        b->Teleport(position, rotation);
+    else
+        t.SetPositionAndRotation(position, rotation);
     if (rbfps && rbfps->cam) rbfps->mouseLook.LookRotationOverride(t, *rbfps->cam);
 }
 

@@ -166,6 +166,19 @@ TEST_F(PlayerTemplate, PlaceBodyTurnsTheBodyForGoodAndTheLookContinuesFromThere)
     EXPECT_NEAR(body->transform().eulerAngles().y, 93, 1e-3f);
 }
 
+TEST_F(PlayerTemplate, APlacedBodyStartsAtRestWhereItWasPut) {
+    Spawn({0, 500, 0});
+    Body().useGravity = false;
+    script.SetAxis("Vertical", 1);  // walking when the seat takes it
+    Run(0.5f);
+    ASSERT_GT(Body().velocity().magnitude(), 0.5f);
+    script.SetAxis("Vertical", 0);
+    player->PlaceBody({20, 500, 20}, sc::Quat::identity());
+    EXPECT_EQ(Body().velocity(), sc::Vec3::zero());
+    rt.Frame(kDt);
+    EXPECT_LT(sc::Vec3::Distance(body->transform().position(), {20, 500, 20}), 0.01f) << "no slide in the seat";
+}
+
 // ---- bad data ----
 
 class BadPlayerData : public ::testing::Test {
