@@ -105,8 +105,7 @@ void Audio::ForwardUpdate(uint64_t voice, Vec3 position, float vol, float pitch)
 
 void Audio::EndFrame() {
     if (!output_) return;
-    auto* listener = runtime_.scene().FindObjectOfType<AudioListener>();
-    if (listener && listener->isActiveAndEnabled())
+    if (auto* listener = AudioListener::First(runtime_.scene()))
         output_->SetListener(listener->transform().position(), listener->transform().rotation());
     else
         output_->SetListener(Vec3::zero(), Quat::identity());

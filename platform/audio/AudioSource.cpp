@@ -40,8 +40,8 @@ float AudioSource::audibleVolume() const {
     float v = Mathf::Clamp01(volume) * Audio::Of(runtime()).volume;
     if (outputAudioMixerGroup) v *= outputAudioMixerGroup->effectiveVolume();
     if (!spatial) return v;
-    auto* listener = scene().FindObjectOfType<AudioListener>();
-    if (!listener || !listener->isActiveAndEnabled()) return v;
+    auto* listener = AudioListener::First(scene());
+    if (!listener) return v;
     float d = Vec3::Distance(transform().position(), listener->transform().position());
     float lo = std::max(0.0f, minDistance), hi = std::max(lo, maxDistance);
     if (d <= lo) return v;

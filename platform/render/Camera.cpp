@@ -61,16 +61,17 @@ Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
     return {v.x * float(pixelWidth()), v.y * float(pixelHeight()), v.z};
 }
 
+// The registry holds exactly the active and enabled cameras, in the order they were enabled.
 Camera* Camera::main(const Scene& scene) {
-    for (Camera* c : scene.FindObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled() && c->gameObject().CompareTag("MainCamera")) return c;
+    if (const auto* cameras = scene.findSystem<Registry<Camera>>())
+        for (Camera* c : cameras->items())
+            if (c->gameObject().CompareTag("MainCamera")) return c;
     return nullptr;
 }
 
 std::vector<Camera*> Camera::allCameras(const Scene& scene) {
-    std::vector<Camera*> out;
-    for (Camera* c : scene.FindObjectsOfType<Camera>())
-        if (c->isActiveAndEnabled()) out.push_back(c);
+    const auto* cameras = scene.findSystem<Registry<Camera>>();
+    std::vector<Camera*> out = cameras ? cameras->items() : std::vector<Camera*>{};
     std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     return out;
 }
