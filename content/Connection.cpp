@@ -17,13 +17,43 @@ namespace game::content {
 
 namespace {
 
-// The touch-controls root already in the scene, else an empty one under a canvas of its
-// own for the player's controls to be built into.
+// One on-screen control at rest under a marker named after its role, so that the stored
+// layout moves it by its role's name.
+template <class T>
+T& Control(sc::Scene& scene, sc::Transform& root, const std::string& role, sc::Vec2 at, sc::Vec2 size) {
+    auto& marker = sc::CreateElement(scene, role + "Marker", root, at, size);
+    marker.gameObject().AddComponent<sc::InitialPositionMarker>();
+    auto& control = sc::CreateElement(scene, role, marker.transform(), {0, 0}, size);
+    return control.gameObject().AddComponent<T>();
+}
+
+// The phone's on-screen controls, in the layout the scene ships with (centre-origin
+// reference pixels). The look area goes first: a finger goes to the last control under it.
 sc::GameObject& TouchRig(sc::Scene& scene) {
     if (auto* root = scene.FindObjectOfType<sc::TouchControlsRoot>(true)) return root->gameObject();
     sc::GameObject& canvas = sc::CreateCanvas(scene, "Touch Canvas");
     auto& rig = sc::CreateElement(scene, "TouchControls", canvas.transform(), {0, 0}, {1920, 1080});
     rig.gameObject().AddComponent<sc::TouchControlsRoot>();
+    sc::Transform& root = rig.transform();
+    sc::CreateElement(scene, "LookArea", root, {480, 0}, {960, 1080}).gameObject().AddComponent<sc::TouchLookArea>();
+    Control<sc::TouchStick>(scene, root, "JoystickMove", {-700, -280}, {300, 300});
+    struct Button { const char* role; const char* button; sc::KeyCode key; sc::Vec2 at; float size; };
+    const Button buttons[] = {
+        {"Attack", "Fire1", sc::KeyCode::None, {500, -330}, 190},
+        {"Aim", "Fire2", sc::KeyCode::None, {300, -400}, 140},
+        {"Reload", "", sc::KeyCode::R, {820, -120}, 120},
+        {"Jump", "", sc::KeyCode::B, {640, -120}, 120},
+        {"LeanL", "", sc::KeyCode::Q, {-820, 120}, 120},
+        {"LeanR", "", sc::KeyCode::E, {-660, 120}, 120},
+        // Under the mission HUD's two ability icons.
+        {"Ability1", "", sc::KeyCode::Alpha1, {700, -300}, 110},
+        {"Ability2", "", sc::KeyCode::Alpha2, {820, -300}, 110},
+    };
+    for (const Button& b : buttons) {
+        auto& button = Control<sc::TouchButton>(scene, root, b.role, b.at, {b.size, b.size});
+        button.button = b.button;
+        button.key = b.key;
+    }
     return rig.gameObject();
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -12,11 +13,13 @@
 #include "platform/app/Runtime.h"
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
+#include "platform/input/TouchControls.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/ImageEffect.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screen.h"
+#include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/RectTransform.h"
@@ -37,8 +40,9 @@ protected:
     std::vector<uint8_t> px;
     int w = 0, h = 0;
 
-    void Open(bool game) {
+    void Open(bool game, bool touch = false) {
         WindowSettings s;
+        s.touch = touch;
         s.width = kW;
         s.height = kH;
         s.vsync = false;
@@ -146,6 +150,47 @@ TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
     for (int y = h / 4; y < h / 2; ++y)
         for (int x = w / 4; x < w * 3 / 4; ++x) board += At(x, y).r > 200 && At(x, y).g > 200;
     EXPECT_GT(board, 200) << "the lobby boards are drawn";
+}
+
+TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {
+    // The same lobby frame with and without the phone's controls: every control's resting
+    // place changes colour under --touch, and nothing else does much.
+    std::vector<std::vector<Rgb>> samples;
+    std::vector<sc::Vec2> centres;
+    for (bool touch : {false, true}) {
+        Open(true, touch);
+        if (!window) return;
+        sc::Runtime& r = *rt;
+        r.LoadScene(0);
+        Frames(2);
+        Click(r.scene().Find("Single Player")->GetComponent<sc::RectTransform>()->ScreenRect()->center());
+        for (int i = 0; i < 120 && r.scene().name() != "MissionScene"; ++i) Frames(1);
+        ASSERT_EQ(r.scene().name(), "MissionScene");
+        Frames(30);
+        if (centres.empty())
+            for (sc::TouchControl* c : sc::Registry<sc::TouchControl>::Of(r.scene()).items())
+                if (auto* rect = c->GetComponent<sc::RectTransform>(); rect && c->usable()) {
+                    auto corners = rect->GetWorldCorners();
+                    centres.push_back({(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+                }
+        std::vector<Rgb> at;
+        for (sc::Vec2 c : centres) {
+            float x, y;
+            ToWindow(c, x, y);
+            at.push_back(At(std::clamp(int(x), 0, w - 1), std::clamp(int(y), 0, h - 1)));
+        }
+        samples.push_back(at);
+        TearDown();
+    }
+    ASSERT_GE(centres.size(), 4u) << "the stick, the look area and the buttons";
+    for (size_t i = 0; i < centres.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Rgb a = samples[0][i], b = samples[1][i];
+        // A translucent disc cannot lighten what is already white (the HUD's ability icons).
+        const bool white = a.r > 240 && a.g > 240 && a.b > 240;
+        EXPECT_TRUE(white || std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24)
+            << "each control is drawn at its resting place";
+    }
 }
 
 struct Stage {
