@@ -93,9 +93,15 @@ void DesktopInput::Resize() {
     auto& screen = sc::Screen::Of(rt_);
     screen.SetNativeSize(w, h);
     output_.SetRenderSize(screen.width(), screen.height());
+    resolutionChanges_ = screen.resolutionChanges();
 }
 
 void DesktopInput::Poll(sc::InputFeed& feed) {
+    // A graphics level renders at a fraction of the window; the frame is scaled up to it.
+    if (auto& screen = sc::Screen::Of(rt_); screen.resolutionChanges() != resolutionChanges_) {
+        output_.SetRenderSize(screen.width(), screen.height());
+        resolutionChanges_ = screen.resolutionChanges();
+    }
     auto& input = sc::Input::Of(rt_);
     // The game locks the pointer while the player looks around; the phone layout never does.
     const bool wantRelative = !touch_ && input.cursorLocked() && !pointer_.typing();

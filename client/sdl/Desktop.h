@@ -70,6 +70,7 @@ private:
     std::set<int> held_, tapped_;        // key codes
     bool fire1_ = false, fire2_ = false, fire1Tap_ = false, fire2Tap_ = false;
     bool relative_ = false;
+    int resolutionChanges_ = -1;  // the Screen's count the render target was last sized for
     float dx_ = 0, dy_ = 0;
 };
 
