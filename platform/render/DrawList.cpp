@@ -161,6 +161,19 @@ void BuildSceneDrawList(Scene& scene, DrawList& list) {
     }
     std::stable_sort(list.items.begin(), list.items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
+    // Translucent items (the key's top bit) blend over what is behind them: farthest from
+    // the viewer first. Opaque ones stay grouped by shape and material.
+    auto firstTranslucent = std::find_if(list.items.begin(), list.items.end(),
+                                         [](const DrawItem& i) { return i.sortKey >> 63; });
+    if (firstTranslucent != list.items.end() && !list.cameras.empty()) {
+        const DrawCamera* viewer = list.mainCamera() ? list.mainCamera() : &list.cameras.front();
+        const Vec3 eye = viewer->position;
+        auto distance = [&](const DrawItem& i) {
+            return (i.world.translation() - eye).sqrMagnitude();
+        };
+        std::stable_sort(firstTranslucent, list.items.end(),
+                         [&](const DrawItem& a, const DrawItem& b) { return distance(a) > distance(b); });
+    }
 }
 
 Rendering& Rendering::Of(Runtime& runtime) {

@@ -100,6 +100,22 @@ TEST_F(DrawListFixture, ItemsOfOneShapeAndMaterialAreGroupedTogether) {
     EXPECT_EQ(changes, 1) << "two groups: the cubes, then the spheres";
 }
 
+TEST_F(DrawListFixture, TranslucentItemsComeLastFarthestFromTheViewerFirst) {
+    auto& eye = rt.scene().CreateObject("Eye");
+    eye.SetTag("MainCamera");
+    eye.AddComponent<Camera>();
+    Box("Near glass", {0, 0, 2}, Color(1, 1, 1, 0.5f));
+    Box("Wall", {0, 0, 30}, Color(1, 0, 0));
+    Box("Far glass", {0, 0, 20}, Color(1, 1, 1, 0.5f));
+    Box("Middle glass", {0, 0, 8}, Color(1, 1, 1, 0.5f));
+    const DrawList& l = Frame();
+    ASSERT_EQ(l.items.size(), 4u);
+    EXPECT_EQ(l.items[0].color.a, 1.0f) << "opaque first";
+    EXPECT_FLOAT_EQ(l.items[1].world.translation().z, 20);
+    EXPECT_FLOAT_EQ(l.items[2].world.translation().z, 8);
+    EXPECT_FLOAT_EQ(l.items[3].world.translation().z, 2);
+}
+
 TEST_F(DrawListFixture, CamerasSkyLinesAndEffects) {
     auto& far = rt.scene().CreateObject("Far").AddComponent<Camera>();
     far.depth = 5;
