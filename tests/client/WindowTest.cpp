@@ -131,6 +131,10 @@ TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
     Frames(2);
     auto r = rt->scene().Find("Single Player")->GetComponent<sc::RectTransform>()->ScreenRect();
     Click(r->center());
+    Frames(2);
+    ASSERT_NE(rt->scene().Find("Start Mission"), nullptr) << "single player opens the mission start";
+    r = rt->scene().Find("Start Mission")->GetComponent<sc::RectTransform>()->ScreenRect();
+    Click(r->center());
     for (int i = 0; i < 120 && rt->scene().name() != "MissionScene"; ++i) Frames(1);
     ASSERT_EQ(rt->scene().name(), "MissionScene");
     Frames(30);
