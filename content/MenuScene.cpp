@@ -290,7 +290,7 @@ void BuildMenuScene(sc::Scene& scene) {
     sc::GameObject& canvas = sc::CreateCanvas(scene, "Menu Canvas");
     sc::Transform& root = canvas.transform();
     b.Panel("Background", root, {0, 0}, {1920, 1080}, kBackground);
-    b.Label("Title", root, {-560, 470}, {760, 110}, "Strikecell", 80, kAccent);
+    b.Label("Title", root, {-560, 470}, {760, 110}, "Strikecell", 80);
     m.Money = b.Label("Money", root, {560, 470}, {320, 80}, "0 M", 48, kMoneyText);
     m.Gold = b.Label("Gold", root, {830, 470}, {220, 80}, "0 G", 48, kGoldText);
 
