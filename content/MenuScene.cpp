@@ -1,93 +1,324 @@
-// MenuScene: the play-mode choices that lead into MissionScene. The menu keeps the device
-// off the room service: whatever connection a mission left behind is closed every frame,
-// and the pointer a mission locked is let go.
+// MenuScene: the shop, the selection, the mission browser and the play modes, on one
+// canvas. The main screen holds the mode buttons on the left and the play panel on the
+// right (region, online choices, the mission start with its browser, the join field);
+// the loadout screen holds the class and scope carousels.
 #include "common/Scenes.h"
 #include "content/Content.h"
 #include "content/Widgets.h"
-#include "frontend/StoredKeys.h"
+#include "frontend/ManagerMenu.h"
+#include "frontend/Settings.h"
 #include "mission/BackKeyQuit.h"
+#include "mission/ClassObject.h"
+#include "mission/MapTable.h"
 #include "platform/app/Runtime.h"
-#include "platform/input/Input.h"
-#include "platform/net/NetClient.h"
+#include "platform/core/Config.h"
+#include "platform/core/DataReader.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/UiBuild.h"
 
 namespace game::content {
 
 namespace {
 
-/// The play-mode actions: each stores what MissionScene reads, then loads it.
-class PlayMenu : public sc::Component {
-    SC_COMPONENT(PlayMenu)
-public:
-    void SinglePlayer() {
-        sc::Prefs& p = runtime().prefs();
-        Set(p, keys::Offline, 1);
-        Set(p, keys::QuickPlay, 0);
-        StartMission();
-    }
-    void JoinRoom() {
-        sc::Prefs& p = runtime().prefs();
-        Set(p, keys::Offline, 0);
-        Set(p, keys::QuickPlay, 0);
-        StartMission();
-    }
-    void QuickPlay() {
-        sc::Prefs& p = runtime().prefs();
-        Set(p, keys::QuickPlay, 1);
-        Set(p, keys::Offline, 0);
-        Set(p, keys::PlayedGame, 0);
-        Set(p, keys::Code, "00000");
-        StartMission();
-    }
-    /// The code field's text, stored as typed.
-    void CodeUpdate(std::string code) { Set(runtime().prefs(), keys::Code, code); }
-    void StartMission() { runtime().LoadScene(scenes::Mission); }
+constexpr sc::Color kBackground{0.07f, 0.09f, 0.12f, 1};
+constexpr sc::Color kPanel{0.12f, 0.15f, 0.2f, 1};
+constexpr sc::Color kPicture{0.28f, 0.33f, 0.4f, 1};
+constexpr sc::Color kMoneyText{0.35f, 0.95f, 0.45f, 1};
+constexpr sc::Color kGoldText{1.0f, 0.88f, 0.2f, 1};
+constexpr sc::Color kErrorText{1.0f, 0.35f, 0.3f, 1};
+constexpr sc::Color kAccent{0.55f, 0.85f, 1.0f, 1};
 
-    void Update() override {
-        auto* net = runtime().GetService<sc::NetClient>();
-        if (net && net->IsConnected()) net->Disconnect();
-        // The mission's look controls lock the pointer; the menu needs it free.
-        if (auto* input = runtime().GetService<sc::Input>()) input->SetCursorLocked(false);
-    }
+/// What the menu shows of the guns, scopes and missions (data/menu.json and the maps).
+struct MenuData {
+    std::vector<std::string> gunNames, gunSprites;
+    std::vector<std::string> scopeNames, scopeSprites, scopePrices;
+    std::vector<int> scopeStored;
+    std::vector<std::string> levelNames, levelDescs, levelSprites;
+};
 
-    static void Reflect(sc::TypeBuilder<PlayMenu>& t) {
-        t.method("SinglePlayer", &PlayMenu::SinglePlayer)
-            .method("JoinRoom", &PlayMenu::JoinRoom)
-            .method("QuickPlay", &PlayMenu::QuickPlay)
-            .method("CodeUpdate", &PlayMenu::CodeUpdate)
-            .method("StartMission", &PlayMenu::StartMission);
+MenuData ReadMenuData(sc::Runtime& rt) {
+    MenuData d;
+    const std::string dir = DataDir(rt);
+    sc::DataReader doc = sc::DataReader::Open(dir + "/menu.json", rt.log());
+    for (sc::DataReader g : doc.List("guns", sc::Required)) {
+        std::string name, sprite;
+        g.Read("name", name, sc::Required);
+        g.Read("sprite", sprite);
+        d.gunNames.push_back(name);
+        d.gunSprites.push_back(sprite);
+        g.WarnUnknownKeys();
+    }
+    for (sc::DataReader s : doc.List("scopes", sc::Required)) {
+        std::string name, sprite, price = "0M";
+        int stored = 0;
+        s.Read("name", name, sc::Required);
+        s.Read("sprite", sprite);
+        s.Read("price", price);
+        s.Read("stored", stored, sc::Required, {0, 3});
+        d.scopeNames.push_back(name);
+        d.scopeSprites.push_back(sprite);
+        d.scopePrices.push_back(price);
+        d.scopeStored.push_back(stored);
+        s.WarnUnknownKeys();
+    }
+    doc.WarnUnknownKeys();
+    for (int i = 0; i < kMapCount; ++i) {
+        std::string name = "Mission " + std::to_string(i + 1);
+        sc::DataReader map = sc::DataReader::Open(dir + "/maps/map" + std::to_string(i) + ".json", rt.log());
+        if (map.ok()) map.Read("name", name);  // the rest of the file is the map builder's
+        const MapInfo& info = kMapTable[i];
+        d.levelNames.push_back(name);
+        d.levelDescs.push_back(info.objective == Objective::Intel
+                                   ? "Collect " + std::to_string(info.target) + " intel bags"
+                                   : "Eliminate " + std::to_string(info.target) + " hostiles");
+        d.levelSprites.push_back("map" + std::to_string(i));
+    }
+    return d;
+}
+
+/// Builds widgets bound to the menu's controller.
+struct MenuBuilder {
+    sc::Scene& scene;
+    const sc::GameObject& menu;
+
+    sc::RectTransform& Panel(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size,
+                             sc::Color color = kPanel) {
+        auto& rt = sc::CreateElement(scene, std::move(name), parent, at, size);
+        auto& image = rt.gameObject().AddComponent<sc::Image>();
+        image.color = color;
+        image.raycastTarget = false;
+        return rt;
+    }
+    /// A container without a picture of its own.
+    sc::RectTransform& Group(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size) {
+        return sc::CreateElement(scene, std::move(name), parent, at, size);
+    }
+    sc::Text& Label(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string text,
+                    int fontSize, sc::Color color = sc::Color::white()) {
+        sc::Text& t = AddText(scene, std::move(name), parent, at, size, std::move(text), fontSize);
+        t.color = color;
+        t.raycastTarget = false;
+        return t;
+    }
+    sc::Button& Button(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string label,
+                       int fontSize, std::string method) {
+        return AddButton(scene, std::move(name), parent, at, size, std::move(label), fontSize, menu, "ManagerMenu",
+                         std::move(method));
+    }
+    sc::Image* Picture(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size) {
+        return Panel(std::move(name), parent, at, size, kPicture).gameObject().GetComponent<sc::Image>();
+    }
+    sc::InputField& Field(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string hint,
+                          int limit, std::string method) {
+        auto& rt = sc::CreateElement(scene, std::move(name), parent, at, size);
+        rt.gameObject().AddComponent<sc::Image>();
+        auto& field = rt.gameObject().AddComponent<sc::InputField>();
+        field.characterLimit = limit;
+        field.onEndEdit.AddCall(menu, "ManagerMenu", std::move(method));
+        Label("Placeholder", rt.transform(), {0, 0}, size, std::move(hint), int(size.y * 0.4f),
+              {0.7f, 0.75f, 0.8f, 1});
+        return field;
     }
 };
 
-void AddMenuButton(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 at,
-                   const sc::GameObject& menu, std::string method) {
-    AddButton(scene, name, parent, at, {420, 100}, name, 40, menu, "PlayMenu", std::move(method));
+void BuildPlayPanel(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
+    sc::Transform& panel = b.Panel("Play Panel", screen, {300, -20}, {1100, 780}).transform();
+    m.TitleText = b.Label("Title Text", panel, {0, 320}, {800, 90}, "Play", 56, kAccent);
+    b.Button("Play Back", panel, {440, 320}, {160, 70}, "Back", 28, "Back");
+
+    sc::Transform& region = b.Group("Region Options", panel, {0, 170}, {1000, 120}).transform();
+    m.RegionOptions = &region.gameObject();
+    b.Label("Region Label", region, {-330, 0}, {260, 80}, "Region", 40);
+    b.Button("Server Down", region, {-110, 0}, {100, 90}, "<", 48, "ServerDown");
+    m.Server = b.Label("Server", region, {90, 0}, {260, 90}, "Asia", 44, kAccent);
+    b.Button("Server Up", region, {290, 0}, {100, 90}, ">", 48, "ServerUp");
+
+    sc::Transform& online = b.Group("Online Options", panel, {0, 170}, {1000, 120}).transform();
+    m.OnlineOptions = &online.gameObject();
+    b.Button("Create Room", online, {-230, 0}, {420, 100}, "Create Room", 40, "CreateRoom");
+    b.Button("Join Room", online, {230, 0}, {420, 100}, "Join Room", 40, "JoinRoom");
+    online.gameObject().SetActive(false);
+
+    sc::Transform& create = b.Group("Create Room Panel", panel, {0, -80}, {1000, 420}).transform();
+    m.CreateRoomPanel = &create.gameObject();
+    sc::Transform& code = b.Group("Room Code", create, {0, 170}, {1000, 70}).transform();
+    m.CreateRoomMultiplayer = &code.gameObject();
+    m.Code = b.Label("Code", code, {0, 0}, {800, 70}, "Code :", 44, kGoldText);
+    sc::Transform& options = b.Group("Create Options", create, {0, -40}, {1000, 340}).transform();
+    m.CreateOptions = &options.gameObject();
+    m.currentLevelImage = b.Picture("Mission Picture", options, {-300, 60}, {300, 170});
+    m.currentLevelName = b.Label("Mission Name", options, {160, 100}, {560, 70}, "", 44);
+    m.levelDescription = b.Label("Mission Description", options, {160, 30}, {560, 60}, "", 30, {0.8f, 0.85f, 0.9f, 1});
+    b.Button("Prev Mission", options, {-40, -60}, {100, 80}, "<", 44, "PrevMission");
+    b.Button("Next Mission", options, {360, -60}, {100, 80}, ">", 44, "NextMission");
+    b.Button("Start Mission", options, {0, -160}, {440, 90}, "Start Mission", 40, "StartMission");
+    create.gameObject().SetActive(false);
+
+    sc::Transform& join = b.Group("Join Room Panel", panel, {0, 20}, {1000, 120}).transform();
+    m.JoinRoomObject = &join.gameObject();
+    m.CodeInput = b.Field("Code Input", join, {-170, 0}, {440, 100}, "Room code", 16, "CodeUpdate");
+    b.Button("Join Game", join, {250, 0}, {340, 100}, "Join", 40, "StartMission");
+    join.gameObject().SetActive(false);
+
+    b.Label("Name Label", panel, {-330, -330}, {240, 80}, "Name", 36);
+    m.NameInput = b.Field("Name Input", panel, {110, -330}, {560, 80}, "Your name", 24, "NameUpdate");
+}
+
+void BuildLoadout(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
+    sc::Transform& classes = b.Panel("Class Panel", screen, {-420, -10}, {960, 780}).transform();
+    b.Button("Guns Left", classes, {-400, 300}, {100, 100}, "<", 52, "GunsMoveLeft");
+    m.CurrentClassText = b.Label("Class Name", classes, {0, 300}, {640, 100}, "", 60, kAccent);
+    b.Button("Guns Right", classes, {400, 300}, {100, 100}, ">", 52, "GunsMoveRight");
+    m.CurrentGunImage = b.Picture("Gun Picture", classes, {0, 150}, {560, 160});
+    m.CurrentGunText = b.Label("Gun Text", classes, {0, 150}, {560, 80}, "", 40);
+    m.Health = b.Label("Health", classes, {0, 20}, {600, 70}, "", 38, kMoneyText);
+    m.Ability1Image = b.Picture("Ability1 Icon", classes, {-300, -80}, {70, 70});
+    m.Ability1 = b.Label("Ability1", classes, {60, -80}, {600, 70}, "", 36);
+    m.Ability2Image = b.Picture("Ability2 Icon", classes, {-300, -170}, {70, 70});
+    m.Ability2 = b.Label("Ability2", classes, {60, -170}, {600, 70}, "", 36);
+    sc::Button& buy = b.Button("Buy Class", classes, {0, -300}, {420, 100}, "", 40, "BuyClass");
+    m.BuyClassObject = &buy.gameObject();
+    m.BuyClassText = b.Label("Label", buy.transform(), {0, 0}, {420, 100}, "Buy", 40);
+    m.ClassSelectedMark = &b.Label("Class Selected", classes, {0, -300}, {420, 100}, "Selected", 44, kMoneyText)
+                               .gameObject();
+
+    sc::Transform& scopes = b.Panel("Scope Panel", screen, {540, -10}, {760, 780}).transform();
+    m.ScopeInfo = &scopes.gameObject();
+    b.Label("Scope Header", scopes, {0, 300}, {600, 90}, "Scope", 52, kAccent);
+    m.CurrentScopeImage = b.Picture("Scope Picture", scopes, {0, 130}, {360, 170});
+    m.CurrentScopeText = b.Label("Scope Name", scopes, {0, 130}, {360, 80}, "", 40);
+    b.Button("Scope Left", scopes, {-290, 130}, {100, 100}, "<", 52, "ScopeMoveLeft");
+    b.Button("Scope Right", scopes, {290, 130}, {100, 100}, ">", 52, "ScopeMoveRight");
+    sc::Button& buyScope = b.Button("Buy Scope", scopes, {0, -60}, {420, 100}, "", 40, "BuyScope");
+    m.BuyScopeObject = &buyScope.gameObject();
+    m.BuyScopeText = b.Label("Label", buyScope.transform(), {0, 0}, {420, 100}, "Buy", 40);
+
+    b.Button("Loadout Back", screen, {540, -330}, {300, 90}, "Back", 40, "Back");
+}
+
+void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen) {
+    Settings& st = owner.AddComponent<Settings>();
+    st.Menu = true;
+    auto bind = [&](sc::Button& button, const char* method) { button.onClick.RemoveAllListeners(), button.Bind(owner, "Settings", method); };
+
+    sc::Transform& panel = b.Panel("Settings Panel", screen, {-520, -10}, {820, 780}).transform();
+    b.Label("Graphics Label", panel, {0, 310}, {700, 80}, "Graphics", 48, kAccent);
+    const struct { const char* name; const char* label; const char* method; sc::Handle<sc::GameObject>* mark; } levels[] = {
+        {"Low Graphics", "Low", "LowGraphics", &st.LowMark},
+        {"Mid Graphics", "Medium", "MidGraphics", &st.MidMark},
+        {"High Graphics", "High", "HighGraphics", &st.HighMark},
+    };
+    for (int i = 0; i < 3; ++i) {
+        sc::Button& btn = b.Button(levels[i].name, panel, {-260.0f + 260.0f * float(i), 210}, {230, 90}, levels[i].label, 36, "Back");
+        bind(btn, levels[i].method);
+        *levels[i].mark = &b.Panel(std::string(levels[i].name) + " Mark", panel, {-260.0f + 260.0f * float(i), 150}, {200, 12}, kMoneyText).gameObject();
+    }
+    b.Label("Transparency Label", panel, {0, 70}, {700, 70}, "Control transparency", 36);
+    auto& sliderRt = b.Panel("Transparency", panel, {0, 0}, {600, 50}, kPicture);
+    auto& slider = sliderRt.gameObject().AddComponent<sc::Slider>();
+    slider.onValueChanged.AddCall(owner, "Settings", "ChangeTransparecy");
+    st.t_slider = &slider;
+    b.Label("Sensitivity Label", panel, {0, -90}, {700, 70}, "Look sensitivity (X, Y)", 36);
+    auto sens = [&](const char* name, float x) {
+        sc::InputField& f = b.Field(name, panel, {x, -180}, {260, 80}, "3", 8, "NameUpdate");
+        f.onEndEdit.RemoveAllListeners();
+        f.onEndEdit.AddCall(owner, "Settings", "ChangeSens");
+        return &f;
+    };
+    st.xSens = sens("Sens X", -150);
+    st.ySens = sens("Sens Y", 150);
+    b.Button("Settings Back", panel, {0, -310}, {300, 90}, "Back", 40, "Back");
+
+    // The layout editor: the nine on-screen controls as the mission places them.
+    sc::Transform& hud = b.Panel("Layout Editor", screen, {440, -10}, {960, 780}, {0.1f, 0.12f, 0.16f, 1}).transform();
+    b.Label("Layout Label", hud, {0, 330}, {900, 70}, "Controls layout: pick a control, move it with the stick, R/E to resize", 26);
+    const struct { const char* name; const char* method; sc::Vec2 at; float size; sc::Handle<sc::RectTransform>* role; } controls[] = {
+        {"Joystick", "PressedJoystick", {-330, -200}, 160, &st.JoystickMove},
+        {"Jump", "PressedJump", {330, -50}, 90, &st.Grapple},
+        {"Fire", "PressedAttack", {330, -200}, 120, &st.Attack},
+        {"Reload", "PressedReload", {200, -90}, 80, &st.Reload},
+        {"Lean L", "PressedLeanL", {-380, 150}, 80, &st.LeanL},
+        {"Lean R", "PressedLeanR", {-270, 150}, 80, &st.LeanR},
+        {"Aim", "PressedAim", {380, 100}, 90, &st.Aim},
+        {"Ability 1", "PressedAbility1", {180, 200}, 80, &st.Ability1},
+        {"Ability 2", "PressedAbility2", {300, 200}, 80, &st.Ability2},
+    };
+    for (const auto& c : controls) {
+        sc::Button& btn = b.Button(std::string("HUD ") + c.name, hud, c.at, {c.size, c.size}, c.name, 20, "Back");
+        bind(btn, c.method);
+        auto* rt = btn.gameObject().GetComponent<sc::RectTransform>();
+        *c.role = rt;
+        st.UI.push_back(rt);
+    }
+    auto& sel = b.Panel("Selection", hud, {0, 0}, {30, 30}, kGoldText);
+    st.SelectionUI = &sel;
+    sc::Button& save = b.Button("Save Layout", hud, {-150, -330}, {260, 80}, "Save", 36, "Back");
+    bind(save, "SaveHUD");
+    sc::Button& reset = b.Button("Reset Layout", hud, {150, -330}, {260, 80}, "Reset", 36, "Back");
+    bind(reset, "ResetHud");
 }
 
 }  // namespace
 
 void BuildMenuScene(sc::Scene& scene) {
     auto batch = scene.BeginBatch();
-    sc::GameObject& menu = scene.CreateObject("PlayMenu");
-    menu.AddComponent<PlayMenu>();
-    menu.AddComponent<BackKeyQuit>();
+    sc::Runtime& rt = scene.runtime();
+    sc::GameObject& menuObject = scene.CreateObject("PlayMenu");
+    ManagerMenu& m = menuObject.AddComponent<ManagerMenu>();
+    menuObject.AddComponent<BackKeyQuit>();
 
+    MenuData data = ReadMenuData(rt);
+    m.classes = LoadClassTable(DataDir(rt) + "/classes.json", rt.log());
+    m.GunNames = data.gunNames;
+    m.GunImages = data.gunSprites;
+    m.ScopeNames = data.scopeNames;
+    m.ScopeImages = data.scopeSprites;
+    m.ScopePrices = data.scopePrices;
+    m.ScopeRealIndex = data.scopeStored;
+    m.levelNames = data.levelNames;
+    m.levelDescs = data.levelDescs;
+    m.levelsprites = data.levelSprites;
+    m.youtubeUrl = rt.config().GetString("links.youtube");
+    m.discordUrl = rt.config().GetString("links.discord");
+    m.otherGameUrl = rt.config().GetString("links.otherGame");
+
+    MenuBuilder b{scene, menuObject};
     sc::GameObject& canvas = sc::CreateCanvas(scene, "Menu Canvas");
-    AddText(scene, "Title", canvas.transform(), {0, 380}, {1200, 140}, "Strikecell", 96);
-    AddMenuButton(scene, "Quick Play", canvas.transform(), {0, 160}, menu, "QuickPlay");
-    AddMenuButton(scene, "Single Player", canvas.transform(), {0, 30}, menu, "SinglePlayer");
+    sc::Transform& root = canvas.transform();
+    b.Panel("Background", root, {0, 0}, {1920, 1080}, kBackground);
+    b.Label("Title", root, {-560, 470}, {760, 110}, "Strikecell", 80);
+    m.Money = b.Label("Money", root, {560, 470}, {320, 80}, "0 M", 48, kMoneyText);
+    m.Gold = b.Label("Gold", root, {830, 470}, {220, 80}, "0 G", 48, kGoldText);
 
-    auto& field = sc::CreateElement(scene, "Code Input", canvas.transform(), {-230, -140}, {400, 100});
-    field.gameObject().AddComponent<sc::Image>();
-    auto& input = field.gameObject().AddComponent<sc::InputField>();
-    input.characterLimit = 16;
-    input.onEndEdit.AddCall(menu, "PlayMenu", "CodeUpdate");
-    AddText(scene, "Placeholder", field.transform(), {0, 0}, {400, 100}, "Room code", 36);
-    AddMenuButton(scene, "Join Room", canvas.transform(), {230, -140}, menu, "JoinRoom");
+    sc::Transform& main = b.Group("Main Screen", root, {0, 0}, {1920, 1080}).transform();
+    m.MenuScreen = &main.gameObject();
+    b.Button("Quick Play", main, {-620, 270}, {480, 100}, "Quick Play", 40, "QuickPlay");
+    b.Button("Single Player", main, {-620, 150}, {480, 100}, "Single Player", 40, "SinglePlayer");
+    b.Button("Multiplayer", main, {-620, 30}, {480, 100}, "Multiplayer", 40, "Multiplayer");
+    b.Button("Loadout", main, {-620, -90}, {480, 100}, "Loadout", 40, "ButtonLoadout");
+    b.Button("Settings", main, {-620, -210}, {480, 100}, "Settings", 40, "ButtonSettings");
+    b.Button("Video Channel", main, {-785, -390}, {150, 70}, "Videos", 24, "YoutubeLink");
+    b.Button("Chat Server", main, {-620, -390}, {150, 70}, "Chat", 24, "DiscordLink");
+    b.Button("Other Game", main, {-455, -390}, {150, 70}, "Other Game", 22, "OtherGameLink");
+    BuildPlayPanel(b, m, main);
+
+    sc::Transform& loadout = b.Group("Loadout Screen", root, {0, 0}, {1920, 1080}).transform();
+    m.LoadoutScreen = &loadout.gameObject();
+    BuildLoadout(b, m, loadout);
+    loadout.gameObject().SetActive(false);
+
+    sc::Transform& settings = b.Group("Settings Screen", root, {0, 0}, {1920, 1080}).transform();
+    m.SettingsScreen = &settings.gameObject();
+    BuildSettings(b, menuObject, settings);
+    settings.gameObject().SetActive(false);
+
+    sc::Text& error = b.Label("Error", root, {0, -480}, {1400, 80}, "", 44, kErrorText);
+    m.error = &error;
+    error.gameObject().SetActive(false);
 }
 
 }  // namespace game::content

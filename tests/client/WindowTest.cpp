@@ -122,11 +122,35 @@ TEST_F(WindowFixture, TheMenuShowsItsButtonsTexts) {
     Open(true);
     rt->LoadScene(0);
     Frames(2);
-    for (const char* name : {"Quick Play", "Single Player", "Join Room", "Title"}) {
+    for (const char* name : {"Quick Play", "Single Player", "Multiplayer", "Loadout", "Settings", "Title",
+                             "Region Label"}) {
         auto [text, other] = Count(name);
         EXPECT_GT(text, 40) << name << ": the label's strokes are there";
         EXPECT_GT(other, text) << name << ": on a panel, not a white block";
     }
+    // The balances: money in green, gold in yellow.
+    auto tinted = [&](const char* name, auto test) {
+        auto r = rt->scene().Find(name)->GetComponent<sc::RectTransform>()->ScreenRect();
+        float x0, y0, x1, y1;
+        ToWindow(r->min, x0, y1);
+        ToWindow(r->max, x1, y0);
+        int n = 0;
+        for (int y = int(y0); y < int(y1); ++y)
+            for (int x = int(x0); x < int(x1); ++x) n += test(At(x, y));
+        return n;
+    };
+    EXPECT_GT(tinted("Money", [](Rgb c) { return c.g > 180 && c.r < 140 && c.b < 160; }), 30) << "0 M in green";
+    EXPECT_GT(tinted("Gold", [](Rgb c) { return c.r > 200 && c.g > 170 && c.b < 100; }), 30) << "0 G in yellow";
+
+    // The loadout: the class, its gun and health, the buy or selected line, the scope.
+    auto r = rt->scene().Find("Loadout")->GetComponent<sc::RectTransform>()->ScreenRect();
+    Click(r->center());
+    Frames(2);
+    ASSERT_NE(rt->scene().Find("Class Name"), nullptr) << "the loadout screen opened";
+    for (const char* name : {"Gun Text", "Ability1", "Scope Name", "Loadout Back"})
+        EXPECT_GT(Count(name).first, 30) << name;
+    EXPECT_GT(tinted("Class Selected", [](Rgb c) { return c.g > 180 && c.r < 140; }), 30) << "class 0 is owned";
+    EXPECT_GT(tinted("Class Name", [](Rgb c) { return c.b > 200 && c.r < 180; }), 30) << "the class name";
 }
 
 TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
@@ -134,6 +158,10 @@ TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
     rt->LoadScene(0);
     Frames(2);
     auto r = rt->scene().Find("Single Player")->GetComponent<sc::RectTransform>()->ScreenRect();
+    Click(r->center());
+    Frames(2);
+    ASSERT_NE(rt->scene().Find("Start Mission"), nullptr) << "single player opens the mission start";
+    r = rt->scene().Find("Start Mission")->GetComponent<sc::RectTransform>()->ScreenRect();
     Click(r->center());
     for (int i = 0; i < 120 && rt->scene().name() != "MissionScene"; ++i) Frames(1);
     ASSERT_EQ(rt->scene().name(), "MissionScene");

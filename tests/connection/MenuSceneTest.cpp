@@ -22,21 +22,22 @@ using MenuScene = ConnectionFixture;
 
 TEST_F(MenuScene, EachModeStoresItsChoiceAndLoadsTheMission) {
     struct Case {
-        const char* button;
-        const char* typed;  // into the code field first, or null
+        std::vector<const char*> before;  // buttons pressed before the code is typed
+        const char* typed;                // into the code field, or null
+        const char* start;                // the button that starts
         int offline, quickPlay;
         std::string code;
         int playedGame;
     };
     // Stored before: code "31234", "Offline" and "QuickPlay" the opposite, "PlayedGame" 1.
     const Case cases[] = {
-        {"Single Player", nullptr, 1, 0, "31234", 1},
-        {"Join Room", "4x 7", 0, 0, "4x 7", 1},
-        {"Join Room", nullptr, 0, 0, "31234", 1},
-        {"Quick Play", nullptr, 0, 1, "00000", 0},
+        {{"Single Player"}, nullptr, "Start Mission", 1, 0, "31234", 1},
+        {{"Multiplayer", "Join Room"}, "4x 7", "Join Game", 0, 0, "4x 7", 1},
+        {{"Multiplayer", "Join Room"}, nullptr, "Join Game", 0, 0, "31234", 1},
+        {{}, nullptr, "Quick Play", 0, 1, "00000", 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.button) + (c.typed ? std::string(" after typing '") + c.typed + "'" : ""));
+        SCOPED_TRACE(std::string(c.start) + (c.typed ? std::string(" after typing '") + c.typed + "'" : ""));
         devices.clear();
         sc::Runtime& rt = AddDevice({"31234"});
         Set(rt.prefs(), keys::Offline, 1 - c.offline);
@@ -44,8 +45,10 @@ TEST_F(MenuScene, EachModeStoresItsChoiceAndLoadsTheMission) {
         Set(rt.prefs(), keys::PlayedGame, 1);
         rt.LoadScene(0);
         Step();
+        for (const char* b : c.before) Click(rt, b);
         if (c.typed) Type(rt, c.typed);
-        Click(rt, c.button);
+        EXPECT_EQ(rt.scene().buildIndex(), 0) << "choosing a mode does not start it";
+        Click(rt, c.start);
         Step();
         EXPECT_EQ(Get(rt.prefs(), keys::Offline), c.offline);
         EXPECT_EQ(Get(rt.prefs(), keys::QuickPlay), c.quickPlay);
@@ -75,13 +78,16 @@ TEST_F(MenuScene, SinglePlayerThenJoinRoomPlaysOnline) {
     rt.LoadScene(0);
     Step();
     Click(rt, "Single Player");
+    Click(rt, "Start Mission");
     for (int i = 0; i < 60 && !net(rt).InRoom(); ++i) Step();
     ASSERT_TRUE(net(rt).IsOfflineMode());
 
     status(rt).MainMenu();
     Step();
-    Type(rt, "22222");
+    Click(rt, "Multiplayer");
     Click(rt, "Join Room");
+    Type(rt, "22222");
+    Click(rt, "Join Game");
     for (int i = 0; i < 120 && !net(rt).InRoom(); ++i) Step();
     EXPECT_TRUE(net(rt).InRoom());
     EXPECT_FALSE(net(rt).IsOfflineMode());

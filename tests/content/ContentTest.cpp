@@ -40,10 +40,10 @@ TEST(ShippedContent, BothScenesAndEveryTemplateBuildWithoutALoggedProblem) {
     sc::NetHub hub{sc::NetHubSettings::Accepting({})};
     InstallServices(rt, &hub);
     RegisterGame(rt);
-    Set(rt.prefs(), keys::Offline, 1);
     rt.LoadScene(0);
     rt.Run(5);
     ASSERT_EQ(rt.scene().name(), "MenuScene");
+    Set(rt.prefs(), keys::Offline, 1);  // after the menu's start, which plays online
     rt.LoadScene(1);
     rt.Run(120);
     ASSERT_EQ(rt.scene().name(), "MissionScene");

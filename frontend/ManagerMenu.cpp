@@ -1,0 +1,472 @@
+#include "frontend/ManagerMenu.h"
+
+#include <charconv>
+
+#include "common/Scenes.h"
+#include "frontend/StoredKeys.h"
+#include "platform/app/Runtime.h"
+#include "platform/core/Log.h"
+#include "platform/input/Application.h"
+#include "platform/input/Input.h"
+#include "platform/net/NetClient.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
+
+namespace game {
+
+namespace {
+
+void Show(const sc::Handle<sc::GameObject>& o, bool on) {
+    if (sc::GameObject* g = o.get()) g->SetActive(on);
+}
+void Say(const sc::Handle<sc::Text>& t, std::string s) {
+    if (sc::Text* x = t.get()) x->text = std::move(s);
+}
+void Picture(const sc::Handle<sc::Image>& i, const std::string& sprite) {
+    if (sc::Image* x = i.get()) x->sprite = sprite;
+}
+std::string At(const std::vector<std::string>& list, int i) {
+    return i >= 0 && i < int(list.size()) ? list[size_t(i)] : std::string();
+}
+
+constexpr sc::Color kMoneyTint{0, 1, 0, 1};
+constexpr sc::Color kGoldTint{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
+// Stored scope value 0..3 -> carousel position.
+constexpr int kScopePositionOfValue[] = {0, 3, 1, 2};
+// Guns that take no scope.
+bool TakesScope(int gunIndex) { return gunIndex < 8 || gunIndex > 11; }
+
+}  // namespace
+
+std::vector<GadgetSlot> CarriedGadgets(const ClassObject& c, const GadgetIcons& icons) {
+    std::vector<GadgetSlot> out;
+    auto counted = [&](int amount, const char* name, const std::string& icon) {
+        if (amount > 0) out.push_back({std::string(name) + " x" + std::to_string(amount), icon});
+    };
+    counted(c.Grenade_Amount, "Grenade", icons.Grenade);
+    counted(c.Flashbang_Amount, "Flashbang", icons.Flashbang);
+    counted(c.EMP_Amount, "EMP", icons.EMP);
+    counted(c.Drone_Amount, "Drone", icons.Drone);
+    counted(c.Minicam_Amount, "Minicam", icons.Minicam);
+    counted(c.BreachCharge_Amount, "Breach Charge", icons.BreachCharge);
+    counted(c.WallBreachCharge_Amount, "Wall Charge", icons.WallBreachCharge);
+    counted(c.AdrenalineHealth_Amount, "Adrenaline Shot", icons.AdrenalineHealth);
+    if (c.RiotShieldHP > 0) out.push_back({"Riot Shield", icons.RiotShield});
+    if (c.ThermalVisionAmount > 0) out.push_back({"Thermal Vision", icons.ThermalVision});
+    if (c.AmmoBagAmount > 0) out.push_back({"Ammo Bag", icons.AmmoBag});
+    return out;
+}
+
+Price ParsePrice(const std::string& cost) {
+    Price p;
+    size_t letter = cost.find('M');
+    if (letter != std::string::npos) {
+        p.money = true;
+    } else if ((letter = cost.find('G')) != std::string::npos) {
+        p.gold = true;
+    } else {
+        return p;
+    }
+    // The integer before the letter; anything unreadable there is free.
+    int v = 0;
+    auto [end, ec] = std::from_chars(cost.data(), cost.data() + letter, v);
+    if (ec == std::errc() && v > 0) p.amount = v;
+    return p;
+}
+
+void ManagerMenu::Start() {
+    sc::Prefs& p = runtime().prefs();
+    Show(MenuScreen, true);
+    Show(LoadoutScreen, false);
+    Show(MissionScreen, false);
+    Show(ClassScreen, false);
+    Show(SettingsScreen, false);
+    if (sc::InputField* f = NameInput.get()) f->SetTextWithoutNotify(Get(p, keys::Name));
+    serverIndex = Get(p, keys::Server);
+    if (serverIndex < 0 || serverIndex > 2) {
+        runtime().log().Warning("menu: stored region " + std::to_string(serverIndex) + " is none; Asia is shown");
+        serverIndex = 0;
+    }
+    if (Get(p, keys::GunsUnlocked).empty()) {
+        Set(p, keys::GunsUnlocked, "0");
+        Set(p, keys::AdAvailable, 1);
+    }
+    if (Get(p, keys::ClassUnlocked).empty()) Set(p, keys::ClassUnlocked, "0");
+    UpdateCurrentStuff();
+    currentMoney = Get(p, keys::Money);
+    currentGold = Get(p, keys::Gold);
+    UpdateMoney();
+    level_index = 0;
+    ShowMission();
+    Set(p, keys::CurrentLevelIndex, 0);
+    Set(p, keys::Offline, 0);
+}
+
+void ManagerMenu::Update() {
+    // A peer back from a mission is always off the room service in the menu.
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (net && net->IsConnected()) net->Disconnect();
+    if (auto* input = runtime().GetService<sc::Input>()) input->SetCursorLocked(false);
+    static constexpr const char* kRegions[] = {"Asia", "US", "EU"};
+    if (serverIndex >= 0 && serverIndex <= 2) Say(Server, kRegions[serverIndex]);
+}
+
+const ClassObject* ManagerMenu::ShownClass() const {
+    if (currentClassIndex < 0 || currentClassIndex >= int(classes.size())) return nullptr;
+    return &classes[size_t(currentClassIndex)];
+}
+
+void ManagerMenu::UpdateCurrentStuff() {
+    sc::Prefs& p = runtime().prefs();
+    currentClassIndex = Get(p, keys::CurrentClass);
+    if (!ShownClass() && !classes.empty()) {
+        runtime().log().Warning("menu: stored class " + std::to_string(currentClassIndex) +
+                                " is not in the class table; class 0 is shown");
+        currentClassIndex = 0;
+    }
+    int scope = Get(p, keys::CurrentScope);
+    if (scope >= 0 && scope <= 3) currentScopeIndex = kScopePositionOfValue[scope];
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::UpdateUnlockedStuff() {
+    sc::Prefs& p = runtime().prefs();
+    classUnlockedString = Get(p, keys::ClassUnlocked);
+    const ClassObject* c = ShownClass();
+    if (!c) return;
+    Picture(CurrentGunImage, At(GunImages, c->GunIndex));
+    Say(CurrentGunText, "Gun: " + At(GunNames, c->GunIndex));
+    Say(CurrentClassText, c->Name);
+    UpdateClassIcons();
+
+    if (ListContains(classUnlockedString, currentClassIndex)) {
+        Show(BuyClassObject, false);
+        Show(ClassSelectedMark, true);
+        Set(p, keys::CurrentClass, currentClassIndex);
+    } else {
+        Show(BuyClassObject, true);
+        Show(ClassSelectedMark, false);
+        sc::GameObject* button = BuyClassObject.get();
+        int price = CurrencyChooser(c->cost, button ? button->GetComponent<sc::Image>() : nullptr);
+        Say(BuyClassText, "Buy " + std::to_string(price) + (priceMoney ? " M" : " G"));
+    }
+
+    Show(ScopeInfo, TakesScope(c->GunIndex));
+    Picture(CurrentScopeImage, At(ScopeImages, currentScopeIndex));
+    Say(CurrentScopeText, At(ScopeNames, currentScopeIndex));
+    Show(BuyScopeObject, false);
+    if (!OwnsScope(p, currentClassIndex, currentScopeIndex)) {
+        Show(BuyScopeObject, true);
+        sc::GameObject* button = BuyScopeObject.get();
+        int price = CurrencyChooser(At(ScopePrices, currentScopeIndex), button ? button->GetComponent<sc::Image>() : nullptr);
+        Say(BuyScopeText, "Buy " + std::to_string(price) + (priceMoney ? " M" : " G"));
+    } else if (currentScopeIndex >= 0 && currentScopeIndex < int(ScopeRealIndex.size())) {
+        Set(p, keys::CurrentScope, ScopeRealIndex[size_t(currentScopeIndex)]);
+    }
+}
+
+int ManagerMenu::CurrencyChooser(const std::string& price, sc::Image* picture) {
+    Price parsed = ParsePrice(price);
+    if (parsed.money) {
+        if (picture) picture->color = kMoneyTint;
+        priceMoney = true;
+        priceGold = false;
+    } else if (parsed.gold) {
+        if (picture) picture->color = kGoldTint;
+        priceGold = true;
+        priceMoney = false;
+    }
+    return parsed.amount;
+}
+
+void ManagerMenu::UpdateClassIcons() {
+    const ClassObject* c = ShownClass();
+    if (!c) return;
+    Say(Health, "Health: " + std::to_string(c->Health));
+    std::vector<GadgetSlot> slots = CarriedGadgets(*c, icons);
+    // Slot 2 shows the last carried gadget after the first; a class with one gadget leaves
+    // it as it was.
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i == 0) {
+            Say(Ability1, slots[i].text);
+            Picture(Ability1Image, slots[i].icon);
+        } else {
+            Say(Ability2, slots[i].text);
+            Picture(Ability2Image, slots[i].icon);
+        }
+    }
+}
+
+void ManagerMenu::UpdateMoney() {
+    sc::Prefs& p = runtime().prefs();
+    Say(Money, std::to_string(currentMoney) + " M");
+    Set(p, keys::Money, currentMoney);
+    Say(Gold, std::to_string(currentGold) + " G");
+    Set(p, keys::Gold, currentGold);
+}
+
+void ManagerMenu::ShowError(const std::string& message) {
+    Say(error, message);
+    if (sc::Text* t = error.get()) t->gameObject().SetActive(true);
+    ++errorsShown;
+    CancelScheduledCall("HideError");
+    ScheduleCall("HideError", 2.5f);
+}
+
+void ManagerMenu::HideError() {
+    if (sc::Text* t = error.get()) t->gameObject().SetActive(false);
+}
+
+bool ManagerMenu::Pay(int price) {
+    if (priceMoney) {
+        if (currentMoney < price) {
+            ShowError("Not Enough Money");
+            return false;
+        }
+        currentMoney -= price;
+    } else {
+        if (currentGold < price) {
+            ShowError("Not Enough Gold");
+            return false;
+        }
+        currentGold -= price;
+    }
+    UpdateMoney();
+    return true;
+}
+
+void ManagerMenu::BuyClass() {
+    const ClassObject* c = ShownClass();
+    if (!c) return;
+    sc::Prefs& p = runtime().prefs();
+    // Owned already (a stale button): buying again would list the class twice.
+    if (OwnsClass(p, currentClassIndex)) return;
+    int price = CurrencyChooser(c->cost, nullptr);
+    if (!Pay(price)) return;
+    Set(p, keys::CurrentClass, currentClassIndex);
+    AppendToList(p, keys::ClassUnlocked, currentClassIndex);
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::BuyScope() {
+    sc::Prefs& p = runtime().prefs();
+    if (currentScopeIndex <= 0 || currentScopeIndex >= int(ScopePrices.size())) return;  // position 0 is free
+    if (OwnsScope(p, currentClassIndex, currentScopeIndex)) return;
+    int price = CurrencyChooser(ScopePrices[size_t(currentScopeIndex)], nullptr);
+    if (!ListContains(classUnlockedString, currentClassIndex)) {
+        ShowError("Unlock class first");
+        return;
+    }
+    if (!Pay(price)) return;
+    ScopeUnlockedKey key{currentClassIndex};
+    if (currentScopeIndex < int(ScopeRealIndex.size()))
+        Set(p, keys::CurrentScope, ScopeRealIndex[size_t(currentScopeIndex)]);
+    AppendToList(p, key, currentScopeIndex);
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::GunsMoveRight() {
+    if (currentClassIndex >= int(classes.size()) - 1) return;
+    currentScopeIndex = 0;
+    ++currentClassIndex;
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::GunsMoveLeft() {
+    if (currentClassIndex <= 0) return;
+    currentScopeIndex = 0;
+    --currentClassIndex;
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::ScopeMoveRight() {
+    if (currentScopeIndex >= int(ScopePrices.size()) - 1) return;
+    ++currentScopeIndex;
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::ScopeMoveLeft() {
+    if (currentScopeIndex <= 0) return;
+    --currentScopeIndex;
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::ShowMission() {
+    Picture(currentLevelImage, At(levelsprites, level_index));
+    Say(currentLevelName, At(levelNames, level_index));
+    Say(levelDescription, At(levelDescs, level_index));
+}
+
+void ManagerMenu::NextMission() {
+    if (level_index >= int(levelNames.size()) - 1) return;
+    ++level_index;
+    ShowMission();
+    Set(runtime().prefs(), keys::CurrentLevelIndex, level_index);
+}
+
+void ManagerMenu::PrevMission() {
+    if (level_index <= 0) return;
+    --level_index;
+    ShowMission();
+    Set(runtime().prefs(), keys::CurrentLevelIndex, level_index);
+}
+
+void ManagerMenu::ButtonMissionSelect() {
+    Show(MenuScreen, false);
+    Show(LoadoutScreen, false);
+    Show(MissionScreen, true);
+}
+
+void ManagerMenu::ButtonLoadout() {
+    Show(MenuScreen, false);
+    Show(LoadoutScreen, true);
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::ButtonClass() {
+    Show(MenuScreen, false);
+    Show(LoadoutScreen, false);
+    Show(ClassScreen, true);
+    UpdateUnlockedStuff();
+}
+
+void ManagerMenu::ButtonSettings() {
+    Show(MenuScreen, false);
+    Show(SettingsScreen, true);
+}
+
+void ManagerMenu::Back() {
+    Show(MenuScreen, true);
+    Show(LoadoutScreen, false);
+    Show(MissionScreen, false);
+    Show(ClassScreen, false);
+    Show(SettingsScreen, false);
+    // The play panels start over from the region choice.
+    Show(RegionOptions, true);
+    Show(OnlineOptions, false);
+    Show(CreateRoomPanel, false);
+    Show(JoinRoomObject, false);
+    Say(TitleText, "Play");
+    UpdateCurrentStuff();
+}
+
+void ManagerMenu::YoutubeLink() { sc::Application::Of(runtime()).OpenURL(youtubeUrl); }
+void ManagerMenu::DiscordLink() { sc::Application::Of(runtime()).OpenURL(discordUrl); }
+void ManagerMenu::OtherGameLink() { sc::Application::Of(runtime()).OpenURL(otherGameUrl); }
+
+void ManagerMenu::QuickPlay() {
+    sc::Prefs& p = runtime().prefs();
+    Set(p, keys::QuickPlay, 1);
+    Set(p, keys::Offline, 0);
+    Set(p, keys::PlayedGame, 0);
+    Set(p, keys::Code, "00000");
+    StartMission();
+}
+
+void ManagerMenu::SinglePlayer() {
+    sc::Prefs& p = runtime().prefs();
+    Set(p, keys::QuickPlay, 0);
+    Set(p, keys::Offline, 1);
+    Say(TitleText, "Choose mission");
+    Show(CreateRoomPanel, true);
+    Show(CreateOptions, true);
+    Show(CreateRoomMultiplayer, false);
+    Show(JoinRoomObject, false);
+    Show(OnlineOptions, false);
+    Show(RegionOptions, false);
+}
+
+void ManagerMenu::Multiplayer() {
+    Set(runtime().prefs(), keys::Offline, 0);
+    Show(RegionOptions, false);
+    Show(OnlineOptions, true);
+    Say(TitleText, "Online");
+}
+
+void ManagerMenu::CreateRoom() {
+    sc::Prefs& p = runtime().prefs();
+    Set(p, keys::QuickPlay, 0);
+    std::string code = Get(p, keys::Code);
+    if (Get(p, keys::PlayedGame) == 1 || code == "00000") {
+        code = std::to_string(runtime().random().Range(11111, 49999));
+        Set(p, keys::PlayedGame, 0);
+        Set(p, keys::Code, code);
+    }
+    Say(Code, "Code :" + code);
+    Say(TitleText, "Create Room");
+    Show(CreateRoomPanel, true);
+    Show(CreateRoomMultiplayer, true);
+    Show(CreateOptions, true);
+    Show(JoinRoomObject, false);
+}
+
+void ManagerMenu::JoinRoom() {
+    sc::Prefs& p = runtime().prefs();
+    Set(p, keys::QuickPlay, 0);
+    Set(p, keys::Offline, 0);
+    Say(TitleText, "Join Room");
+    Show(CreateRoomPanel, false);
+    Show(CreateRoomMultiplayer, false);
+    Show(JoinRoomObject, true);
+}
+
+void ManagerMenu::StartMission() { runtime().LoadScene(scenes::Mission); }
+
+void ManagerMenu::CodeUpdate(std::string code) { Set(runtime().prefs(), keys::Code, code); }
+void ManagerMenu::NameUpdate(std::string name) { Set(runtime().prefs(), keys::Name, name); }
+
+void ManagerMenu::ServerUp() {
+    if (serverIndex > 1) return;
+    ++serverIndex;
+    Set(runtime().prefs(), keys::Server, serverIndex);
+}
+
+void ManagerMenu::ServerDown() {
+    if (serverIndex <= 0) return;
+    --serverIndex;
+    Set(runtime().prefs(), keys::Server, serverIndex);
+}
+
+void ManagerMenu::Button_MissionChooseName(std::string name) { Say(currentLevelName, std::move(name)); }
+
+void ManagerMenu::Reflect(sc::TypeBuilder<ManagerMenu>& t) {
+    t.field("currentMoney", &ManagerMenu::currentMoney)
+        .field("currentGold", &ManagerMenu::currentGold)
+        .field("currentClassIndex", &ManagerMenu::currentClassIndex)
+        .field("currentScopeIndex", &ManagerMenu::currentScopeIndex)
+        .field("level_index", &ManagerMenu::level_index)
+        .field("serverIndex", &ManagerMenu::serverIndex)
+        .field("errorsShown", &ManagerMenu::errorsShown)
+        .method("ButtonMissionSelect", &ManagerMenu::ButtonMissionSelect)
+        .method("ButtonLoadout", &ManagerMenu::ButtonLoadout)
+        .method("ButtonClass", &ManagerMenu::ButtonClass)
+        .method("Back", &ManagerMenu::Back)
+        .method("ButtonSettings", &ManagerMenu::ButtonSettings)
+        .method("GunsMoveRight", &ManagerMenu::GunsMoveRight)
+        .method("GunsMoveLeft", &ManagerMenu::GunsMoveLeft)
+        .method("BuyClass", &ManagerMenu::BuyClass)
+        .method("ScopeMoveRight", &ManagerMenu::ScopeMoveRight)
+        .method("ScopeMoveLeft", &ManagerMenu::ScopeMoveLeft)
+        .method("BuyScope", &ManagerMenu::BuyScope)
+        .method("NextMission", &ManagerMenu::NextMission)
+        .method("PrevMission", &ManagerMenu::PrevMission)
+        .method("YoutubeLink", &ManagerMenu::YoutubeLink)
+        .method("DiscordLink", &ManagerMenu::DiscordLink)
+        .method("OtherGameLink", &ManagerMenu::OtherGameLink)
+        .method("QuickPlay", &ManagerMenu::QuickPlay)
+        .method("SinglePlayer", &ManagerMenu::SinglePlayer)
+        .method("Multiplayer", &ManagerMenu::Multiplayer)
+        .method("CreateRoom", &ManagerMenu::CreateRoom)
+        .method("JoinRoom", &ManagerMenu::JoinRoom)
+        .method("StartMission", &ManagerMenu::StartMission)
+        .method("CodeUpdate", &ManagerMenu::CodeUpdate)
+        .method("NameUpdate", &ManagerMenu::NameUpdate)
+        .method("ServerUp", &ManagerMenu::ServerUp)
+        .method("ServerDown", &ManagerMenu::ServerDown)
+        .method("Button_MissionChooseName", &ManagerMenu::Button_MissionChooseName)
+        .method("HideError", &ManagerMenu::HideError);
+}
+
+}  // namespace game

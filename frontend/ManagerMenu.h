@@ -1,0 +1,154 @@
+#pragma once
+// The controller of MenuScene: the shop (operator classes and scopes for money and gold),
+// the selection that the mission reads, the mission browser, the play modes, the region
+// and the outside links. All state lives in the stored keys; the controller keeps working
+// copies of the balances and of the carousel positions.
+#include <string>
+#include <vector>
+
+#include "common/ClassObject.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
+
+namespace sc {
+class Image;
+class InputField;
+class Text;
+}  // namespace sc
+
+namespace game {
+
+/// The gadget icons of the class panel, by sprite name.
+struct GadgetIcons {
+    std::string Grenade = "Grenade", Flashbang = "Flashbang", EMP = "EMP", Drone = "Drone",
+                Minicam = "Minicam", BreachCharge = "BreachCharge", WallBreachCharge = "WallBreachCharge",
+                AdrenalineHealth = "AdrenalineHealth", RiotShield = "RiotShield", ThermalVision = "ThermalVision",
+                AmmoBag = "AmmoBag";
+};
+
+/// One carried gadget as the class panel shows it.
+struct GadgetSlot {
+    std::string text;
+    std::string icon;
+};
+/// The carried gadgets of a class, in the panel's fixed order.
+std::vector<GadgetSlot> CarriedGadgets(const ClassObject& c, const GadgetIcons& icons);
+
+/// A parsed price: "150M" is 150 money, "40G" 40 gold. Neither letter parses as 0.
+struct Price {
+    int amount = 0;
+    bool money = false;
+    bool gold = false;
+};
+Price ParsePrice(const std::string& cost);
+
+class ManagerMenu : public sc::Component {
+    SC_COMPONENT(ManagerMenu)
+public:
+    // ---- configured by the scene ----
+    sc::Handle<sc::GameObject> MenuScreen, LoadoutScreen, MissionScreen, ClassScreen, SettingsScreen;
+    sc::Handle<sc::Text> error;
+    sc::Handle<sc::Text> Money, Gold;
+    /// Sprite of each gun index, and its name.
+    std::vector<std::string> GunImages, GunNames;
+    sc::Handle<sc::Image> CurrentGunImage;
+    sc::Handle<sc::Text> CurrentGunText, CurrentClassText;
+    std::vector<ClassObject> classes;
+    sc::Handle<sc::GameObject> BuyClassObject;
+    /// Shown in place of the buy button while the class shown is owned (and so selected).
+    sc::Handle<sc::GameObject> ClassSelectedMark;
+    sc::Handle<sc::Text> BuyClassText;
+    sc::Handle<sc::Text> Ability1, Ability2;
+    sc::Handle<sc::Image> Ability1Image, Ability2Image;
+    sc::Handle<sc::Text> Health;
+    GadgetIcons icons;
+    /// Price of each scope position ("cost" form) and the stored scope value it selects.
+    std::vector<std::string> ScopePrices;
+    std::vector<int> ScopeRealIndex{0, 2, 3, 1};
+    sc::Handle<sc::GameObject> ScopeInfo;
+    /// Sprite of each scope position, and its name.
+    std::vector<std::string> ScopeImages, ScopeNames;
+    sc::Handle<sc::Image> CurrentScopeImage;
+    sc::Handle<sc::Text> CurrentScopeText;
+    sc::Handle<sc::GameObject> BuyScopeObject;
+    sc::Handle<sc::Text> BuyScopeText;
+    /// Per mission, in map-index order: picture (sprite), name, description.
+    std::vector<std::string> levelsprites, levelNames, levelDescs;
+    sc::Handle<sc::Image> currentLevelImage;
+    sc::Handle<sc::Text> currentLevelName, levelDescription;
+    /// The three outside addresses.
+    std::string youtubeUrl, discordUrl, otherGameUrl;
+
+    // Play modes
+    sc::Handle<sc::GameObject> OnlineOptions, CreateOptions, RegionOptions, JoinRoomObject, CreateRoomPanel,
+        CreateRoomMultiplayer;
+    sc::Handle<sc::InputField> CodeInput, NameInput;
+    sc::Handle<sc::Text> TitleText, Code, Server;
+
+    // ---- working state ----
+    int currentMoney = 0, currentGold = 0;
+    bool priceMoney = false, priceGold = false;
+    int currentClassIndex = 0;
+    std::string classUnlockedString;
+    int currentScopeIndex = 0;
+    int level_index = 0;
+    int serverIndex = 0;
+    /// Errors shown so far (each one flashes the error line).
+    int errorsShown = 0;
+
+    void Start() override;
+    void Update() override;
+
+    // Screens
+    void ButtonMissionSelect();
+    void ButtonLoadout();
+    void ButtonClass();
+    void Back();
+    void ButtonSettings();
+    // Carousels and the shop
+    void GunsMoveRight();
+    void GunsMoveLeft();
+    void BuyClass();
+    void ScopeMoveRight();
+    void ScopeMoveLeft();
+    void BuyScope();
+    void NextMission();
+    void PrevMission();
+    // Links
+    void YoutubeLink();
+    void DiscordLink();
+    void OtherGameLink();
+    // Play modes
+    void QuickPlay();
+    void SinglePlayer();
+    void Multiplayer();
+    void CreateRoom();
+    void JoinRoom();
+    void StartMission();
+    void CodeUpdate(std::string code);
+    void NameUpdate(std::string name);
+    void ServerUp();
+    void ServerDown();
+    void Button_MissionChooseName(std::string name);
+
+    void UpdateCurrentStuff();
+    void UpdateUnlockedStuff();
+    void UpdateClassIcons();
+    /// Shows the balances and stores them; the advert rewards call it after changing them.
+    void UpdateMoney();
+    /// Parses a price, tints `picture` in its currency and remembers the currency.
+    int CurrencyChooser(const std::string& price, sc::Image* picture);
+    /// Shows a message on the error line and flashes it.
+    void ShowError(const std::string& message);
+
+    static void Reflect(sc::TypeBuilder<ManagerMenu>& t);
+
+private:
+    void HideError();
+    void ShowMission();
+    /// Pays a price in its currency; false (and the error shown) when the balance is short.
+    bool Pay(int price);
+    const ClassObject* ShownClass() const;
+};
+
+}  // namespace game

@@ -1,0 +1,168 @@
+#include "frontend/Settings.h"
+
+#include "frontend/HudLayout.h"
+#include "frontend/StoredKeys.h"
+#include "platform/app/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Transform.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
+
+namespace game {
+
+void Settings::Start() {
+    UpdateHUD();
+    if (Menu) UpdateGraphics();
+}
+
+std::string Settings::CurrentLayout() const {
+    std::vector<HudPlacement> placements;
+    for (const auto& h : UI)
+        if (sc::RectTransform* rt = h.get()) placements.push_back({rt->anchoredPosition().x, rt->anchoredPosition().y, rt->scale().x});
+    return FormatHudLayout(placements);
+}
+
+void Settings::ApplyLayout(const std::string& text) {
+    std::vector<HudPlacement> placements = ParseHudLayout(text);
+    for (size_t i = 0; i < placements.size() && i < UI.size(); ++i)
+        if (sc::RectTransform* rt = UI[i].get()) {
+            rt->SetAnchoredPosition({placements[i].x, placements[i].y});
+            rt->SetScale({placements[i].scale, placements[i].scale, 0});
+        }
+}
+
+void Settings::UpdateHUD() {
+    sc::Prefs& p = runtime().prefs();
+    if (Menu) {
+        if (Get(p, keys::DefaultHUD1).empty()) {
+            HUDLayoutString = CurrentLayout();
+            Set(p, keys::DefaultHUD1, HUDLayoutString);
+            Set(p, keys::HUDLayout1, HUDLayoutString);
+        }
+        UpdateSens();
+    }
+    LoadHUD();
+}
+
+void Settings::LoadHUD() {
+    HUDLayoutString = Get(runtime().prefs(), keys::HUDLayout1);
+    ApplyLayout(HUDLayoutString);
+}
+
+void Settings::ResetHud() {
+    HUDLayoutString = Get(runtime().prefs(), keys::DefaultHUD1);
+    ApplyLayout(HUDLayoutString);
+}
+
+void Settings::SaveHUD() {
+    HUDLayoutString = CurrentLayout();
+    Set(runtime().prefs(), keys::HUDLayout1, HUDLayoutString);
+}
+
+void Settings::Update() {
+    sc::RectTransform* c = currentObject.get();
+    if (!c) return;
+    sc::Input& in = sc::Input::Of(runtime());
+    const float h = in.GetAxisRaw("Horizontal"), v = in.GetAxisRaw("Vertical");
+    c->SetAnchoredPosition(c->anchoredPosition() + sc::Vec2(h * MoveSpeed, v * MoveSpeed));
+    if (sc::RectTransform* sel = SelectionUI.get()) sel->transform().SetPosition(c->transform().position());
+    if (in.GetKeyDown(sc::KeyCode::R)) c->SetScale(c->scale() + sc::Vec3(0.1f, 0.1f, 0.1f));
+    if (in.GetKeyDown(sc::KeyCode::E)) c->SetScale(c->scale() - sc::Vec3(0.1f, 0.1f, 0.1f));
+}
+
+void Settings::UpdateGraphics() {
+    sc::Prefs& p = runtime().prefs();
+    sc::Screen& screen = sc::Screen::Of(runtime());
+    if (Get(p, keys::Height) == 0) {
+        Set(p, keys::Height, screen.nativeHeight());
+        Set(p, keys::Width, screen.nativeWidth());
+        Set(p, keys::GFXSetting, 1);
+        Set(p, keys::transparency, 1.0f);
+        Set(p, keys::AdAvailable, 1);
+    }
+    nativeheight = Get(p, keys::Height);
+    nativewidth = Get(p, keys::Width);
+    if (sc::Slider* s = t_slider.get()) s->SetValueWithoutNotify(Get(p, keys::transparency));
+    UpdateGFX();
+}
+
+void Settings::LowGraphics() {
+    Set(runtime().prefs(), keys::GFXSetting, 0);
+    UpdateGFX();
+}
+void Settings::MidGraphics() {
+    Set(runtime().prefs(), keys::GFXSetting, 1);
+    UpdateGFX();
+}
+void Settings::HighGraphics() {
+    Set(runtime().prefs(), keys::GFXSetting, 2);
+    UpdateGFX();
+}
+
+void Settings::UpdateGFX() {
+    GFXindex = Get(runtime().prefs(), keys::GFXSetting);
+    for (auto* m : {&LowMark, &MidMark, &HighMark})
+        if (sc::GameObject* o = m->get()) o->SetActive(false);
+    const sc::Handle<sc::GameObject>* mark = nullptr;
+    int divisor = 0;
+    switch (GFXindex) {
+        case 0: mark = &LowMark, divisor = 3; break;
+        case 1: mark = &MidMark, divisor = 2; break;
+        case 2: mark = &HighMark, divisor = 1; break;
+        default: return;
+    }
+    if (sc::GameObject* o = mark->get()) o->SetActive(true);
+    if (nativewidth / divisor >= 1 && nativeheight / divisor >= 1)
+        sc::Screen::Of(runtime()).SetResolution(nativewidth / divisor, nativeheight / divisor, true);
+}
+
+void Settings::ChangeTransparecy() {
+    if (sc::Slider* s = t_slider.get()) Set(runtime().prefs(), keys::transparency, s->value());
+}
+
+void Settings::UpdateSens() {
+    sc::Prefs& p = runtime().prefs();
+    if (Get(p, keys::SensX) == 0) Set(p, keys::SensX, 3.0f);
+    if (Get(p, keys::SensY) == 0) Set(p, keys::SensY, 3.0f);
+    LoadSens();
+}
+
+void Settings::LoadSens() {
+    sc::Prefs& p = runtime().prefs();
+    if (sc::InputField* f = xSens.get()) f->SetTextWithoutNotify(FormatLayoutNumber(Get(p, keys::SensX)));
+    if (sc::InputField* f = ySens.get()) f->SetTextWithoutNotify(FormatLayoutNumber(Get(p, keys::SensY)));
+}
+
+void Settings::ChangeSens() {
+    sc::Prefs& p = runtime().prefs();
+    if (sc::InputField* f = xSens.get()) Set(p, keys::SensX, ParseLayoutNumber(f->text()));
+    if (sc::InputField* f = ySens.get()) Set(p, keys::SensY, ParseLayoutNumber(f->text()));
+}
+
+void Settings::Reflect(sc::TypeBuilder<Settings>& t) {
+    t.field("MoveSpeed", &Settings::MoveSpeed)
+        .field("Menu", &Settings::Menu)
+        .field("GFXindex", &Settings::GFXindex)
+        .field("HUDLayoutString", &Settings::HUDLayoutString)
+        .method("LowGraphics", &Settings::LowGraphics)
+        .method("MidGraphics", &Settings::MidGraphics)
+        .method("HighGraphics", &Settings::HighGraphics)
+        .method("ChangeTransparecy", &Settings::ChangeTransparecy)
+        .method("ChangeSens", &Settings::ChangeSens)
+        .method("SaveHUD", &Settings::SaveHUD)
+        .method("LoadHUD", &Settings::LoadHUD)
+        .method("ResetHud", &Settings::ResetHud)
+        .method("PressedJoystick", &Settings::PressedJoystick)
+        .method("PressedJump", &Settings::PressedJump)
+        .method("PressedAttack", &Settings::PressedAttack)
+        .method("PressedReload", &Settings::PressedReload)
+        .method("PressedLeanL", &Settings::PressedLeanL)
+        .method("PressedLeanR", &Settings::PressedLeanR)
+        .method("PressedAim", &Settings::PressedAim)
+        .method("PressedAbility1", &Settings::PressedAbility1)
+        .method("PressedAbility2", &Settings::PressedAbility2);
+}
+
+}  // namespace game

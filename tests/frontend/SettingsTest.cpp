@@ -1,0 +1,144 @@
+// The settings screen and the stored layout of the on-screen controls.
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "content/Content.h"
+#include "frontend/HudLayout.h"
+#include "frontend/Settings.h"
+#include "frontend/StoredKeys.h"
+#include "platform/app/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/net/NetHub.h"
+#include "platform/render/Screen.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+
+namespace game {
+namespace {
+
+TEST(HudLayoutText, WritesWithADecimalPointAndReadsBothSeparators) {
+    EXPECT_EQ(FormatHudLayout({{-520, -180, 1}, {430, -150, 1.2f}}), "-520I-180I1I430I-150I1.2I");
+    struct Case {
+        const char* text;
+        std::vector<HudPlacement> read;
+    };
+    const Case cases[] = {
+        {"-520I-180I1I430I-150I1.2I", {{-520, -180, 1}, {430, -150, 1.2f}}},
+        {"-520I-180I1I430I-150I1,2I", {{-520, -180, 1}, {430, -150, 1.2f}}},  // stored with a decimal comma
+        {"12IxI1.5I", {{12, 0, 1.5f}}},                                       // no number: 0
+        {"1I2I3I4I5I", {{1, 2, 3}, {4, 5, 0}}},                               // its last part is the empty tail
+        {"1I2I3I4I", {{1, 2, 3}}},                                            // the second control is cut short
+        {"1I2I", {{1, 2, 0}}},                                                // its third part is there, empty
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<HudPlacement> got = ParseHudLayout(c.text);
+        ASSERT_EQ(got.size(), c.read.size()) << c.text;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_FLOAT_EQ(got[i].x, c.read[i].x) << c.text;
+            EXPECT_FLOAT_EQ(got[i].y, c.read[i].y) << c.text;
+            EXPECT_FLOAT_EQ(got[i].scale, c.read[i].scale) << c.text;
+        }
+    }
+    // Whatever the process's locale, a written number reads back to the same float.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (float v : {0.1f, -37.5f, 1.1f, 3.0f, 1234.567f}) EXPECT_EQ(ParseLayoutNumber(FormatLayoutNumber(v)), v);
+    EXPECT_EQ(FormatLayoutNumber(1.5f), "1.5");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+class SettingsScreen : public ::testing::Test {
+protected:
+    sc::NetHub hub{sc::NetHubSettings::Accepting({})};
+    sc::Runtime rt;
+    void SetUp() override {
+        rt.log().SetMinLevel(sc::LogLevel::Error);
+        content::InstallServices(rt, &hub);
+        content::RegisterGame(rt);
+    }
+    Settings& Open() {
+        rt.LoadScene(0);
+        rt.Run(1);
+        rt.scene().Find("Settings")->GetComponent<sc::Button>()->Click();
+        return *rt.scene().FindObjectOfType<Settings>();
+    }
+    bool Click(const char* name) {
+        sc::GameObject* o = rt.scene().Find(name);
+        if (!o) ADD_FAILURE() << name;
+        return o && o->GetComponent<sc::Button>()->Click();
+    }
+    sc::RectTransform& Control(const char* name) { return *rt.scene().Find(name)->GetComponent<sc::RectTransform>(); }
+};
+
+TEST_F(SettingsScreen, AFirstRunStoresTheScreenAndRendersAtHalfThenAThird) {
+    sc::Screen::Of(rt).SetNativeSize(960, 540);
+    Open();
+    EXPECT_EQ(Get(rt.prefs(), keys::Width), 960);
+    EXPECT_EQ(Get(rt.prefs(), keys::Height), 540);
+    EXPECT_EQ(Get(rt.prefs(), keys::GFXSetting), 1);
+    EXPECT_EQ(Get(rt.prefs(), keys::transparency), 1.0f);
+    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 3.0f);
+    EXPECT_EQ(sc::Screen::Of(rt).width(), 480);
+    EXPECT_EQ(sc::Screen::Of(rt).height(), 270);
+    EXPECT_NE(rt.scene().Find("Mid Graphics Mark"), nullptr);
+    Click("Low Graphics");
+    EXPECT_EQ(sc::Screen::Of(rt).width(), 320);
+    EXPECT_EQ(sc::Screen::Of(rt).height(), 180);
+    EXPECT_EQ(rt.scene().Find("Mid Graphics Mark"), nullptr);
+    EXPECT_NE(rt.scene().Find("Low Graphics Mark"), nullptr);
+    Click("High Graphics");
+    EXPECT_EQ(sc::Screen::Of(rt).width(), 960);
+}
+
+TEST_F(SettingsScreen, SensitivityIsStoredWithADecimalPointAndNonsenseBecomesThreeAgain) {
+    Open();
+    auto* x = rt.scene().Find("Sens X")->GetComponent<sc::InputField>();
+    EXPECT_EQ(x->text(), "3");
+    ASSERT_TRUE(x->Type("2,5"));
+    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 2.5f);
+    ASSERT_TRUE(x->Type("fast"));
+    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 0.0f);
+    Open();
+    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 3.0f);
+}
+
+TEST_F(SettingsScreen, AnEditedLayoutIsSavedKeptAcrossARestartAndResetToTheDefault) {
+    Open();
+    sc::RectTransform& fire = Control("HUD Fire");
+    const sc::Vec2 shipped = fire.anchoredPosition();
+    auto& input = sc::Input::Of(rt);
+    auto& script = sc::ScriptedInput::Of(input);
+    ASSERT_TRUE(Click("HUD Fire"));
+    script.SetAxis("Horizontal", 1);
+    rt.Run(3);
+    script.SetAxis("Horizontal", 0);
+    for (int i = 0; i < 5; ++i) {
+        script.PressKey(sc::KeyCode::R);
+        rt.Run(1);
+    }
+    const sc::Vec2 moved = fire.anchoredPosition();
+    EXPECT_GT(moved.x, shipped.x + 20);
+    EXPECT_NEAR(fire.scale().x, 1.5f, 1e-4);
+    ASSERT_TRUE(Click("Save Layout"));
+
+    Open();  // a restart of the menu
+    sc::RectTransform& again = Control("HUD Fire");
+    EXPECT_NEAR(again.anchoredPosition().x, moved.x, 1e-3);
+    EXPECT_NEAR(again.scale().x, 1.5f, 1e-4);
+    EXPECT_EQ(again.scale().z, 0.0f);
+    ASSERT_TRUE(Click("Reset Layout"));
+    EXPECT_NEAR(again.anchoredPosition().x, shipped.x, 1e-3);
+    EXPECT_NEAR(again.scale().x, 1.0f, 1e-4);
+    EXPECT_NE(Get(rt.prefs(), keys::HUDLayout1), Get(rt.prefs(), keys::DefaultHUD1)) << "nothing stored until saved";
+    ASSERT_TRUE(Click("Save Layout"));
+    EXPECT_EQ(Get(rt.prefs(), keys::HUDLayout1), Get(rt.prefs(), keys::DefaultHUD1));
+}
+
+}  // namespace
+}  // namespace game
