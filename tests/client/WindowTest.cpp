@@ -10,6 +10,7 @@
 #include "client/Client.h"
 #include "client/gl/GlOutput.h"
 #include "content/Content.h"
+#include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
@@ -61,6 +62,24 @@ protected:
         }
         client = Client::Install(*rt, *window, s, &why);
         ASSERT_TRUE(client) << why;
+    }
+    /// The highest graphics level, stored as a returning player would have it: the frame
+    /// renders at the window's full size (the first run renders at half).
+    void HighGraphics() {
+        game::Set(rt->prefs(), game::keys::Width, kW);
+        game::Set(rt->prefs(), game::keys::Height, kH);
+        game::Set(rt->prefs(), game::keys::GFXSetting, 2);
+    }
+    /// From the menu through "Single Player" and "Start Mission" into the lobby.
+    void EnterLobby() {
+        rt->LoadScene(0);
+        Frames(2);
+        Click(rt->scene().Find("Single Player")->GetComponent<sc::RectTransform>()->ScreenRect()->center());
+        Frames(2);
+        ASSERT_NE(rt->scene().Find("Start Mission"), nullptr) << "single player opens the mission start";
+        Click(rt->scene().Find("Start Mission")->GetComponent<sc::RectTransform>()->ScreenRect()->center());
+        for (int i = 0; i < 120 && rt->scene().name() != "MissionScene"; ++i) Frames(1);
+        ASSERT_EQ(rt->scene().name(), "MissionScene");
     }
     void TearDown() override {
         client.reset();
@@ -155,16 +174,8 @@ TEST_F(WindowFixture, TheMenuShowsItsButtonsTexts) {
 
 TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
     Open(true);
-    rt->LoadScene(0);
-    Frames(2);
-    auto r = rt->scene().Find("Single Player")->GetComponent<sc::RectTransform>()->ScreenRect();
-    Click(r->center());
-    Frames(2);
-    ASSERT_NE(rt->scene().Find("Start Mission"), nullptr) << "single player opens the mission start";
-    r = rt->scene().Find("Start Mission")->GetComponent<sc::RectTransform>()->ScreenRect();
-    Click(r->center());
-    for (int i = 0; i < 120 && rt->scene().name() != "MissionScene"; ++i) Frames(1);
-    ASSERT_EQ(rt->scene().name(), "MissionScene");
+    HighGraphics();
+    EnterLobby();
     Frames(30);
     const sc::DrawList& list = sc::Rendering::Of(*rt).lastList();
     ASSERT_TRUE(list.mainCamera()) << "the lobby is seen through the player's camera";
@@ -189,11 +200,7 @@ TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {
         Open(true, touch);
         if (!window) return;
         sc::Runtime& r = *rt;
-        r.LoadScene(0);
-        Frames(2);
-        Click(r.scene().Find("Single Player")->GetComponent<sc::RectTransform>()->ScreenRect()->center());
-        for (int i = 0; i < 120 && r.scene().name() != "MissionScene"; ++i) Frames(1);
-        ASSERT_EQ(r.scene().name(), "MissionScene");
+        EnterLobby();
         Frames(30);
         if (centres.empty())
             for (sc::TouchControl* c : sc::Registry<sc::TouchControl>::Of(r.scene()).items())
