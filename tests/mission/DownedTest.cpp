@@ -85,9 +85,12 @@ TEST_F(Squad, ATeamMateRevivesTheDownedPlayerOnItsOwnPeerAndTheMissionGoesOn) {
     host.manager->SetMap();
     client.manager->SetMap();
     Step(3);
-    Player& downed = Spawn(host, {0, 1, 1.6f});
+    Player& downed = Spawn(host, {8, 1, 0});
     Player& reviver = Spawn(client, {0, 1, 0});
     downed.TakeDamage(500);
+    Step(3);
+    // Carried in front of the reviver: listed as it enters, already down.
+    downed.PlaceBody({0, 1, 1.6f}, sc::Quat::identity());
     Step(30);
     ASSERT_TRUE(CopyOn(client, downed).Downed);
     ASSERT_TRUE(reviver.detectRevive->Obstruction) << "the downed body's copy is in reach";

@@ -141,13 +141,16 @@ TEST_F(Health, ARevivedPlayerHasThirtyWhateverItsClassAndIsUpAgain) {
 }
 
 TEST_F(Health, UnderTwoSecondsInReachRevivesNothingAndSpendsNothing) {
-    SetSensor(*player->detectRevive, true);
+    sc::GameObject& mate = scene().CreateObject("DownedMate");
+    mate.SetTag(tags::DownedPlayer);
+    DetectObstruction& reach = *player->detectRevive;
+    reach.AddObject(mate);
     rt.Frame(kDt);
     EXPECT_TRUE(player->Reviving);
     EXPECT_FALSE(Gun().activeSelf()) << "hidden at once";
     EXPECT_TRUE(player->GadgetsAnim->IsInState(0, "Revive"));
     Run(1.8f);
-    SetSensor(*player->detectRevive, false);
+    reach.RemoveObject(mate);
     rt.Frame(kDt);
     EXPECT_FALSE(player->Reviving);
     EXPECT_EQ(player->reviveTimer, 0);
@@ -155,7 +158,7 @@ TEST_F(Health, UnderTwoSecondsInReachRevivesNothingAndSpendsNothing) {
     EXPECT_TRUE(Gun().activeSelf()) << "an abort draws the gun at once";
     EXPECT_EQ(Pulses(), 0);
 
-    SetSensor(*player->detectRevive, true);
+    reach.AddObject(mate);
     Run(2.1f);
     EXPECT_EQ(player->Revives, 0);
     EXPECT_FALSE(player->Reviving);
@@ -175,23 +178,23 @@ TEST_F(Health, UnderTwoSecondsInReachRevivesNothingAndSpendsNothing) {
 }
 
 TEST_F(Health, AReviverPulseRevivesTheDownedBodyItLists) {
-    // Another body of this device, down, in front of the reviver.
+    // Another body of this device goes down away from the reviver, then is brought in front
+    // of it: a body is listed when it enters the sensor already down.
     Player& reviver = *player;
-    sc::GameObject* reviverBody = body;
-    Spawn({0, 1, 1.5f});
+    Spawn({10, 1, 0});
     Player& downed = *player;
     Run(0.2f);
     downed.TakeDamage(500);
     Run(0.2f);
     ASSERT_TRUE(downed.Downed);
-    Run(0.5f);  // the reviver's sensor sees the downed body
+    downed.PlaceBody({0, 1, 1.6f}, sc::Quat::identity());
+    Run(0.1f);
     ASSERT_TRUE(reviver.detectRevive->Obstruction);
-    Run(2.2f);
+    Run(2.1f);
     EXPECT_EQ(reviver.Revives, 0);
     Run(0.3f);
     EXPECT_FALSE(downed.Downed);
     EXPECT_EQ(downed.health, 30);
-    (void)reviverBody;
 }
 
 // ---- out of bounds ----
