@@ -2,6 +2,7 @@
 // the lobby with its spawn points and start zone, both vehicles, the nine maps, the audio
 // manager and the connection objects.
 #include "content/Content.h"
+#include "content/HudOverlay.h"
 #include "content/Maps.h"
 #include "content/MissionScene.h"
 #include "common/Layers.h"
@@ -82,6 +83,7 @@ Manager& BuildController(sc::Scene& scene) {
 
     // Mission HUD, pause panel and finish screen.
     sc::GameObject& hud = sc::CreateCanvas(scene, "HUD");
+    BuildPlayerHud(scene, hud);
     m.ProgressBar = &Label(scene, "ProgressBar", hud.transform(), {0, 480});
     for (auto [field, name, x] : {std::tuple{&m.Ability1, "Ability1", 700.0f}, {&m.Ability2, "Ability2", 820.0f}}) {
         sc::RectTransform& r = sc::CreateElement(scene, name, hud.transform(), {x, -300}, {100, 100});

@@ -55,6 +55,8 @@
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
+#include "content/Sensors.h"
+#include "mission/Messages.h"
 #include "player/FirstPersonController.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
@@ -157,7 +159,7 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     // makes its own body dynamic every frame.
     body.isKinematic = true;
     auto& capsule = b.Configure(root.AddComponent<sc::CapsuleCollider>());
-    auto& view = root.AddComponent<sc::NetView>();
+    root.AddComponent<sc::NetView>();
     root.AddComponent<sc::NetTransformSync>();
     auto& gfx = root.AddComponent<PlayerGFX>();
     auto& rope = b.Configure(root.AddComponent<sc::SpringJoint>());
@@ -188,6 +190,9 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
 
     // ---- the first-person controller, on the owner's peer ----
     sc::GameObject& ctl = b.Object("Controller", root);
+    // The controller's own identity: its "DownedRPC" reaches every copy of the controller,
+    // beside the presentation's on the body.
+    auto& controllerView = ctl.AddComponent<sc::NetView>();
     auto& player = b.Configure(ctl.AddComponent<Player>());  // before the controller: see UpdateSounds
     auto& fpc = b.Configure(ctl.AddComponent<FirstPersonController>());
 
@@ -263,7 +268,7 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     player.cam = &camera;
     player.cc = &capsule;
     player.playerGFX = &gfx;
-    player.pv = &view;
+    player.pv = &controllerView;
     player.CamRotation = &pivot.transform();
     player.hookspring = &rope;
     player.thirdperson_GFX = &weapons;
@@ -284,12 +289,29 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     return root;
 }
 
+// The revive pulse: a short-lived sensor for downed bodies, networked so that every peer
+// holds a copy and the downed player's own peer revives it.
+sc::GameObject& BuildRevivePulse(sc::Scene& scene, const PlayerData& data) {
+    sc::GameObject& root = scene.CreateObject(std::string(spawn::ReviveCollider));
+    root.layer = layers::Sensor;
+    root.AddComponent<sc::NetView>();
+    auto& pulse = root.AddComponent<ReviveCollider>();
+    auto it = data.parts.sensors.find("ReviveCollider");
+    SensorShape shape = it != data.parts.sensors.end() ? it->second
+                                                       : SensorShape{.center = {}, .size = {2, 2, 2}, .tag = "DownedPlayer", .tag2 = "", .checkPV = false};
+    pulse.PlayerDetect = &BoxSensor(scene, "PlayerDetect", &root.transform(), shape);
+    return root;
+}
+
 }  // namespace
 
 void RegisterPlayerTemplate(sc::Runtime& runtime) {
     std::shared_ptr<const PlayerData> data = LoadPlayerData(runtime);
     runtime.templates().Register(kPlayerTemplate, [data](sc::Scene& scene) -> sc::GameObject& {
         return BuildPlayer(scene, *data);
+    });
+    runtime.templates().Register(std::string(spawn::ReviveCollider), [data](sc::Scene& scene) -> sc::GameObject& {
+        return BuildRevivePulse(scene, *data);
     });
 }
 

@@ -57,8 +57,10 @@ void Manager::Reflect(sc::TypeBuilder<Manager>& t) {
         .method("RestartNow", &Manager::RestartNow);
     Handle<msg::readyUp>(t, &Manager::readyUp);
     Handle<msg::MovetoLevelStart>(t, &Manager::MovetoLevelStart);
-    Handle<msg::GotDownedRPC>(t, &Manager::GotDownedRPC);
-    Handle<msg::MissionFailedRPC>(t, &Manager::MissionFailedRPC);
+    // Any peer may ask the host for a recount (every peer that sees a player go down does):
+    // the count reads only the host's own bodies. The verdict is the host's alone.
+    Handle<msg::GotDownedRPC>(t, &Manager::GotDownedRPC, sc::RpcSender::Anyone);
+    Handle<msg::MissionFailedRPC>(t, &Manager::MissionFailedRPC, sc::RpcSender::Host);
 }
 
 bool Manager::Offline() const {
@@ -238,6 +240,8 @@ void Manager::GotDowned() {
 }
 
 void Manager::GotDownedRPC() {
+    // Addressed to the host; a copy that reaches another peer counts nothing.
+    if (auto* net = runtime().GetService<sc::NetClient>(); net && net->InRoom() && !net->IsHost()) return;
     // Each arrival recounts: the same downed body may be reported by every peer.
     int bodies = 0, down = 0;
     for (const PlayerBody* body : scene().FindObjectsOfType<PlayerBody>()) {

@@ -107,12 +107,13 @@ constexpr bool Matches(const Message& m, std::index_sequence<I...>) {
 }  // namespace detail
 
 /// Registers `fn` as the handler of catalogue entry `M` in a class's method table; a handler
-/// whose parameters differ from the entry's arguments does not compile.
+/// whose parameters differ from the entry's arguments does not compile. `sender` says who
+/// may send it (sc::RpcSender).
 template <const Message& M, class T, class U, class... A>
-void Handle(sc::TypeBuilder<T>& t, void (U::*fn)(A...)) {
+void Handle(sc::TypeBuilder<T>& t, void (U::*fn)(A...), sc::RpcSender sender = sc::RpcSender::Anyone) {
     static_assert(detail::Matches<A...>(M, std::index_sequence_for<A...>{}),
                   "handler parameters differ from the message catalogue");
-    t.rpc(std::string(M.name), fn);
+    t.rpc(std::string(M.name), fn, sender);
 }
 
 }  // namespace game

@@ -7,11 +7,16 @@
 #include "frontend/AudioManager.h"
 #include "frontend/SoundManager.h"
 #include "mission/Manager.h"
+#include "mission/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/camshake/CameraShaker.h"
 #include "platform/input/Input.h"
+#include "platform/net/NetClient.h"
+#include "platform/net/NetView.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SpringJoint.h"
 #include "platform/scene/Registry.h"
@@ -107,11 +112,15 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("t_vault", &P::t_vault)
         .field("Downed", &P::Downed)
         .field("Revives", &P::Revives)
+        .field("reviveTimer", &P::reviveTimer)
+        .field("Reviving", &P::Reviving)
         .field("duration", &P::duration)
         .field("adrenaline_speed", &P::adrenaline_speed)
         .field("adrenaline_slowmo_amount", &P::adrenaline_slowmo_amount)
+        .field("adrenaline_slowmo", &P::adrenaline_slowmo)
         .field("IsAction", &P::IsAction)
         .field("IsDroning", &P::IsDroning)
+        .field("IsUsingMinicam", &P::IsUsingMinicam)
         .field("GrenadeTemplate", &P::GrenadeTemplate)
         .field("flashbang", &P::flashbang)
         .field("EMPTemplate", &P::EMPTemplate)
@@ -130,7 +139,26 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("RappelWalking", &P::RappelWalking)
         .method("TakeDamage", &P::TakeDamage)
         .method("UpdateDrag", &P::UpdateDrag)
-        .method("UpdateSounds", &P::UpdateSounds);
+        .method("UpdateSounds", &P::UpdateSounds)
+        .method("Revive", &P::Revive)
+        .method("DieOutOfBounds", &P::DieOutOfBounds)
+        .method("GetFlashed", &P::GetFlashed)
+        .method("GetFlashedUnconditionally", &P::GetFlashedUnconditionally)
+        .method("StopFlash", &P::StopFlash)
+        .method("Hitmarker", &P::Hitmarker)
+        .method("RiotShieldHit", &P::RiotShieldHit)
+        .method("AdrenalineSpeedStart", &P::AdrenalineSpeedStart)
+        .method("AdrenalineSpeedStop", &P::AdrenalineSpeedStop)
+        .method("AdrenalineSlowmoStart", &P::AdrenalineSlowmoStart)
+        .method("AdrenalineSlowmoStop", &P::AdrenalineSlowmoStop)
+        .method("HolsterWeapon", &P::HolsterWeapon)
+        .method("HolsterNoTimer", &P::HolsterNoTimer)
+        .method("HolsterNoTimer_Instant", &P::HolsterNoTimer_Instant)
+        .method("Holster", &P::Holster)
+        .method("UnHolster", &P::UnHolster)
+        .method("ForceGetOutDrone", &P::ForceGetOutDrone);
+    // Reaches every copy of the body, so that each peer's controller asks the host to count.
+    Handle<msg::DownedRPC>(t, &P::DownedRPC);
 }
 
 // ---- creation ----
@@ -175,7 +203,12 @@ void Player::Start() {
 
     audioManager = scene().FindObjectOfType<AudioManager>();
     if (sc::GameObject* o = scene().FindWithTag(tags::CanvasHp)) hpText = o->GetComponent<sc::Text>();
-    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) canvasAnims = o->GetComponent<sc::Animator>();
+    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) {
+        canvasAnims = o->GetComponent<sc::Animator>();
+        // The HUD keeps the slow-motion screen among its overlays.
+        if (sc::Transform* screen = o->transform().Find("SlowmoScreen"); screen && !adrenaline_slowmo_screen)
+            adrenaline_slowmo_screen = &screen->gameObject();
+    }
 
     if (Manager* manager = scene().FindObjectOfType<Manager>()) {
         manager_ = manager;
@@ -332,9 +365,243 @@ void Player::UpdateSounds() {
     stepTimer = aiming ? 1.0f : 0.5f;
 }
 
+// ---- health and the downed state ----
+
 void Player::TakeDamage(int Damage) {
+    HudPlay("RedVignette", 2);
     health -= Damage;
+    // Every hit stops the body dead, a hit of nothing included.
+    if (sc::Rigidbody* b = rb.get()) b->SetVelocity({});
+    // After the subtraction: a hit that downs the player leaves the view without a draw.
+    ForceGetOutDrone();
     if (health <= 0) health = 0;
+}
+
+void Player::HealthAndDowned() {
+    if (sc::Text* t = hpText.get()) t->text = std::to_string(health);
+    if (health >= 1 || Downed) return;
+    Downed = true;
+    // Holster timers, the hook launch, adrenaline starts and stops, a flash end: none of
+    // them may run on a downed player.
+    CancelAllScheduledCalls();
+    // The device's own clock would otherwise stay slowed for the rest of the mission, its
+    // end having just been cancelled.
+    if (adrenaline_slowmo) AdrenalineSlowmoStop();
+    HolsterNoTimer();
+    IsAction = true;
+    Hide(Gadgets);
+    StopFlash();
+    HudPlay("DeathVignette", 3);
+    if (LeanCamera) LeanCamera->Play("Die");
+    body().SetTag(tags::DownedPlayer);
+    // The presentation first: on the host the body is marked down before the count.
+    if (PlayerGFX* gfx = playerGFX.get()) gfx->DownedGFX();
+    if (sc::NetView* view = pv.get()) Send<msg::DownedRPC>(*view);
+}
+
+void Player::DownedRPC() {
+    // On every peer, the owner's included; this peer's controller passes it to the host.
+    // Runs on copies whose controller object is off, so the controller is looked up here.
+    if (Manager* manager = scene().FindObjectOfType<Manager>()) manager->GotDowned();
+}
+
+void Player::Revive() {
+    health = 30;
+    Downed = false;
+    UnHolster();
+    IsAction = false;
+    Hide(Gadgets);
+    if (sc::Animator* hud = canvasAnims.get()) hud->CrossFadeInFixedTime("DeathVignetteIdle", 0.5f, 3);
+    if (LeanCamera) LeanCamera->CrossFadeInFixedTime("Lean", 0.5f, 0);
+    body().SetTag(tags::Player);
+    if (PlayerGFX* gfx = playerGFX.get()) gfx->ReviveGFX();
+}
+
+void Player::ReviveTeamMate() {
+    const bool inReach = Reports(detectRevive);
+    if (inReach && !IsAction && Revives >= 1 && !Reviving) {
+        HolsterNoTimer_Instant();
+        Reviving = true;
+        if (GadgetsAnim) GadgetsAnim->Play("Revive");
+        IsAction = true;
+        // The gun comes back 3 s later however the revive ends, unless it is aborted.
+        CancelScheduledCall("UnHolster");
+        ScheduleCall("UnHolster", 3.0f);
+    }
+    if (Reviving) {
+        reviveTimer += runtime().time().deltaTime();
+        if (!inReach) {
+            reviveTimer = 0;
+            Reviving = false;
+            UnHolster();
+        }
+    }
+    if (reviveTimer > 2 && inReach && Reviving) {
+        reviveTimer = 0;
+        Reviving = false;
+        Revives -= 1;
+        sc::Transform& t = body().transform();
+        const sc::Vec3 at = t.position() + t.forward();
+        auto* net = runtime().GetService<sc::NetClient>();
+        if (net && net->InRoom())
+            net->NetSpawn(spawn::ReviveCollider, at, sc::Quat::identity());
+        else
+            scene().Instantiate(std::string(spawn::ReviveCollider), at, sc::Quat::identity());
+    }
+}
+
+void Player::DieOutOfBounds() {
+    TakeDamage(500);
+    // Where team-mates can reach it: the last place it stood, sampled at most 2 s ago.
+    if (sc::Rigidbody* b = rb.get())
+        b->Teleport(lastGroundedPos, body().transform().rotation());
+    else
+        body().transform().SetPosition(lastGroundedPos);
+}
+
+void Player::GetFlashed(float time) {
+    if (Reports(flash_detect)) GetFlashedUnconditionally(time);
+}
+
+void Player::GetFlashedUnconditionally(float time) {
+    HudPlay("Flashed", 0);
+    if (sc::Animator* hud = canvasAnims.get()) hud->SetBool("Flashed", true);
+    // Each flash ends on its own schedule; a later one does not extend an earlier one.
+    ScheduleCall("StopFlash", time);
+}
+
+void Player::StopFlash() {
+    if (sc::Animator* hud = canvasAnims.get()) hud->SetBool("Flashed", false);
+}
+
+void Player::Hitmarker() { HudPlay("Hitmarker", 1); }
+
+void Player::LampGlare() {
+    sc::Animator* hud = canvasAnims.get();
+    if (hud) hud->SetBool("FlashHalf", false);
+    const DetectObstruction* lamps = flash_lamp_detect.get();
+    if (!hud || !lamps || !lamps->Obstruction || lamps->Object.empty()) return;
+    sc::GameObject* lamp = lamps->First();
+    const sc::Camera* camera = cam.get();
+    if (!lamp || !camera) return;
+    auto& world = scene().system<sc::PhysicsWorld>();
+    if (!world.Linecast(camera->transform().position(), lamp->transform().position(), WallsFloors))
+        hud->SetBool("FlashHalf", true);
+}
+
+void Player::RiotShieldHit() {
+    ShakeCamera(1, 3, 0, 0.5f);
+    ShieldHp -= 1;
+}
+
+// ---- the adrenaline shots ----
+
+void Player::AdrenalineKeys() {
+    const sc::Input& in = sc::Input::Of(runtime());
+    if (in.GetKeyDown(AdrenalineHealth_Key) && !IsAction && !adrenaline_speed && AdrenalineHealth_Amount >= 1) {
+        AdrenalineHealth_Amount -= 1;
+        HolsterWeapon(1);
+        if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
+        ScheduleCall("AdrenalineSpeedStart", 0.5f);
+        ScheduleCall("AdrenalineSpeedStop", duration + 0.5f);
+        adrenaline_speed = true;
+    }
+    if (in.GetKeyDown(AdrenalineSlowmo_Key) && !IsAction && !adrenaline_slowmo && adrenaline_slowmo_amount >= 1) {
+        adrenaline_slowmo_amount -= 1;
+        HolsterWeapon(1);
+        if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
+        ScheduleCall("AdrenalineSlowmoStart", 2.0f);
+        ScheduleCall("AdrenalineSlowmoStop", 3.2f);
+        adrenaline_slowmo = true;
+    }
+}
+
+void Player::AdrenalineSpeedStart() {
+    adrenaline_speed = true;
+    // No upper bound: the shot may lift health above the class's starting value.
+    health += health <= 50 ? 70 : 30;
+}
+
+void Player::AdrenalineSpeedStop() { adrenaline_speed = false; }
+
+void Player::AdrenalineSlowmoStart() {
+    // This device's clock only; every other peer plays on at normal speed.
+    sc::Time& time = runtime().time();
+    time.timeScale = 0.3f;
+    time.fixedDeltaTime = 0.006f;
+    if (sc::GameObject* screen = adrenaline_slowmo_screen.get()) screen->SetActive(true);
+}
+
+void Player::AdrenalineSlowmoStop() {
+    sc::Time& time = runtime().time();
+    time.timeScale = 1;
+    time.fixedDeltaTime = 0.02f;
+    adrenaline_slowmo = false;
+    Hide(adrenaline_slowmo_screen);
+}
+
+// ---- holster and draw ----
+
+void Player::BeginHolster(bool showGadgets) {
+    IsAction = true;
+    lean_left = false;
+    lean_right = false;
+    if (showGadgets)
+        if (sc::GameObject* g = Gadgets.get()) g->SetActive(true);
+}
+
+void Player::HolsterWeapon(float timetounholster) {
+    BeginHolster(true);
+    // The latest timer wins.
+    CancelScheduledCall("Holster");
+    ScheduleCall("Holster", 0);
+    CancelScheduledCall("UnHolster");
+    ScheduleCall("UnHolster", timetounholster);
+}
+
+void Player::HolsterNoTimer() {
+    BeginHolster(true);
+    CancelScheduledCall("Holster");
+    ScheduleCall("Holster", 0.3f);
+}
+
+void Player::HolsterNoTimer_Instant() {
+    BeginHolster(true);
+    Holster();
+}
+
+void Player::Holster() { Hide(currentGun); }
+
+void Player::UnHolster() {
+    if (Downed) return;
+    IsAction = false;
+    if (rbfps) rbfps->canrotate = true;
+    Hide(Gadgets);
+    if (sc::GameObject* gun = currentGun.get()) gun->SetActive(true);
+    Hide(KnifeGO);
+    for (const auto& g : GadgetsInAnimation) Hide(g);
+}
+
+void Player::ForceGetOutDrone() {
+    // The devices themselves (their controls and cameras) follow the view flags.
+    if (IsDroning) {
+        IsDroning = false;
+        if (health > 0) {
+            HolsterWeapon(0.5f);
+            if (GadgetsAnim) GadgetsAnim->Play("CloseTablet");
+        }
+    }
+    if (IsUsingMinicam) {
+        IsUsingMinicam = false;
+        if (health > 0) {
+            HolsterWeapon(0.5f);
+            if (GadgetsAnim) GadgetsAnim->Play("CloseTablet");
+        }
+    }
+}
+
+void Player::HudPlay(const char* state, int layer) {
+    if (sc::Animator* hud = canvasAnims.get()) hud->Play(state, layer);
 }
 
 // ---- queries and helpers ----
@@ -431,13 +698,10 @@ void Player::PlaySound(const std::string& name) {
 // ---- steps of other features, in their place in the frame ----
 
 void Player::ThirdPersonPose() {}     // the owner poses its third-person model here
-void Player::HealthAndDowned() {}     // health text and the downed transition land here
-void Player::LampGlare() {}           // the lamp-glare test lands here
 void Player::HookAndRope() {}         // the grappling hook and the rope land here
 void Player::HookRetraction() {}      // the hook's retraction and rope visibility land here
 void Player::Knife() {}               // the knife attack lands here
-void Player::ReviveTeamMate() {}      // reviving a team-mate lands here
-void Player::Revive() {}              // being revived lands with the health feature
-void Player::GadgetKeys() {}          // the gadget keys and the adrenaline shots land here
+// The other gadget keys land here, in their order around the two shots.
+void Player::GadgetKeys() { AdrenalineKeys(); }
 
 }  // namespace game

@@ -155,10 +155,14 @@ public:
     sc::Handle<DetectObstruction> flash_lamp_detect;
     int Revives = 1;
     sc::Handle<DetectObstruction> detectRevive;
+    float reviveTimer = 0;  // seconds spent reviving the team-mate in reach
+    bool Reviving = false;
     /// Configured: seconds the speed boost of the health shot lasts.
     float duration = 5;
     bool adrenaline_speed = false;
     int adrenaline_slowmo_amount = 2;
+    bool adrenaline_slowmo = false;
+    /// Configured: the slow-motion screen overlay, shown while the device runs slowed.
     sc::Handle<sc::GameObject> adrenaline_slowmo_screen;
     /// Configured: the first-person camera's shaker.
     sc::Handle<sc::CameraShaker> camshake;
@@ -166,6 +170,7 @@ public:
     // ---- gadgets and the gun ----
     bool IsAction = false;
     bool IsDroning = false;
+    bool IsUsingMinicam = false;
     /// Night vision is on: the gun aims into its night-vision pose instead of the sight.
     bool IsUsingNightVision = false;
     /// The drawn gun's object and component, set by the gun when it starts.
@@ -221,10 +226,38 @@ public:
     bool RappelWalking = false;
 
     // ---- operations ----
-    /// Damage from bullets, blasts and falls; health stops at 0.
+    /// Damage from bullets, blasts and falls: flashes the HUD red, stops the body dead and
+    /// leaves a device view. Health stops at 0; going down follows at the next frame.
     void TakeDamage(int Damage) override;
-    /// Back up from the downed state; lands with the health feature.
+    /// Back up from the downed state with 30 health, whatever the class.
     void Revive() override;
+    /// Fell out of the map: down, at the last place it stood on the ground, at rest.
+    void DieOutOfBounds();
+    /// Blinded for `time` seconds, if the flash sensor sees the flash.
+    void GetFlashed(float time);
+    /// Blinded for `time` seconds, seen or not (flash mines).
+    void GetFlashedUnconditionally(float time);
+    void StopFlash();
+    void Hitmarker();
+    /// A bullet hit the raised riot shield.
+    void RiotShieldHit();
+    /// Told by its own peer's copy when this player went down: the mission controller asks
+    /// the host to count.
+    void DownedRPC();
+    void AdrenalineSpeedStart();
+    void AdrenalineSpeedStop();
+    void AdrenalineSlowmoStart();
+    void AdrenalineSlowmoStop();
+
+    // Holster and draw. Each holster operation marks the player busy and stops leaning;
+    // the gun is hidden by Holster and drawn again by UnHolster (never while down).
+    void HolsterWeapon(float timetounholster);
+    void HolsterNoTimer();
+    void HolsterNoTimer_Instant();
+    void Holster();
+    void UnHolster();
+    /// Leaves a drone or mini-camera view at once.
+    void ForceGetOutDrone();
     /// Drag, the last-grounded position and fall damage: the last step of the frame.
     void UpdateDrag();
     /// Footsteps: the first step of the frame.
@@ -281,6 +314,9 @@ private:
     void GadgetKeys();          // every gadget key, in its fixed order
 
     static sc::KeyCode Player::*KeyOf(Gadget g);
+    void BeginHolster(bool showGadgets);
+    void HudPlay(const char* state, int layer);
+    void AdrenalineKeys();
 
     sc::Handle<Manager> manager_;  // the mission controller that holds this player, if any
 };

@@ -17,6 +17,8 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
         .field("IsShoot", &PlayerGFX::IsShoot)
         .method("SetName", &PlayerGFX::SetName)
         .method("Vault", &PlayerGFX::Vault)
+        .method("DownedGFX", &PlayerGFX::DownedGFX)
+        .method("ReviveGFX", &PlayerGFX::ReviveGFX)
         .method("LayerBack", &PlayerGFX::LayerBack);
     Handle<msg::DownedRPC>(t, &PlayerGFX::DownedRPC);
     Handle<msg::ReviveRPC>(t, &PlayerGFX::ReviveRPC);
@@ -87,6 +89,14 @@ void PlayerGFX::LayerBack() {
     if (!GFXAnim) return;
     GFXAnim->SetLayerWeight(1, 1);
     GFXAnim->SetLayerWeight(2, 1);
+}
+
+void PlayerGFX::DownedGFX() {
+    if (tarnelview) Send<msg::DownedRPC>(*tarnelview);
+}
+
+void PlayerGFX::ReviveGFX() {
+    if (tarnelview) Send<msg::ReviveRPC>(*tarnelview);
 }
 
 void PlayerGFX::DownedRPC() {

@@ -52,6 +52,9 @@ public:
     void Vault();
     void LayerBack();
 
+    /// The owner went down / was revived: every copy shows it and carries the tag.
+    void DownedGFX();
+    void ReviveGFX();
     void DownedRPC();
     void ReviveRPC();
     void VaultRPC();

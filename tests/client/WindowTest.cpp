@@ -23,7 +23,9 @@
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "player/Player.h"
 
 namespace strikecell {
 namespace {
@@ -226,6 +228,36 @@ TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {
         EXPECT_TRUE(white || std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24)
             << "each control is drawn at its resting place";
     }
+}
+
+TEST_F(WindowFixture, TheHealthTextShowsAndAHitFlashesTheScreenRed) {
+    Open(true);
+    HighGraphics();
+    EnterLobby();
+    Frames(30);
+    auto* player = rt->scene().FindObjectOfType<game::Player>();
+    ASSERT_TRUE(player);
+    auto [text, other] = Count("HealthText");
+    EXPECT_GT(text, 40) << "the health figure is drawn";
+
+    // Every sampled pixel, before and after a hit: redder than it was, and bluer-green no more.
+    const std::vector<uint8_t> calm = px;
+    auto tinted = [&] {
+        int n = 0, samples = 0;
+        for (int y = 0; y < h; y += 11)
+            for (int x = 0; x < w; x += 11, ++samples) {
+                const uint8_t* was = &calm[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                const Rgb now = At(x, y);
+                n += now.r - was[0] > 30 && now.g < was[1] + 5 && now.b < was[2] + 5;
+            }
+        return double(n) / samples;
+    };
+    player->TakeDamage(40);
+    Frames(2);
+    EXPECT_GT(tinted(), 0.9) << "the damage flash tints the whole frame red";
+    Frames(60);
+    EXPECT_LT(tinted(), 0.05) << "and fades";
+    EXPECT_EQ(rt->scene().FindWithTag("canvas_hp")->GetComponent<sc::Text>()->text, std::to_string(player->health));
 }
 
 struct Stage {

@@ -1,0 +1,104 @@
+#include "content/HudOverlay.h"
+
+#include <algorithm>
+
+#include "common/Tags.h"
+#include "content/Widgets.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiBuild.h"
+
+namespace game::content {
+
+namespace {
+
+constexpr sc::Vec2 kFullScreen{1920, 1080};
+
+// Layers: 0 flash, 1 hit marker, 2 damage flash, 3 downed overlay, 4 thermal vision.
+std::shared_ptr<sc::AnimatorController> HudController() {
+    auto c = std::make_shared<sc::AnimatorController>("HUD");
+    c->AddParameter("Flashed", sc::AnimatorParameterType::Bool);
+    c->AddParameter("FlashHalf", sc::AnimatorParameterType::Bool);
+    auto layer = [&](const char* name, const char* idle) -> sc::AnimatorLayerDef& {
+        auto& l = c->AddLayer(name);
+        l.defaultState = idle;
+        l.AddState({.name = idle, .length = 1.0f, .loop = true});
+        return l;
+    };
+    layer("Flash", "Idle").AddState({.name = "Flashed", .length = 0.5f, .next = "Idle"});
+    layer("Hit", "HitIdle").AddState({.name = "Hitmarker", .length = 0.3f, .next = "HitIdle"});
+    layer("Damage", "RedIdle").AddState({.name = "RedVignette", .length = 0.6f, .next = "RedIdle"});
+    layer("Down", "DeathVignetteIdle").AddState({.name = "DeathVignette", .length = 1.0f, .loop = true});
+    layer("Thermal", "IdleOrange").AddState({.name = "OrangeVignette", .length = 1.0f, .loop = true});
+    return c;
+}
+
+struct Tint {
+    const char* name;
+    sc::Color color;
+    float alpha;
+    int layer;
+    const char* state;
+    const char* parameter;
+    bool fade;
+    sc::Vec2 size = kFullScreen;
+};
+
+}  // namespace
+
+void BuildPlayerHud(sc::Scene& scene, sc::GameObject& hud) {
+    sc::RectTransform& root = sc::CreateElement(scene, "PlayerOverlays", hud.transform(), {0, 0}, kFullScreen);
+    root.gameObject().SetTag(tags::CanvasAnim);
+    auto& machine = root.gameObject().AddComponent<sc::Animator>();
+    machine.SetController(HudController());
+    const Tint tints[] = {
+        {"RedVignette", {0.85f, 0.05f, 0.05f}, 0.45f, 2, "RedVignette", "", true},
+        {"DeathVignette", {0.35f, 0.0f, 0.0f}, 0.6f, 3, "DeathVignette", "", false},
+        {"OrangeVignette", {1.0f, 0.55f, 0.1f}, 0.3f, 4, "OrangeVignette", "", false},
+        {"FlashHalf", sc::Color::white(), 0.5f, 0, "", "FlashHalf", false},
+        {"Flashed", sc::Color::white(), 1.0f, 0, "", "Flashed", false},
+        {"Hitmarker", sc::Color::white(), 1.0f, 1, "Hitmarker", "", true, {36, 36}},
+    };
+    for (const Tint& t : tints) {
+        sc::RectTransform& e = sc::CreateElement(scene, t.name, root.transform(), {0, 0}, t.size);
+        auto& image = e.gameObject().AddComponent<sc::Image>();
+        image.color = t.color;
+        image.color.a = 0;
+        image.raycastTarget = false;  // the controls below stay usable
+        auto& overlay = e.gameObject().AddComponent<HudOverlay>();
+        overlay.hud = &machine;
+        overlay.image = &image;
+        overlay.layer = t.layer;
+        overlay.state = t.state;
+        overlay.parameter = t.parameter;
+        overlay.fade = t.fade;
+        overlay.alpha = t.alpha;
+    }
+    sc::RectTransform& slowmo = sc::CreateElement(scene, "SlowmoScreen", root.transform(), {0, 0}, kFullScreen);
+    auto& slowmoImage = slowmo.gameObject().AddComponent<sc::Image>();
+    slowmoImage.color = sc::Color(0.25f, 0.45f, 0.9f, 0.25f);
+    slowmoImage.raycastTarget = false;
+    slowmo.gameObject().SetActive(false);
+
+    sc::Text& health = AddText(scene, "HealthText", hud.transform(), {-780, -450}, {300, 100}, "", 64);
+    health.gameObject().SetTag(tags::CanvasHp);
+    health.raycastTarget = false;
+}
+
+void HudOverlay::Update() {
+    sc::Image* im = image.get();
+    const sc::Animator* machine = hud.get();
+    if (!im || !machine) return;
+    float shown = 0;
+    if (!state.empty()) {
+        if (machine->IsInState(layer, state))
+            shown = fade ? std::clamp(1.0f - machine->normalizedTime(layer), 0.0f, 1.0f) : 1.0f;
+    } else if (!parameter.empty() && machine->GetBool(parameter)) {
+        shown = 1;
+    }
+    im->color.a = alpha * shown;
+}
+
+}  // namespace game::content
