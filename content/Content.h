@@ -33,6 +33,13 @@ void RegisterPlayerTemplate(sc::Runtime& runtime);
 std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent);
 /// The networked templates under "Spawnables/" that maps place (content/Spawnables.cpp).
 void RegisterSpawnables(sc::Runtime& runtime);
+/// The guard templates under "Spawnables/" (one per kind in data/enemy.json) and the intel
+/// bag (content/EnemyTemplate.cpp).
+void RegisterEnemyTemplates(sc::Runtime& runtime);
+/// Adds the guards and bags of data/guards.json to the maps of `m`, by map index.
+void PlaceGuards(sc::Runtime& runtime, Manager& m);
+/// The same from another file (tests).
+void ReadGuardPlacements(sc::Runtime& runtime, const std::string& path, Manager& m);
 /// The scene's AudioManager with its named sounds, "Ambience" among them (content/Sounds.cpp).
 void BuildAudioManager(sc::Scene& scene);
 

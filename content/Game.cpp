@@ -36,6 +36,7 @@ void RegisterGame(sc::Runtime& runtime) {
     RegisterComponentTypes(runtime);
     RegisterPlayerTemplate(runtime);
     RegisterSpawnables(runtime);
+    RegisterEnemyTemplates(runtime);
     runtime.RegisterScene(scenes::Menu, "MenuScene", [](sc::Scene& s) {
         layers::Setup(s);
         BuildMenuScene(s);

@@ -183,6 +183,7 @@ void BuildMissionScene(sc::Scene& scene) {
     std::vector<sc::GameObject*> spawnPoints = BuildLobby(scene, m);
     BuildVehicles(scene, m);
     BuildMissionMaps(scene, m, LoadMaps(scene.runtime()));
+    PlaceGuards(scene.runtime(), m);
     BuildAudioManager(scene);
     BuildConnection(scene, spawnPoints);
     m.ssc = scene.FindObjectOfType<ConnectionStatus>(true);

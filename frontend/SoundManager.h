@@ -7,6 +7,7 @@
 
 #include "common/LocalPlayer.h"
 #include "common/Ref.h"
+#include "common/SoundPlayer.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
@@ -17,7 +18,7 @@ namespace game {
 
 class SoundCamshakeRadius;
 
-class SoundManager : public sc::Component {
+class SoundManager : public sc::Component, public SoundPlayer {
     SC_COMPONENT(SoundManager)
 public:
     /// The emitter on the same object, found when created.
@@ -41,7 +42,7 @@ public:
     /// Plays one clip drawn uniformly from `clips` from its start, then raises the alert
     /// of radius `soundRange` if the object has a SoundCamshakeRadius. An empty list (or no
     /// emitter) plays nothing and raises nothing.
-    void PlaySound();
+    void PlaySound() override;
 
     void Awake() override;
     void Update() override;

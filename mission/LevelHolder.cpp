@@ -123,6 +123,16 @@ void LevelHolder::SpawnObjects() {
             ++attempts;
         } while (placed < rule.count);
     }
+
+    // Guards and bags stand where the map's data puts them, in the map's frame, so moving
+    // the map moves them along.
+    const sc::Transform& frame = transform();
+    for (const GuardPlacement& g : Guards)
+        net->NetSpawnRoomObject(std::string(spawn::Spawnables) + g.type, frame.TransformPoint(g.position),
+                                frame.rotation() * sc::Quat::Euler(0, g.facing, 0), 0);
+    for (const sc::Vec3& at : Bags)
+        net->NetSpawnRoomObject(std::string(spawn::Spawnables) + kBagTemplate, frame.TransformPoint(at),
+                                frame.rotation(), 0);
 }
 
 }  // namespace game

@@ -27,6 +27,19 @@ struct LevelObject {
     int dir = 0;
 };
 
+/// A guard the host places when the map is chosen.
+struct GuardPlacement {
+    /// The guard template's name; "Spawnables/" + type is the resource path of the spawn.
+    std::string type;
+    /// In the map's own frame (the holder's object), metres: the guard stands here.
+    sc::Vec3 position;
+    /// Yaw in the map's frame, degrees.
+    float facing = 0;
+};
+
+/// Name of the intel bag template; "Spawnables/" + it is the resource path of the spawn.
+inline constexpr const char* kBagTemplate = "BagIntel";
+
 class LevelHolder : public sc::Component {
     SC_COMPONENT(LevelHolder)
 public:
@@ -41,6 +54,9 @@ public:
     std::vector<sc::GameObject*> Rooms;
     /// Placement rules, worked through in order.
     std::vector<LevelObject> Traps;
+    /// Guards and intel bags (positions in the map's frame), placed after the traps.
+    std::vector<GuardPlacement> Guards;
+    std::vector<sc::Vec3> Bags;
 
     // ---- state ----
     /// Found in the scene when the holder is created; nullptr when the scene has none.
@@ -53,8 +69,8 @@ public:
     /// Passes per rule before it gives up.
     static constexpr int kMaxAttempts = 500;
 
-    /// Host only (does nothing elsewhere): places the copies of every rule as room-owned
-    /// networked objects. At most kMaxAttempts ray casts per rule; a rule that finds too
+    /// Host only (does nothing elsewhere): places the copies of every rule, then the guards
+    /// and the intel bags, as room-owned networked objects. At most kMaxAttempts ray casts per rule; a rule that finds too
     /// few surfaces places fewer copies, silently. A holder with rules but no rooms logs
     /// an error and places nothing.
     void SpawnObjects();

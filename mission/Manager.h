@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/LocalPlayer.h"
+#include "common/MissionProgress.h"
 #include "common/Ref.h"
 #include "mission/ClassObject.h"
 #include "platform/input/KeyCode.h"
@@ -31,7 +32,7 @@ class ConnectionStatus;
 class DetectObstruction;
 class LevelHolder;
 
-class Manager : public sc::Component {
+class Manager : public sc::Component, public MissionProgress {
     SC_COMPONENT(Manager)
 public:
     // ---- configuration (scene) ----
@@ -112,6 +113,12 @@ public:
     void MovetoLevelStart();
     void GotDownedRPC();
     void MissionFailedRPC();
+
+    // ---- what guards and bags see of the mission ----
+    bool GameStarted() const override { return gameStart; }
+    sc::LayerMask WallFloorMask() const override { return WallFloorSpawnableLayer; }
+    void CountKill() override { ++EnemiesKilled; }
+    void CountBag() override { ++BagsCollected; }
 
     void Awake() override;
     void Update() override;

@@ -1,0 +1,293 @@
+// The guard templates ("Spawnables/Enemy", the rifle guard, and "Spawnables/EnemyShotgun")
+// and the intel bag ("Spawnables/BagIntel"), room objects the host places in the chosen map.
+//
+//   Enemy (root, tag "enemy")     NetView, NetTransformSync (position), Rigidbody (kinematic
+//   |                             but while investigating), CapsuleCollider, EnemyAI,
+//   |                             EnemyHealth, Animator
+//   +- GFXRotation                NetTransformSync (rotation): the facing body
+//   |  +- Body                    ragdoll part: Rigidbody, CapsuleCollider "EnemyCollider"
+//   |  +- Head                    ragdoll part: Rigidbody, SphereCollider "EnemyHeadCollider"
+//   |  +- Muzzle                  AudioSource (the shot)
+//   |  +- Vision1..3              the vision volumes (DetectObsParent on GFXRotation)
+//   |  +- DetectGroundForward, DetectWallForward
+//   +- DetectGround, Footsteps (SoundManager)
+//
+// The hit colliders enclose the root's capsule, so a gun ray meets a tagged part first. All
+// values come from data/enemy.json; guard and bag placements per map from data/guards.json.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DetectObstruction.h"
+#include "common/Layers.h"
+#include "common/Tags.h"
+#include "content/Builders.h"
+#include "content/Content.h"
+#include "enemies/BagIntel.h"
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyHealth.h"
+#include "frontend/SoundManager.h"
+#include "mission/LevelHolder.h"
+#include "mission/Manager.h"
+#include "mission/MapTable.h"
+#include "mission/Messages.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/DataReader.h"
+#include "platform/core/Log.h"
+#include "platform/net/NetTransformSync.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/scene/Scene.h"
+
+namespace game::content {
+namespace {
+
+struct GuardKind {
+    std::string name;
+    sc::Color color{0.5f, 0.2f, 0.2f};
+    TemplateData parts;
+};
+
+struct EnemyData {
+    TemplateData shared;  // points, sensors, animators
+    std::vector<GuardKind> kinds;
+    float bodyRadius = 0.3f, bodyHeight = 1.4f, mass = 70;
+    float hitRadius = 0.36f, hitHeight = 1.6f;
+    sc::Vec3 headCenter{0, 1.62f, 0};
+    float headRadius = 0.2f;
+    sc::Color headColor{0.85f, 0.7f, 0.55f};
+    std::string gunClip = "EnemyGunshot";
+    float gunClipLength = 0.35f;
+    sc::Vec3 bagSize{0.5f, 0.35f, 0.3f};
+    sc::Color bagColor{0.85f, 0.75f, 0.1f};
+};
+
+const sc::TypeInfo* ConfigurableType(const std::string& name) {
+    if (name == "EnemyAI") return &EnemyAI::StaticType();
+    if (name == "EnemyHealth") return &EnemyHealth::StaticType();
+    return nullptr;
+}
+
+constexpr const char* kSensorNames[] = {"Vision1", "Vision2", "Vision3", "DetectGround",
+                                        "DetectGroundForward", "DetectWallForward", "BagPickup"};
+
+std::shared_ptr<const EnemyData> LoadEnemyData(sc::Runtime& rt) {
+    auto data = std::make_shared<EnemyData>();
+    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/enemy.json", rt.log(),
+                                              "guards are built with their defaults and small sensors");
+    if (!doc.ok()) {
+        data->kinds.push_back({"Enemy", {}, {}});
+        return data;
+    }
+    ReadPoints(doc, data->shared);
+    ReadSensors(doc, data->shared);
+    ReadAnimators(doc, data->shared);
+    for (auto& [name, kind] : doc.Members("kinds", sc::Required)) {
+        if (!kind.ExpectObject()) continue;
+        GuardKind k;
+        k.name = name;
+        kind.Read("color", k.color);
+        ReadFields(kind, k.parts, ConfigurableType);
+        kind.WarnUnknownKeys();
+        data->kinds.push_back(std::move(k));
+    }
+    const sc::Range positive = sc::Range::Above(0);
+    if (sc::DataReader body = doc.Object("body"); body.ok()) {
+        body.Read("radius", data->bodyRadius, sc::Optional, positive);
+        body.Read("height", data->bodyHeight, sc::Optional, positive);
+        body.Read("mass", data->mass, sc::Optional, positive);
+        body.WarnUnknownKeys();
+    }
+    if (sc::DataReader hit = doc.Object("hitBody"); hit.ok()) {
+        hit.Read("radius", data->hitRadius, sc::Optional, positive);
+        hit.Read("height", data->hitHeight, sc::Optional, positive);
+        hit.WarnUnknownKeys();
+    }
+    if (sc::DataReader head = doc.Object("head"); head.ok()) {
+        head.Read("center", data->headCenter, sc::Optional, {-5, 5});
+        head.Read("radius", data->headRadius, sc::Optional, positive);
+        head.WarnUnknownKeys();
+    }
+    doc.Read("headColor", data->headColor);
+    if (sc::DataReader clip = doc.Object("gunClip"); clip.ok()) {
+        clip.Read("name", data->gunClip);
+        clip.Read("length", data->gunClipLength, sc::Optional, {0, 60});
+        clip.WarnUnknownKeys();
+    }
+    if (sc::DataReader bag = doc.Object("bag"); bag.ok()) {
+        bag.Read("size", data->bagSize, sc::Optional, {0.01, 10});
+        bag.Read("color", data->bagColor);
+        bag.WarnUnknownKeys();
+    }
+    doc.WarnUnknownKeys();
+    for (const char* n : kSensorNames)
+        if (!data->shared.sensors.count(n))
+            rt.log().Warning(std::string("enemy.json: no sensors.") + n + "; that sensor is built small");
+    if (data->kinds.empty()) data->kinds.push_back({"Enemy", {}, {}});
+    return data;
+}
+
+sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardKind& kind) {
+    sc::Runtime& rt = scene.runtime();
+    TemplateData parts = data.shared;
+    parts.fields = kind.parts.fields;
+    TemplateBuilder b(scene, parts);
+
+    sc::GameObject& root = scene.CreateObject(kind.name);
+    root.SetTag(tags::Enemy);
+    root.layer = layers::Enemy;
+    auto& view = root.AddComponent<sc::NetView>();
+    auto& sync = root.AddComponent<sc::NetTransformSync>();
+    sync.syncRotation = false;
+    auto& rb = root.AddComponent<sc::Rigidbody>();
+    rb.isKinematic = true;
+    rb.mass = data.mass;
+    rb.SetFreezeRotation(true);
+    auto& cc = root.AddComponent<sc::CapsuleCollider>();
+    cc.radius = data.bodyRadius;
+    cc.height = data.bodyHeight;
+    cc.center = {0, data.bodyHeight / 2, 0};
+    auto& anim = b.Rig("EnemyAnim", root);
+    auto& ai = b.Configure(root.AddComponent<EnemyAI>());
+    auto& health = b.Configure(root.AddComponent<EnemyHealth>());
+
+    sc::GameObject& gfx = b.Point("GFXRotation", root);
+    gfx.AddComponent<sc::NetTransformSync>().syncPosition = false;
+
+    sc::GameObject& bodyPart = b.Object("Body", gfx);
+    bodyPart.SetTag(tags::EnemyCollider);
+    auto& bodyRb = bodyPart.AddComponent<sc::Rigidbody>();
+    bodyRb.isKinematic = true;
+    auto& bodyCol = bodyPart.AddComponent<sc::CapsuleCollider>();
+    bodyCol.radius = data.hitRadius;
+    bodyCol.height = data.hitHeight;
+    bodyCol.center = {0, data.hitHeight / 2, 0};
+    sc::GameObject& bodyMesh = b.Object("Mesh", bodyPart, {0, data.hitHeight / 2, 0});
+    bodyMesh.transform().localScale = {data.hitRadius * 2, data.hitHeight / 2, data.hitRadius * 2};
+    Shape(bodyMesh, sc::PrimitiveType::Capsule, kind.color);
+
+    sc::GameObject& head = b.Object("Head", gfx, data.headCenter);
+    head.SetTag(tags::EnemyHeadCollider);
+    auto& headRb = head.AddComponent<sc::Rigidbody>();
+    headRb.isKinematic = true;
+    head.AddComponent<sc::SphereCollider>().radius = data.headRadius;
+    sc::GameObject& headMesh = b.Object("Mesh", head);
+    headMesh.transform().localScale = sc::Vec3::one() * (data.headRadius * 2);
+    Shape(headMesh, sc::PrimitiveType::Sphere, data.headColor);
+
+    sc::GameObject& muzzle = b.Point("Muzzle", gfx);
+    sc::GameObject& gunMesh = b.Object("Gun", muzzle, {0, 0, -0.3f});
+    gunMesh.transform().localScale = {0.08f, 0.1f, 0.6f};
+    Shape(gunMesh, sc::PrimitiveType::Cube, sc::Color{0.1f, 0.1f, 0.1f});
+    auto& gunSound = muzzle.AddComponent<sc::AudioSource>();
+    gunSound.spatial = true;
+    sc::Audio& audio = sc::Audio::Of(rt);
+    sc::AudioClipRef clip = audio.FindClip(data.gunClip);
+    gunSound.clip = clip ? clip : audio.AddClip(data.gunClip, data.gunClipLength);
+
+    auto& vision = gfx.AddComponent<DetectObsParent>();
+    vision.obs1 = &b.Sensor("Vision1", gfx);
+    vision.obs2 = &b.Sensor("Vision2", gfx);
+    vision.obs3 = &b.Sensor("Vision3", gfx);
+    DetectObstruction& ground = b.Sensor("DetectGround", root);
+    DetectObstruction& groundAhead = b.Sensor("DetectGroundForward", gfx);
+    DetectObstruction& wallAhead = b.Sensor("DetectWallForward", gfx);
+
+    sc::GameObject& steps = b.Point("Footsteps", root);
+    steps.AddComponent<sc::AudioSource>().spatial = true;
+    auto& footsteps = steps.AddComponent<SoundManager>();
+
+    ai.gunSound = &gunSound;
+    ai.footstep = &footsteps;
+    ai.GFXRotation = &gfx;
+    ai.rb = &rb;
+    ai.anim = &anim;
+    ai.muzzle = &muzzle;
+    ai.detect_Ground = &ground;
+    ai.detect_Ground_Forward = &groundAhead;
+    ai.detect_Wall_Forward = &wallAhead;
+    ai.detectPlayer = &vision;
+    ai.pv = &view;
+    health.colliders = {&bodyRb, &headRb};
+    health.anim = &anim;
+    health.cc = &cc;
+    health.pv = &view;
+    health.enemyAI = &ai;
+    return root;
+}
+
+sc::GameObject& BuildBag(sc::Scene& scene, const EnemyData& data) {
+    TemplateBuilder b(scene, data.shared);
+    sc::GameObject& root = scene.CreateObject("BagIntel");
+    root.layer = layers::Props;
+    root.AddComponent<sc::NetView>();
+    sc::GameObject& mesh = b.Object("Mesh", root, {0, data.bagSize.y / 2, 0});
+    mesh.transform().localScale = data.bagSize;
+    Shape(mesh, sc::PrimitiveType::Cube, data.bagColor);
+    auto& bag = root.AddComponent<BagIntel>();
+    bag.PlayerDetect = &b.Sensor("BagPickup", root);
+    return root;
+}
+
+}  // namespace
+
+void RegisterEnemyTemplates(sc::Runtime& runtime) {
+    std::shared_ptr<const EnemyData> data = LoadEnemyData(runtime);
+    for (const GuardKind& kind : data->kinds) {
+        const GuardKind* k = &kind;  // lives as long as `data`, which the builder holds
+        runtime.templates().Register(std::string(spawn::Spawnables) + kind.name,
+                                     [data, k](sc::Scene& scene) -> sc::GameObject& { return BuildGuard(scene, *data, *k); });
+    }
+    runtime.templates().Register(std::string(spawn::Spawnables) + kBagTemplate,
+                                 [data](sc::Scene& scene) -> sc::GameObject& { return BuildBag(scene, *data); });
+}
+
+void ReadGuardPlacements(sc::Runtime& runtime, const std::string& path, Manager& m) {
+    sc::DataReader doc = sc::DataReader::Open(path, runtime.log(), "the maps hold no guards and no bags");
+    if (!doc.ok()) return;
+    for (auto& [key, map] : doc.Members("maps", sc::Required)) {
+        int index = -1;
+        try {
+            index = std::stoi(key);
+        } catch (...) {
+            index = -1;
+        }
+        if (!ValidMapIndex(index) || index >= static_cast<int>(m.levels.size()) || std::to_string(index) != key) {
+            map.Error("is not a map index (0 to " + std::to_string(m.levels.size() - 1) + "); left out");
+            map.Skip();
+            continue;
+        }
+        LevelHolder* holder = m.levels[static_cast<size_t>(index)].get();
+        if (!holder || !map.ExpectObject()) continue;
+        for (sc::DataReader& g : map.List("guards")) {
+            if (!g.ExpectObject()) continue;
+            GuardPlacement p;
+            g.Read("type", p.type, sc::Required);
+            g.Read("position", p.position, sc::Required, {-1000, 1000});
+            g.Read("facing", p.facing, sc::Optional, {-360, 360});
+            g.WarnUnknownKeys();
+            if (g.skipped()) continue;
+            if (!runtime.templates().Has(std::string(spawn::Spawnables) + p.type)) {
+                g.Error("type", "\"" + p.type + "\" is not a guard template; left out");
+                continue;
+            }
+            holder->Guards.push_back(p);
+        }
+        for (sc::DataReader& bag : map.List("bags")) {
+            sc::Vec3 at;
+            if (bag.Get(at, {-1000, 1000})) holder->Bags.push_back(at);
+        }
+        map.WarnUnknownKeys();
+    }
+    doc.WarnUnknownKeys();
+}
+
+void PlaceGuards(sc::Runtime& runtime, Manager& m) { ReadGuardPlacements(runtime, DataDir(runtime) + "/guards.json", m); }
+
+}  // namespace game::content

@@ -1,0 +1,504 @@
+#include "enemies/EnemyAI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/DetectObstruction.h"
+#include "common/Layers.h"
+#include "enemies/EnemyMessages.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/net/NetClient.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+
+namespace game {
+
+namespace {
+constexpr float kLookAtTime = 2;       // a look-at from a shot or a gun, seconds
+constexpr float kLookAroundTime = 3;   // the look-around, seconds
+constexpr float kEngageAfter = 0.1f;   // continuous sight before engaging, seconds
+constexpr float kLegCooldown = 0.2f;   // a leg may not end again sooner, seconds
+constexpr float kWarnShotRadius = 20;  // guards warned around a target that is shot at, metres
+constexpr float kWarnDeathRadius = 5;  // guards warned around a fallen guard, metres
+constexpr float kSideRay = 2;          // length of the rays that test a leg's side, metres
+}  // namespace
+
+void EnemyAI::Reflect(sc::TypeBuilder<EnemyAI>& t) {
+    t.field("IsShotgun", &EnemyAI::IsShotgun)
+        .field("walkspeed", &EnemyAI::walkspeed, sc::Range::AtLeast(0))
+        .field("rotate_speed", &EnemyAI::rotate_speed, sc::Range::AtLeast(0))
+        .field("bullet", &EnemyAI::bullet)
+        .field("ShootDistance", &EnemyAI::ShootDistance, sc::Range::AtLeast(0))
+        .field("AccuracyError", &EnemyAI::AccuracyError, sc::Range{0, 100})
+        .field("Min_AccuracyError", &EnemyAI::Min_AccuracyError, sc::Range{0, 100})
+        .field("Error_DecreaseRate", &EnemyAI::Error_DecreaseRate, sc::Range::AtLeast(0))
+        .field("fire_rate", &EnemyAI::fire_rate, sc::Range::AtLeast(0))
+        .field("shots", &EnemyAI::shots, sc::Range{0, 100})
+        .field("time_between_shots", &EnemyAI::time_between_shots, sc::Range::AtLeast(0))
+        .field("MagSize", &EnemyAI::MagSize, sc::Range::Above(0))
+        .field("ReloadTime", &EnemyAI::ReloadTime, sc::Range::AtLeast(0))
+        .field("detectUpdateRate", &EnemyAI::detectUpdateRate, sc::Range::Above(0))
+        .field("MoveDistance", &EnemyAI::MoveDistance)
+        .field("Can_Patrol", &EnemyAI::Can_Patrol)
+        .field("TurnBehind", &EnemyAI::TurnBehind)
+        .field("AccuracyErrorNow", &EnemyAI::AccuracyError)
+        .field("currentAmmo", &EnemyAI::currentAmmo)
+        .field("SeePlayer", &EnemyAI::SeePlayer)
+        .field("ShootingPlayer", &EnemyAI::ShootingPlayer)
+        .field("Moving", &EnemyAI::Moving)
+        .field("Investigating", &EnemyAI::Investigating)
+        .field("Patrolling", &EnemyAI::Patrolling)
+        .field("InvestigateLookat", &EnemyAI::InvestigateLookat)
+        .field("LookingAround", &EnemyAI::LookingAround)
+        .field("Flashed", &EnemyAI::Flashed)
+        .field("IsReload", &EnemyAI::IsReload)
+        .method("StopLook", &EnemyAI::StopLook)
+        .method("LookAround", &EnemyAI::LookAround)
+        .method("StopLookAround", &EnemyAI::StopLookAround)
+        .method("StopFlashed", &EnemyAI::StopFlashed)
+        .method("FinishReload", &EnemyAI::FinishReload)
+        .method("stepSound", &EnemyAI::stepSound)
+        .rpc(std::string(enemy_msg::LookAtRPC.name), &EnemyAI::LookAtRPC, sc::RpcSender::Anyone)
+        .rpc(std::string(enemy_msg::LookAroundRPC.name), &EnemyAI::LookAroundRPC, sc::RpcSender::Anyone)
+        .rpc(std::string(enemy_msg::FlashedRPC.name), &EnemyAI::FlashedRPC, sc::RpcSender::Anyone)
+        .rpc(std::string(enemy_msg::ShootAnimRPC.name), &EnemyAI::ShootAnimRPC, sc::RpcSender::Host)
+        .rpc(std::string(enemy_msg::ReloadAnimRPC.name), &EnemyAI::ReloadAnimRPC, sc::RpcSender::Host)
+        .rpc(std::string(enemy_msg::GunSoundRPC.name), &EnemyAI::GunSoundRPC, sc::RpcSender::Host);
+}
+
+// ---- creation ----
+
+void EnemyAI::Awake() {
+    sc::Random& rnd = runtime().random();
+    if (rnd.Range(0, 4) == 0) Can_Patrol = false;  // about one guard in four stands still
+    currentAmmo = MagSize;
+    shootimer = fire_rate;
+    default_AccuracyError = AccuracyError;
+    if (GFXRotation)
+        currentnode = GFXRotation->transform().position() + GFXRotation->transform().forward() * MoveDistance;
+    if (!pv) pv = GetComponent<sc::NetView>();
+    manager = scene().FindObjectOfType<MissionProgress>(true);
+    if (MissionProgress* m = manager.get())
+        WallFloorMask = m->WallFloorMask();
+    else
+        WallFloorMask = sc::LayerMask::Layer(layers::Ground);
+}
+
+bool EnemyAI::IsHost() const {
+    // A guard is a room object: its controlling copy is the host's (or the only one, offline).
+    return !pv || pv->IsMine();
+}
+
+void EnemyAI::Send(std::string_view name, const sc::Args& args) {
+    sc::RpcTarget mode = sc::RpcTarget::ToAll;
+    for (const enemy_msg::Wire& w : enemy_msg::kAll)
+        if (w.name == name) mode = w.mode;
+    if (pv) {
+        pv->SendRpc(name, mode, args);
+    } else {
+        // Not networked (a bare test object): only the local share runs.
+        if (mode != sc::RpcTarget::ToOthers && mode != sc::RpcTarget::ToOthersBuffered) CallMethod(name, args);
+    }
+}
+
+void EnemyAI::OnDisable() {
+    CancelAllScheduledCalls();
+    StopAllRoutines();
+}
+
+void EnemyAI::Update() {
+    if (!IsHost()) return;
+    const MissionProgress* m = manager.get();
+    if (!m || !m->GameStarted()) return;
+    Step(runtime().time().deltaTime());
+}
+
+// ---- perception ----
+
+sc::GameObject* EnemyAI::Target() const {
+    if (!detectPlayer || !detectPlayer->Obstruction) return nullptr;
+    return detectPlayer->Object.get();
+}
+
+bool EnemyAI::LineCast(sc::Vec3 pos) {
+    const sc::Vec3 eye = transform().position() + sc::Vec3{0, kEyeHeight, 0};
+    return !scene().system<sc::PhysicsWorld>().Linecast(eye, pos, WallFloorMask);
+}
+
+void EnemyAI::SeePlayerLineCast() {
+    SeePlayer = false;
+    if (!detectPlayer || !detectPlayer->Obstruction || Flashed) return;
+    sc::GameObject* target = Target();
+    if (!target) return;
+    const sc::Vec3 at = target->transform().position() + sc::Vec3{0, kTargetHeight, 0};
+    // Side points along the world X axis, whatever the guard's or the target's facing.
+    if (!LineCast(at) && !LineCast(at + sc::Vec3{0.5f, 0, 0}) && !LineCast(at + sc::Vec3{-0.5f, 0, 0})) return;
+    SeePlayer = true;
+    lastseenPlayerPos = target->transform().position();
+}
+
+void EnemyAI::DirectionUpdate() {
+    const sc::Vec3 p = transform().position();
+    NewMoveDir = {MovePos.x - p.x, 0, MovePos.z - p.z};
+}
+
+void EnemyAI::InvestigateThroughWall(sc::Vec3 pos) {
+    if (ShootingPlayer || Flashed) return;
+    sc::Random& rnd = runtime().random();
+    const float a = rnd.Range(-1.0f, 1.0f);
+    const float b = rnd.Range(-1.0f, 1.0f);
+    MovePos = {pos.x + a, pos.y, pos.z + b};
+    DirectionUpdate();
+    Investigating = true;
+    Moving = true;
+}
+
+void EnemyAI::InvestigateThenLook(sc::Vec3 movePos) {
+    if (ShootingPlayer || Flashed) return;
+    sc::Random& rnd = runtime().random();
+    const float a = rnd.Range(-1.0f, 1.0f);
+    const float b = rnd.Range(-1.0f, 1.0f);
+    if (!LineCast(movePos)) return;  // the draws are spent all the same
+    MovePos = {movePos.x + a, movePos.y, movePos.z + b};
+    DirectionUpdate();
+    Investigating = true;
+    Moving = true;
+}
+
+void EnemyAI::WarnLocation(sc::Vec3 loc, float distance) {
+    for (sc::Collider* c : scene().system<sc::PhysicsWorld>().OverlapSphere(loc, distance)) {
+        // A guard with several colliders in the sphere is told once per collider.
+        if (auto* guard = c->gameObject().GetComponentInParent<EnemyAI>()) guard->InvestigateThenLook(loc);
+    }
+}
+
+void EnemyAI::WarnPlayerLocation() {
+    if (sc::GameObject* target = Target()) WarnLocation(target->transform().position(), kWarnShotRadius);
+}
+
+void EnemyAI::Die() { WarnLocation(transform().position() + sc::Vec3{0, kEyeHeight, 0}, kWarnDeathRadius); }
+
+// ---- looks and flashes ----
+
+void EnemyAI::LookAt(sc::Vec3 pos) { Send(enemy_msg::LookAtRPC.name, {pos}); }
+
+void EnemyAI::LookAtRPC(sc::Vec3 pos) {
+    if (ShootingPlayer || Flashed) return;
+    StopAllAction();
+    MovePos = pos;
+    DirectionUpdate();
+    InvestigateLookat = true;
+    ScheduleCall("StopLook", kLookAtTime);
+}
+
+void EnemyAI::LookAt_LookAround(sc::Vec3 pos, float LookTime) {
+    if (ShootingPlayer) return;  // a flashed guard is not excluded
+    StopAllAction();
+    MovePos = pos;
+    DirectionUpdate();
+    InvestigateLookat = true;
+    ScheduleCall("StopLook", LookTime);
+    ScheduleCall("LookAround", LookTime);
+}
+
+void EnemyAI::StopLook() { InvestigateLookat = false; }
+
+void EnemyAI::LookAround() {
+    if (Flashed || ShootingPlayer || SeePlayer || LookingAround) return;
+    Send(enemy_msg::LookAroundRPC.name);
+}
+
+void EnemyAI::LookAroundRPC() {
+    StopAllAction();
+    if (anim) anim->Play("Investigate");
+    LookAroundFunc();
+}
+
+void EnemyAI::LookAroundFunc() {
+    LookingAround = true;
+    if (anim) anim->SetBool("Investigate", true);
+    ScheduleCall("StopLookAround", kLookAroundTime);
+}
+
+void EnemyAI::StopLookAround() {
+    LookingAround = false;
+    if (anim) anim->SetBool("Investigate", false);
+}
+
+void EnemyAI::StopAllAction() {
+    InvestigateLookat = Investigating = Patrolling = ShootingPlayer = Moving = IsReload = false;
+    shootimer = 0.5f;
+    StopAllRoutines();
+    StopLookAround();
+}
+
+void EnemyAI::GetFlashed(float flashtime) { Send(enemy_msg::FlashedRPC.name, {flashtime}); }
+
+void EnemyAI::FlashedRPC(float flashtime) {
+    Flashed = true;
+    if (anim) {
+        anim->CrossFade("Flashed", 0.1f);
+        anim->SetBool("IsFlashed", true);
+    }
+    StopAllAction();
+    ScheduleCall("StopFlashed", flashtime);
+}
+
+void EnemyAI::StopFlashed() {
+    Flashed = false;
+    if (anim) anim->SetBool("IsFlashed", false);
+    LookAround();
+}
+
+// ---- combat ----
+
+sc::Routine EnemyAI::BurstShoot() {
+    for (int i = 0; i < shots; ++i) {
+        Shoot();
+        co_await sc::WaitSeconds{time_between_shots};
+    }
+}
+
+void EnemyAI::Shoot() {
+    WarnPlayerLocation();
+    if (!IsShotgun) Send(enemy_msg::GunSoundRPC.name);
+    shootimer = fire_rate;
+    currentAmmo -= 1;
+    sc::Transform* m = muzzle ? &muzzle->transform() : &transform();
+    sc::Quat aim = sc::Quat::identity();
+    if (sc::GameObject* target = Target()) {
+        const sc::Vec3 d = target->transform().position() + sc::Vec3{0, kTargetHeight, 0} - m->position();
+        if (d.sqrMagnitude() > 1e-8f) aim = sc::Quat::LookRotation(d);
+    }
+    m->SetRotation(aim);
+    sc::Random& rnd = runtime().random();
+    const float ex = rnd.Range(-AccuracyError, AccuracyError);
+    const float ey = rnd.Range(-AccuracyError, AccuracyError);
+    const float ez = rnd.Range(-AccuracyError, AccuracyError);
+    const sc::Vec3 e = m->eulerAngles();
+    ShootAnim();
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (!net || !net->InRoom()) return;
+    if (!runtime().templates().Has(bullet)) {
+        if (!warnedNoBullet_)
+            runtime().log().Warning("EnemyAI '" + gameObject().name + "': no bullet template at \"" + bullet +
+                                    "\"; the guard fires no bullets. Register the guard bullet template.");
+        warnedNoBullet_ = true;
+        return;
+    }
+    net->NetSpawn(bullet, m->position(), sc::Quat::Euler(e.x + ex, e.y + ey, e.z + ez), 0);
+}
+
+void EnemyAI::ShootAnim() { Send(enemy_msg::ShootAnimRPC.name); }
+void EnemyAI::ShootAnimRPC() {
+    if (anim) anim->Play("Shoot");
+}
+void EnemyAI::ReloadAnim() { Send(enemy_msg::ReloadAnimRPC.name); }
+void EnemyAI::ReloadAnimRPC() {
+    if (anim) anim->Play("Reload");
+}
+void EnemyAI::GunSoundRPC() {
+    if (gunSound) gunSound->Play();
+}
+
+void EnemyAI::FinishReload() {
+    IsReload = false;
+    currentAmmo = MagSize;
+}
+
+void EnemyAI::UpdateSounds() {
+    const float dt = runtime().time().deltaTime();
+    if (anim && anim->GetBool("Walk")) {
+        step_timer -= dt;
+        if (step_timer < 0) {
+            step_timer = runtime().random().Range(0.4f, 0.6f);
+            if (SoundPlayer* f = footstep.get()) f->PlaySound();
+        }
+    } else {
+        step_timer = 0.5f;
+    }
+}
+
+void EnemyAI::stepSound() {
+    if (SoundPlayer* f = footstep.get()) f->PlaySound();
+}
+
+// ---- the behaviour step ----
+
+void EnemyAI::TurnTowards(sc::Vec3 direction, float dt) {
+    if (!GFXRotation) return;
+    sc::Transform& g = GFXRotation->transform();
+    const sc::Quat look =
+        direction.sqrMagnitude() > 1e-12f ? sc::Quat::LookRotation(direction, sc::Vec3::up()) : sc::Quat::identity();
+    g.SetRotation(sc::Quat::Lerp(g.rotation(), look, std::min(1.0f, dt * rotate_speed)));
+}
+
+void EnemyAI::NextPatrolLeg() {
+    sc::Random& rnd = runtime().random();
+    Turn_CD = kLegCooldown;
+    MoveDistance = std::clamp(MoveDistance + rnd.Range(-2.0f, 2.0f), 5.0f, 15.0f);
+    if (rnd.Range(0, 2) == 1) {
+        TurnRight = true;
+        TurnLeft = false;
+    } else {
+        TurnRight = false;
+        TurnLeft = true;
+    }
+    if (!GFXRotation) return;
+    sc::Transform& g = GFXRotation->transform();
+    auto& physics = scene().system<sc::PhysicsWorld>();
+    const sc::Vec3 from = transform().position() + transform().up();
+    const bool rightBlocked = physics.Raycast(from, g.right(), kSideRay, WallFloorMask);
+    const bool leftBlocked = physics.Raycast(from, g.right() * -1.0f, kSideRay, WallFloorMask);
+    if (TurnBehind) currentnode = g.position() - g.forward() * MoveDistance;
+    if (TurnLeft && !leftBlocked) currentnode = g.position() - g.right() * MoveDistance;
+    if (TurnRight && !rightBlocked) currentnode = g.position() + g.right() * MoveDistance;
+}
+
+void EnemyAI::Step(float dt) {
+    // 1-3
+    UpdateSounds();
+    DirectionUpdate();
+    if (rb) rb->isKinematic = !(Moving && !Patrolling);
+
+    // 4. sight tick
+    rate_timer -= dt;
+    if (rate_timer < 0) {
+        rate_timer = detectUpdateRate;
+        SeePlayerLineCast();
+    }
+
+    // 5. reaction
+    if (SeePlayer) {
+        seeTime += dt;
+        if (seeTime > kEngageAfter && !ShootingPlayer && !Flashed) {
+            ShootingPlayer = true;
+            AccuracyError = default_AccuracyError;
+            shootimer = fire_rate * 0.5f;
+        }
+    } else {
+        seeTime = 0;
+    }
+
+    // 6. engagement
+    sc::GameObject* target = Target();
+    if (ShootingPlayer) {
+        if (!SeePlayer) {
+            ShootingPlayer = false;
+            InvestigateThroughWall(lastseenPlayerPos);
+        } else if (target &&
+                   (target->transform().position() - transform().position()).magnitude() < ShootDistance) {
+            Patrolling = false;
+            InvestigateLookat = false;
+            shootimer -= dt;
+            AccuracyError = std::max(Min_AccuracyError, std::min(100.0f, AccuracyError - dt * Error_DecreaseRate));
+        }
+    }
+
+    // 7. firing
+    if (currentAmmo > 0 && shootimer < 0) {
+        StartRoutine(BurstShoot());
+        if (IsShotgun) Send(enemy_msg::GunSoundRPC.name);
+    }
+
+    // 8. reload
+    if (currentAmmo <= 0 && !IsReload && !(anim && anim->IsInState(0, "Shoot"))) {
+        IsReload = true;
+        ReloadAnim();
+        ScheduleCall("FinishReload", ReloadTime);
+    }
+
+    // 9. facing
+    sc::Vec3 aim;
+    if (target) {
+        const sc::Vec3 t = target->transform().position();
+        const sc::Vec3 p = transform().position();
+        aim = {t.x - p.x, 0, t.z - p.z};
+    }
+    if (!IsReload && Moving && !ShootingPlayer) TurnTowards(NewMoveDir, dt);
+    if (ShootingPlayer) TurnTowards(aim, dt);
+    if (InvestigateLookat && !ShootingPlayer) TurnTowards(NewMoveDir, dt);
+
+    // 10. catching sight during a look-around
+    if (anim && anim->IsInState(0, "Investigate") && seeTime > 0 && !InvestigateLookat) {
+        if (target) LookAt(target->transform().position());
+        anim->SetBool("Investigate", false);
+    }
+
+    // 11. idle patrol start
+    if (Can_Patrol && !Investigating && !ShootingPlayer && !InvestigateLookat && !LookingAround && !Flashed &&
+        !Patrolling) {
+        MovePos = currentnode;
+        DirectionUpdate();
+        Patrolling = true;
+        Moving = true;
+    }
+
+    // 12. animation
+    if (anim) {
+        anim->SetBool("Walk", false);
+        if (Moving) {
+            anim->SetBool("Walk", true);
+            anim->SetBool("Investigate", false);
+        }
+        anim->SetFloat("Run", Investigating ? 1.0f : 0.0f, 0.2f, dt);
+    }
+
+    // 13
+    if (ShootingPlayer) Moving = false;
+    Turn_CD -= dt;
+    if (!Moving || IsReload || ShootingPlayer) return;
+
+    // 14. walking: only with ground under and ahead
+    const bool groundUnder = detect_Ground && detect_Ground->Obstruction;
+    const bool groundAhead = detect_Ground_Forward && detect_Ground_Forward->Obstruction;
+    if (groundUnder && groundAhead) {
+        const float len = NewMoveDir.magnitude();
+        const sc::Vec3 d = len > 0.00001f ? NewMoveDir * (1.0f / len) : sc::Vec3::zero();
+        const float speed = Patrolling ? walkspeed : 2 * walkspeed;
+        transform().SetPosition(transform().position() + d * (speed * dt));
+    }
+
+    // 15. end of a walk
+    const bool wallAhead = detect_Wall_Forward && detect_Wall_Forward->Obstruction;
+    if (NewMoveDir.magnitude() >= 0.2f && groundAhead && !wallAhead) return;
+    if (Turn_CD < 0) {
+        Moving = false;
+        if (Patrolling) {
+            NextPatrolLeg();
+            Patrolling = false;
+        }
+        if (Investigating) {
+            Investigating = false;
+            LookAround();
+        }
+    }
+}
+
+// ---- replication ----
+
+EnemyAnimState EnemyAI::CaptureSync() {
+    EnemyAnimState s;
+    if (!anim) return s;
+    s.Walk = anim->GetBool("Walk");
+    s.Run = std::clamp(anim->GetFloat("Run"), 0.0f, 1.0f);
+    s.Investigate = anim->GetBool("Investigate");
+    s.IsFlashed = anim->GetBool("IsFlashed");
+    return s;
+}
+
+void EnemyAI::ApplySync(const EnemyAnimState& s, bool) {
+    if (!anim) return;
+    anim->SetBool("Walk", s.Walk);
+    anim->SetFloat("Run", s.Run);
+    anim->SetBool("Investigate", s.Investigate);
+    anim->SetBool("IsFlashed", s.IsFlashed);
+}
+
+}  // namespace game

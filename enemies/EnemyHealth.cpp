@@ -1,0 +1,80 @@
+#include "enemies/EnemyHealth.h"
+
+#include "common/DetectObstruction.h"
+#include "common/Tags.h"
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyMessages.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/net/NetClient.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+
+namespace game {
+
+void EnemyHealth::Reflect(sc::TypeBuilder<EnemyHealth>& t) {
+    t.field("Health", &EnemyHealth::Health)
+        .field("Dead", &EnemyHealth::Dead)
+        .field("groundTimer", &EnemyHealth::groundTimer)
+        .method("BodyGone", &EnemyHealth::BodyGone)
+        .rpc(std::string(enemy_msg::GetDamageRPC.name), &EnemyHealth::GetDamageRPC, sc::RpcSender::Anyone);
+}
+
+void EnemyHealth::Start() {
+    if (!pv) pv = GetComponent<sc::NetView>();
+    if (!cc) cc = GetComponent<sc::CapsuleCollider>();
+    if (!enemyAI) enemyAI = GetComponent<EnemyAI>();
+    if (enemyAI) detectGround = enemyAI->detect_Ground;
+}
+
+void EnemyHealth::GetDamage(float DMG) {
+    if (pv)
+        pv->SendRpc(enemy_msg::GetDamageRPC.name, enemy_msg::GetDamageRPC.mode, {DMG});
+    else
+        GetDamageRPC(DMG);
+}
+
+void EnemyHealth::GetDamageRPC(float DMG) {
+    Health -= DMG;
+    UpdateHealth();
+}
+
+void EnemyHealth::UpdateHealth() {
+    if (Health > 0 || Dead) return;
+    manager_ = scene().FindObjectOfType<MissionProgress>(true);
+    if (MissionProgress* m = manager_.get()) m->CountKill();
+    ScheduleCall("BodyGone", kBodyTime);
+    Dead = true;
+    if (anim) anim->SetEnabled(false);
+    if (enemyAI) {
+        enemyAI->Die();
+        enemyAI->SetEnabled(false);
+    }
+    if (cc) cc->SetEnabled(false);
+    if (auto* body = GetComponent<sc::Rigidbody>()) body->isKinematic = true;
+    for (sc::Rigidbody* part : colliders) {
+        if (!part) continue;
+        part->isKinematic = false;
+        part->gameObject().SetTag(tags::EnemyDeathCollider);
+    }
+}
+
+void EnemyHealth::BodyGone() {
+    if (pv && !pv->IsMine()) return;  // the host removes the body, for every peer
+    sc::GameObject& body = gameObject();
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (pv && pv->viewId() != 0 && net && net->InRoom())
+        net->NetDestroy(body);
+    else
+        scene().Destroy(body);
+}
+
+void EnemyHealth::Update() {
+    groundTimer += runtime().time().deltaTime();
+    const bool host = !pv || pv->IsMine();
+    if (host && detectGround && !detectGround->Obstruction && groundTimer > 1) GetDamage(kFallDamage);
+}
+
+}  // namespace game

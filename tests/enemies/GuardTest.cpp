@@ -1,0 +1,270 @@
+// Guards and bags on the shipped templates: sight and engagement on one device, damage,
+// death and bags across a host and its clients on the in-process hub, at a fixed seed.
+#include <gtest/gtest.h>
+
+#include "content/Builders.h"
+#include "content/Content.h"
+#include "enemies/BagIntel.h"
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyHealth.h"
+#include "enemies/EnemyMessages.h"
+#include "mission/MissionFixture.h"
+
+namespace game::test {
+namespace {
+
+using content::SolidBox;
+
+TEST(EnemyMessages, EveryEntryIsTheCataloguesOwn) {
+    for (const enemy_msg::Wire& w : enemy_msg::kAll) {
+        SCOPED_TRACE(std::string(w.name));
+        bool found = false;
+        for (const Message& m : msg::kAll)
+            if (m.name == w.name) {
+                found = true;
+                EXPECT_EQ(m.mode, w.mode);
+            }
+        EXPECT_TRUE(found);
+    }
+    // The handlers' argument lists as the catalogue has them.
+    for (auto [type, name] : {std::pair{&EnemyAI::StaticType(), msg::LookAtRPC.name},
+                              std::pair{&EnemyAI::StaticType(), msg::FlashedRPC.name},
+                              std::pair{&EnemyHealth::StaticType(), msg::GetDamageRPC.name},
+                              std::pair{&BagIntel::StaticType(), msg::BagTaken.name}}) {
+        SCOPED_TRACE(std::string(name));
+        const sc::MethodInfo* m = type->FindMethod(name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->remote);
+    }
+}
+
+/// A host (and clients) with the mini mission, the guard templates, a floor under the
+/// first map and the mission begun.
+class Guards : public Peers {
+protected:
+    Device& Start(uint64_t seed = 1) {
+        Device& d = AddDevice(seed);
+        content::RegisterEnemyTemplates(*d.rt);
+        {
+            auto batch = d.scene().BeginBatch();
+            SolidBox(d.scene(), nullptr, "Floor", {0, -0.5f, 200}, {80, 1, 80}, {}, layers::Ground, "Floor",
+                     sc::Color::white());
+        }
+        d.manager->WallFloorSpawnableLayer = sc::LayerMask::Layer(layers::Ground);
+        return d;
+    }
+
+    EnemyAI& Spawn(Device& host, const char* kind, sc::Vec3 at, float yaw = 0) {
+        sc::GameObject* g = host.net->NetSpawnRoomObject(std::string("Spawnables/") + kind, at,
+                                                         sc::Quat::Euler(0, yaw, 0), 0);
+        EXPECT_NE(g, nullptr);
+        return *g->GetComponent<EnemyAI>();
+    }
+
+    static EnemyAI* Copy(Device& d, const EnemyAI& host) {
+        sc::NetView* v = d.net->FindView(host.pv->viewId());
+        return v ? v->GetComponent<EnemyAI>() : nullptr;
+    }
+};
+
+TEST_F(Guards, AGuardEngagesOnlyAfterHeldSightAndFiresOnlyInRange) {
+    struct Case {
+        const char* what;
+        float seenFor;         // seconds the target stands in view
+        float shootDistance;
+        bool engaged, fired;
+    };
+    const Case cases[] = {
+        {"seen less than 0.1 s: never engaged", 0.05f, 30, false, false},
+        {"out of range: turns but never fires", 3, 2, true, false},
+        {"in range: fires", 3, 30, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        devices.clear();
+        Device& host = Start();
+        GoOffline(host);
+        host.manager->gameStart = true;
+        EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200});
+        g.detectUpdateRate = 0.04f;
+        g.ShootDistance = c.shootDistance;
+        g.Can_Patrol = false;
+        const float ammo = g.currentAmmo;
+        sc::GameObject& body = Body(host.scene(), {0, 0, 206});
+        Step(static_cast<int>(c.seenFor * 60));
+        body.transform().SetPosition({60, 0, 260});  // out of every vision volume
+        bool engaged = g.ShootingPlayer;
+        Step(static_cast<int>(std::max(0.0f, 3 - c.seenFor) * 60));
+        engaged = engaged || g.ShootingPlayer;
+        EXPECT_EQ(engaged || g.Investigating, c.engaged);
+        EXPECT_EQ(g.currentAmmo < ammo, c.fired);
+        if (c.engaged && !c.fired) {
+            EXPECT_FLOAT_EQ(g.AccuracyError, g.default_AccuracyError);
+        }
+    }
+}
+
+TEST_F(Guards, TheFirstBurstComesAfterHalfTheFireRateOfInRangeTime) {
+    for (const char* kind : {"Enemy", "EnemyShotgun"}) {
+        SCOPED_TRACE(kind);
+        devices.clear();
+        Device& host = Start();
+        GoOffline(host);
+        host.manager->gameStart = true;
+        EnemyAI& g = Spawn(host, kind, {0, 0, 200});
+        g.Can_Patrol = false;
+        g.fire_rate = 1;
+        g.ShootDistance = 30;
+        Body(host.scene(), {0, 0, 205});
+        double engagedAt = -1, firstShot = -1;
+        const float ammo = g.currentAmmo;
+        for (int f = 0; f < 60 * 3 && firstShot < 0; ++f) {
+            Step();
+            if (g.ShootingPlayer && engagedAt < 0) engagedAt = f / 60.0;
+            if (g.currentAmmo < ammo) firstShot = f / 60.0;
+        }
+        ASSERT_GE(engagedAt, 0);
+        ASSERT_GE(firstShot, 0);
+        EXPECT_NEAR(firstShot - engagedAt, 0.5, 0.05);
+        // Let the whole burst go out.
+        for (int f = 0; f < 60; ++f) Step();
+        EXPECT_GE(static_cast<int>(ammo - g.currentAmmo), g.shots);
+    }
+}
+
+TEST_F(Guards, AFlashedGuardIgnoresLookAtButAcceptsASoundAlert) {
+    Device& host = Start();
+    GoOffline(host);
+    EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200});
+    g.FlashedRPC(3);
+    g.LookAtRPC({5, 0, 200});
+    EXPECT_FALSE(g.InvestigateLookat);
+    g.LookAt_LookAround({5, 0, 200}, 1);
+    EXPECT_TRUE(g.InvestigateLookat);
+    EXPECT_TRUE(g.Flashed);
+}
+
+TEST_F(Guards, ADeadEndRedrawsEveryLegCooldown) {
+    Device& host = Start();
+    GoOffline(host);
+    host.manager->gameStart = true;
+    // Walls on both sides and the floor's edge ahead (the floor ends at z = 240).
+    {
+        auto batch = host.scene().BeginBatch();
+        SolidBox(host.scene(), nullptr, "Left", {-1, 1.5f, 238}, {0.2f, 3, 6}, {}, layers::Ground, "Wall",
+                 sc::Color::white());
+        SolidBox(host.scene(), nullptr, "Right", {1, 1.5f, 238}, {0.2f, 3, 6}, {}, layers::Ground, "Wall",
+                 sc::Color::white());
+    }
+    EnemyAI& g = Spawn(host, "Enemy", {0, 0, 239.7f});
+    g.Can_Patrol = true;
+    g.TurnBehind = false;
+    Step(10);
+    const sc::Vec3 at = g.transform().position();
+    int legs = 0;
+    float last = g.MoveDistance;
+    for (int f = 0; f < 60; ++f) {
+        Step();
+        if (g.MoveDistance != last) ++legs;
+        last = g.MoveDistance;
+        EXPECT_GE(g.MoveDistance, 5);
+        EXPECT_LE(g.MoveDistance, 15);
+    }
+    EXPECT_LT((g.transform().position() - at).magnitude(), 0.2f);
+    EXPECT_GE(legs, 3);  // about five redraws a second
+    EXPECT_LE(legs, 6);
+}
+
+TEST_F(Guards, TwoHitsThatReachHealthKillOnceAndCountOneKillOnEveryPeer) {
+    Device& host = Start(1);
+    Device& client = Start(2);
+    Join(host);
+    Join(client);
+    EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200});
+    Step(5);
+    EnemyAI* copy = Copy(client, g);
+    ASSERT_NE(copy, nullptr);
+    auto* hostHealth = g.GetComponent<EnemyHealth>();
+    auto* clientHealth = copy->GetComponent<EnemyHealth>();
+    const float health = hostHealth->Health;
+    hostHealth->GetDamage(health / 2);
+    clientHealth->GetDamage(health / 2);
+    clientHealth->GetDamage(10);  // after death: Health only
+    Step(5);
+    for (Device* d : {&host, &client}) {
+        EXPECT_EQ(d->manager->EnemiesKilled, 1);
+    }
+    EXPECT_TRUE(hostHealth->Dead);
+    EXPECT_TRUE(clientHealth->Dead);
+    EXPECT_EQ(hostHealth->Health, clientHealth->Health);
+
+    // A late joiner replays the buffered damage and applies the same death.
+    Device& late = Start(3);
+    Join(late);
+    Step(5);
+    EnemyAI* lateCopy = Copy(late, g);
+    ASSERT_NE(lateCopy, nullptr);
+    EXPECT_TRUE(lateCopy->GetComponent<EnemyHealth>()->Dead);
+    EXPECT_EQ(late.manager->EnemiesKilled, 1);
+
+    // The host removes the body everywhere three seconds after death.
+    const uint32_t id = g.pv->viewId();
+    Step(60 * 3 + 10);
+    for (Device* d : {&host, &client, &late}) EXPECT_EQ(d->net->FindView(id), nullptr);
+}
+
+TEST_F(Guards, AGuardWithNoGroundDiesAfterItsFirstSecond) {
+    Device& host = Start();
+    GoOffline(host);
+    EnemyAI& g = Spawn(host, "Enemy", {0, 30, 200});  // in the air
+    auto* health = g.GetComponent<EnemyHealth>();
+    Step(50);
+    EXPECT_FALSE(health->Dead);
+    Step(20);
+    EXPECT_TRUE(health->Dead);
+    EXPECT_EQ(host.manager->EnemiesKilled, 1);
+}
+
+TEST_F(Guards, GuardsOfARoomSurviveALeavingClientAndReachALateJoiner) {
+    Device& host = Start(1);
+    Device& client = Start(2);
+    Join(host);
+    Join(client);
+    EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200}, 90);
+    Step(5);
+    client.net->LeaveRoom();
+    Step(5);
+    ASSERT_NE(g.pv, nullptr);
+    g.transform().SetPosition({3, 0, 204});
+    g.GFXRotation->transform().SetRotation(sc::Quat::Euler(0, 45, 0));
+    Device& late = Start(3);
+    Join(late);
+    Step(30);
+    EnemyAI* copy = Copy(late, g);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_LT((copy->transform().position() - sc::Vec3{3, 0, 204}).magnitude(), 0.05f);
+    EXPECT_NEAR(copy->GFXRotation->transform().eulerAngles().y, 45, 1);
+}
+
+TEST_F(Guards, ABagTouchedOnTwoPeersAtOnceCountsOnceEverywhere) {
+    Device& host = Start(1);
+    Device& client = Start(2);
+    Join(host);
+    Join(client);
+    sc::GameObject* bag = host.net->NetSpawnRoomObject("Spawnables/BagIntel", {0, 0, 200}, sc::Quat::identity(), 0);
+    ASSERT_NE(bag, nullptr);
+    Step(5);
+    sc::NetView* copy = client.net->FindView(bag->GetComponent<sc::NetView>()->viewId());
+    ASSERT_NE(copy, nullptr);
+    const uint32_t id = copy->viewId();
+    bag->GetComponent<BagIntel>()->Taken();
+    copy->GetComponent<BagIntel>()->Taken();
+    Step(5);
+    EXPECT_EQ(host.manager->BagsCollected, 1);
+    EXPECT_EQ(client.manager->BagsCollected, 1);
+    Step(5);
+    EXPECT_EQ(client.net->FindView(id), nullptr);  // the host removed it
+}
+
+}  // namespace
+}  // namespace game::test
