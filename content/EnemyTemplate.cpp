@@ -31,7 +31,7 @@
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
 #include "mission/MapTable.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/audio/Audio.h"

@@ -7,7 +7,7 @@
 #include "content/Content.h"
 #include "mission/LevelHolder.h"
 #include "mission/MapTable.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/DataReader.h"
 #include "platform/core/Log.h"

@@ -56,7 +56,7 @@
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
 #include "content/Sensors.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "player/FirstPersonController.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"

@@ -5,7 +5,7 @@
 #include "content/Builders.h"
 #include "content/Content.h"
 #include "content/Maps.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/DataReader.h"
 #include "platform/core/Log.h"

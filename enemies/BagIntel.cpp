@@ -1,7 +1,7 @@
 #include "enemies/BagIntel.h"
 
 #include "common/DetectObstruction.h"
-#include "enemies/EnemyMessages.h"
+#include "common/Send.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
@@ -10,8 +10,8 @@
 namespace game {
 
 void BagIntel::Reflect(sc::TypeBuilder<BagIntel>& t) {
-    t.field("isTaken", &BagIntel::isTaken)
-        .rpc(std::string(enemy_msg::BagTaken.name), &BagIntel::BagTaken, sc::RpcSender::Anyone);
+    t.field("isTaken", &BagIntel::isTaken);
+    Handle<msg::BagTaken>(t, &BagIntel::BagTaken, sc::RpcSender::Anyone);
 }
 
 void BagIntel::Start() {
@@ -34,7 +34,7 @@ void BagIntel::Update() {
 
 void BagIntel::Taken() {
     if (pv)
-        pv->SendRpc(enemy_msg::BagTaken.name, enemy_msg::BagTaken.mode);
+        Send<msg::BagTaken>(*pv);
     else
         BagTaken();
 }

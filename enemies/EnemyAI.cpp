@@ -5,7 +5,6 @@
 
 #include "common/DetectObstruction.h"
 #include "common/Layers.h"
-#include "enemies/EnemyMessages.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/audio/AudioSource.h"
@@ -63,13 +62,13 @@ void EnemyAI::Reflect(sc::TypeBuilder<EnemyAI>& t) {
         .method("StopLookAround", &EnemyAI::StopLookAround)
         .method("StopFlashed", &EnemyAI::StopFlashed)
         .method("FinishReload", &EnemyAI::FinishReload)
-        .method("stepSound", &EnemyAI::stepSound)
-        .rpc(std::string(enemy_msg::LookAtRPC.name), &EnemyAI::LookAtRPC, sc::RpcSender::Anyone)
-        .rpc(std::string(enemy_msg::LookAroundRPC.name), &EnemyAI::LookAroundRPC, sc::RpcSender::Anyone)
-        .rpc(std::string(enemy_msg::FlashedRPC.name), &EnemyAI::FlashedRPC, sc::RpcSender::Anyone)
-        .rpc(std::string(enemy_msg::ShootAnimRPC.name), &EnemyAI::ShootAnimRPC, sc::RpcSender::Host)
-        .rpc(std::string(enemy_msg::ReloadAnimRPC.name), &EnemyAI::ReloadAnimRPC, sc::RpcSender::Host)
-        .rpc(std::string(enemy_msg::GunSoundRPC.name), &EnemyAI::GunSoundRPC, sc::RpcSender::Host);
+        .method("stepSound", &EnemyAI::stepSound);
+    Handle<msg::LookAtRPC>(t, &EnemyAI::LookAtRPC, sc::RpcSender::Anyone);
+    Handle<msg::LookAroundRPC>(t, &EnemyAI::LookAroundRPC, sc::RpcSender::Anyone);
+    Handle<msg::FlashedRPC>(t, &EnemyAI::FlashedRPC, sc::RpcSender::Anyone);
+    Handle<msg::ShootAnimRPC>(t, &EnemyAI::ShootAnimRPC, sc::RpcSender::Host);
+    Handle<msg::ReloadAnimRPC>(t, &EnemyAI::ReloadAnimRPC, sc::RpcSender::Host);
+    Handle<msg::GunSoundRPC>(t, &EnemyAI::GunSoundRPC, sc::RpcSender::Host);
 }
 
 // ---- creation ----
@@ -93,18 +92,6 @@ void EnemyAI::Awake() {
 bool EnemyAI::IsHost() const {
     // A guard is a room object: its controlling copy is the host's (or the only one, offline).
     return !pv || pv->IsMine();
-}
-
-void EnemyAI::Send(std::string_view name, const sc::Args& args) {
-    sc::RpcTarget mode = sc::RpcTarget::ToAll;
-    for (const enemy_msg::Wire& w : enemy_msg::kAll)
-        if (w.name == name) mode = w.mode;
-    if (pv) {
-        pv->SendRpc(name, mode, args);
-    } else {
-        // Not networked (a bare test object): only the local share runs.
-        if (mode != sc::RpcTarget::ToOthers && mode != sc::RpcTarget::ToOthersBuffered) CallMethod(name, args);
-    }
 }
 
 void EnemyAI::OnDisable() {
@@ -186,7 +173,7 @@ void EnemyAI::Die() { WarnLocation(transform().position() + sc::Vec3{0, kEyeHeig
 
 // ---- looks and flashes ----
 
-void EnemyAI::LookAt(sc::Vec3 pos) { Send(enemy_msg::LookAtRPC.name, {pos}); }
+void EnemyAI::LookAt(sc::Vec3 pos) { Send<msg::LookAtRPC>(pos); }
 
 void EnemyAI::LookAtRPC(sc::Vec3 pos) {
     if (ShootingPlayer || Flashed) return;
@@ -211,7 +198,7 @@ void EnemyAI::StopLook() { InvestigateLookat = false; }
 
 void EnemyAI::LookAround() {
     if (Flashed || ShootingPlayer || SeePlayer || LookingAround) return;
-    Send(enemy_msg::LookAroundRPC.name);
+    Send<msg::LookAroundRPC>();
 }
 
 void EnemyAI::LookAroundRPC() {
@@ -238,7 +225,7 @@ void EnemyAI::StopAllAction() {
     StopLookAround();
 }
 
-void EnemyAI::GetFlashed(float flashtime) { Send(enemy_msg::FlashedRPC.name, {flashtime}); }
+void EnemyAI::GetFlashed(float flashtime) { Send<msg::FlashedRPC>(flashtime); }
 
 void EnemyAI::FlashedRPC(float flashtime) {
     Flashed = true;
@@ -267,7 +254,7 @@ sc::Routine EnemyAI::BurstShoot() {
 
 void EnemyAI::Shoot() {
     WarnPlayerLocation();
-    if (!IsShotgun) Send(enemy_msg::GunSoundRPC.name);
+    if (!IsShotgun) Send<msg::GunSoundRPC>();
     shootimer = fire_rate;
     currentAmmo -= 1;
     sc::Transform* m = muzzle ? &muzzle->transform() : &transform();
@@ -295,11 +282,11 @@ void EnemyAI::Shoot() {
     net->NetSpawn(bullet, m->position(), sc::Quat::Euler(e.x + ex, e.y + ey, e.z + ez), 0);
 }
 
-void EnemyAI::ShootAnim() { Send(enemy_msg::ShootAnimRPC.name); }
+void EnemyAI::ShootAnim() { Send<msg::ShootAnimRPC>(); }
 void EnemyAI::ShootAnimRPC() {
     if (anim) anim->Play("Shoot");
 }
-void EnemyAI::ReloadAnim() { Send(enemy_msg::ReloadAnimRPC.name); }
+void EnemyAI::ReloadAnim() { Send<msg::ReloadAnimRPC>(); }
 void EnemyAI::ReloadAnimRPC() {
     if (anim) anim->Play("Reload");
 }
@@ -404,7 +391,7 @@ void EnemyAI::Step(float dt) {
     // 7. firing
     if (currentAmmo > 0 && shootimer < 0) {
         StartRoutine(BurstShoot());
-        if (IsShotgun) Send(enemy_msg::GunSoundRPC.name);
+        if (IsShotgun) Send<msg::GunSoundRPC>();
     }
 
     // 8. reload

@@ -15,6 +15,7 @@
 #include "platform/core/Math.h"
 #include "platform/net/NetSync.h"
 #include "platform/physics/LayerMask.h"
+#include "common/Send.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -170,7 +171,16 @@ private:
     bool IsHost() const;
     void NextPatrolLeg();
     void TurnTowards(sc::Vec3 direction, float dt);
-    void Send(std::string_view name, const sc::Args& args = {});
+    /// Sends a catalogued call through the guard's view; a guard without one (a bare test
+    /// object) runs only its own share.
+    template <const Message& M, class... A>
+    void Send(A&&... args) {
+        if (pv) {
+            game::Send<M>(*pv, std::forward<A>(args)...);
+        } else if (M.mode != sc::RpcTarget::ToOthers && M.mode != sc::RpcTarget::ToOthersBuffered) {
+            CallMethod(M.name, sc::Args{sc::Value(std::forward<A>(args))...});
+        }
+    }
     bool warnedNoBullet_ = false;
 };
 

@@ -3,7 +3,7 @@
 #include "common/DetectObstruction.h"
 #include "common/Tags.h"
 #include "enemies/EnemyAI.h"
-#include "enemies/EnemyMessages.h"
+#include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
@@ -18,8 +18,8 @@ void EnemyHealth::Reflect(sc::TypeBuilder<EnemyHealth>& t) {
     t.field("Health", &EnemyHealth::Health)
         .field("Dead", &EnemyHealth::Dead)
         .field("groundTimer", &EnemyHealth::groundTimer)
-        .method("BodyGone", &EnemyHealth::BodyGone)
-        .rpc(std::string(enemy_msg::GetDamageRPC.name), &EnemyHealth::GetDamageRPC, sc::RpcSender::Anyone);
+        .method("BodyGone", &EnemyHealth::BodyGone);
+    Handle<msg::GetDamageRPC>(t, &EnemyHealth::GetDamageRPC, sc::RpcSender::Anyone);
 }
 
 void EnemyHealth::Start() {
@@ -31,7 +31,7 @@ void EnemyHealth::Start() {
 
 void EnemyHealth::GetDamage(float DMG) {
     if (pv)
-        pv->SendRpc(enemy_msg::GetDamageRPC.name, enemy_msg::GetDamageRPC.mode, {DMG});
+        Send<msg::GetDamageRPC>(*pv, DMG);
     else
         GetDamageRPC(DMG);
 }

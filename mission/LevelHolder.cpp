@@ -5,7 +5,7 @@
 
 #include "frontend/AudioManager.h"
 #include "mission/Manager.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/physics/PhysicsWorld.h"

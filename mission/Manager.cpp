@@ -6,7 +6,7 @@
 #include "mission/ConnectionStatus.h"
 #include "mission/LevelHolder.h"
 #include "mission/MapTable.h"
-#include "mission/Send.h"
+#include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"

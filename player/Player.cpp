@@ -7,7 +7,7 @@
 #include "frontend/AudioManager.h"
 #include "frontend/SoundManager.h"
 #include "mission/Manager.h"
-#include "mission/Send.h"
+#include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/camshake/CameraShaker.h"

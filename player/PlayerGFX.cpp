@@ -2,7 +2,7 @@
 
 #include "common/Tags.h"
 #include "frontend/StoredKeys.h"
-#include "mission/Send.h"
+#include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/PlayerBody.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Handle.h"

@@ -7,36 +7,12 @@
 #include "enemies/BagIntel.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyHealth.h"
-#include "enemies/EnemyMessages.h"
 #include "mission/MissionFixture.h"
 
 namespace game::test {
 namespace {
 
 using content::SolidBox;
-
-TEST(EnemyMessages, EveryEntryIsTheCataloguesOwn) {
-    for (const enemy_msg::Wire& w : enemy_msg::kAll) {
-        SCOPED_TRACE(std::string(w.name));
-        bool found = false;
-        for (const Message& m : msg::kAll)
-            if (m.name == w.name) {
-                found = true;
-                EXPECT_EQ(m.mode, w.mode);
-            }
-        EXPECT_TRUE(found);
-    }
-    // The handlers' argument lists as the catalogue has them.
-    for (auto [type, name] : {std::pair{&EnemyAI::StaticType(), msg::LookAtRPC.name},
-                              std::pair{&EnemyAI::StaticType(), msg::FlashedRPC.name},
-                              std::pair{&EnemyHealth::StaticType(), msg::GetDamageRPC.name},
-                              std::pair{&BagIntel::StaticType(), msg::BagTaken.name}}) {
-        SCOPED_TRACE(std::string(name));
-        const sc::MethodInfo* m = type->FindMethod(name);
-        ASSERT_NE(m, nullptr);
-        EXPECT_TRUE(m->remote);
-    }
-}
 
 /// A host (and clients) with the mini mission, the guard templates, a floor under the
 /// first map and the mission begun.

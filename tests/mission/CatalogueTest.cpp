@@ -4,7 +4,7 @@
 
 #include "mission/ClassObject.h"
 #include "mission/MapTable.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/core/Log.h"
 
 using namespace game;

@@ -5,7 +5,7 @@
 #include "common/Tags.h"
 #include "content/Content.h"
 #include "frontend/StoredKeys.h"
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/Transport.h"
 #include "player/ReviveCollider.h"

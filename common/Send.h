@@ -3,7 +3,7 @@
 // at compile time, and the entry's addressing mode is the one used.
 #include <utility>
 
-#include "mission/Messages.h"
+#include "common/Messages.h"
 #include "platform/net/NetView.h"
 
 namespace game {
