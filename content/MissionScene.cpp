@@ -96,9 +96,9 @@ void TruckModel(sc::Scene& scene, sc::GameObject& truck) {
         for (float z : {-4.2f, 4.2f})
             Part(scene, t, "CanopyPost", sc::PrimitiveType::Cube, {x, 1.3f, z}, {0.1f, 2.6f, 0.1f}, body);
     int n = 0;
-    for (float x : {-2.1f, 2.1f})
+    for (float x : {-2.55f, 2.55f})
         for (float z : {-2.8f, 2.2f, 6.4f})
-            Part(scene, t, "Wheel" + std::to_string(++n), sc::PrimitiveType::Cylinder, {x, -0.1f, z},
+            Part(scene, t, "Wheel" + std::to_string(++n), sc::PrimitiveType::Cylinder, {x, -0.2f, z},
                  {0.9f, 0.2f, 0.9f}, tyre, {0, 0, 90});
 }
 

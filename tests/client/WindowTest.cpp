@@ -9,6 +9,8 @@
 #include "client/Client.h"
 #include "client/gl/GlOutput.h"
 #include "content/Content.h"
+#include "content/MissionScene.h"
+#include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
@@ -146,6 +148,25 @@ TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
     for (int y = h / 4; y < h / 2; ++y)
         for (int x = w / 4; x < w * 3 / 4; ++x) board += At(x, y).r > 200 && At(x, y).g > 200;
     EXPECT_GT(board, 200) << "the lobby boards are drawn";
+}
+
+// The lobby as a person arriving sees it: a floor under the boards, in the floor's colour.
+TEST_F(WindowFixture, TheLobbyShowsItsFloorInTheLowerHalf) {
+    Open(true);
+    Set(rt->prefs(), game::keys::Offline, 1);
+    rt->LoadScene(1);
+    Frames(60);
+    ASSERT_TRUE(sc::Rendering::Of(*rt).lastList().mainCamera()) << "seen through the player's camera";
+    const sc::Color floor = game::content::kLobbyFloorColor;
+    int floorPixels = 0, samples = 0;
+    for (int y = h / 2 + 4; y < h; y += 5)
+        for (int x = 0; x < w; x += 7, ++samples) {
+            const Rgb c = At(x, y);
+            // Lit, so darker or brighter, but in the material's proportions.
+            floorPixels += c.r > 30 && std::fabs(double(c.g) / c.r - floor.g / floor.r) < 0.06 &&
+                           std::fabs(double(c.b) / c.r - floor.b / floor.r) < 0.06;
+        }
+    EXPECT_GT(floorPixels, samples / 2) << floorPixels << " of " << samples << " samples";
 }
 
 struct Stage {
