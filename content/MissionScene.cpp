@@ -7,7 +7,9 @@
 #include "content/MissionScene.h"
 #include "common/Layers.h"
 #include "content/Sensors.h"
+#include "content/Builders.h"
 #include "content/Widgets.h"
+#include "frontend/AudioManager.h"
 #include "mission/ClassObject.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/Manager.h"
@@ -15,9 +17,11 @@
 #include "platform/ads/RewardedAd.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
+#include "platform/core/DataReader.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
@@ -31,13 +35,8 @@ namespace game::content {
 namespace {
 
 sc::GameObject& Box(sc::Scene& scene, const std::string& name, sc::Transform* parent, sc::Vec3 position,
-                    sc::Vec3 size, const char* tag = nullptr) {
-    sc::GameObject& o = scene.CreateObject(name, parent);
-    o.transform().localPosition = position;
-    o.layer = layers::Ground;
-    if (tag) o.SetTag(tag);
-    o.AddComponent<sc::BoxCollider>().size = size;
-    return o;
+                    sc::Vec3 size, const char* tag, sc::Color color) {
+    return SolidBox(scene, parent, name, position, size, {}, layers::Ground, tag, color);
 }
 
 sc::TextMesh& Board(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec3 position,
@@ -58,14 +57,68 @@ sc::Button& ButtonTo(sc::Scene& scene, const std::string& name, sc::Transform& p
     return AddButton(scene, name, parent, at, {300, 80}, "", 36, target, component, method);
 }
 
-std::shared_ptr<sc::AnimatorController> TruckController() {
-    auto c = std::make_shared<sc::AnimatorController>("Truck");
+// A drawn part without a collider: a unit primitive scaled to `size`.
+sc::GameObject& Part(sc::Scene& scene, sc::Transform& parent, const std::string& name, sc::PrimitiveType shape,
+                     sc::Vec3 center, sc::Vec3 size, sc::Color color, sc::Vec3 rotation = {}) {
+    sc::GameObject& o = scene.CreateObject(name, &parent);
+    o.transform().localPosition = center;
+    o.transform().localRotation = sc::Quat::Euler(rotation);
+    o.transform().localScale = size;
+    Shape(o, shape, color);
+    return o;
+}
+
+// The vehicle's state machine from data/vehicle.json ("animator"): "Start" is the ride,
+// transform curves from the bay to the maps' entrance. Without a readable file the
+// vehicle keeps the states the mission plays and stays in its bay.
+std::shared_ptr<const sc::AnimatorController> VehicleController(sc::Runtime& rt) {
+    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/vehicle.json", rt.log(), "the vehicle stays in its bay");
+    sc::DataReader animator = doc.Object("animator", sc::Required);
+    std::shared_ptr<sc::AnimatorController> c = animator.ok() ? sc::AnimatorController::FromData(animator) : nullptr;
+    doc.WarnUnknownKeys();
+    if (c && c->layers.size() == 1 && c->layers[0].FindState("Start") >= 0) return c;
+    if (c) rt.log().Error("vehicle.json: animator: needs one layer with a state \"Start\"; the vehicle stays in its bay");
+    c = std::make_shared<sc::AnimatorController>("Vehicle");
     auto& base = c->AddLayer("Base");
-    base.defaultState = "Idle";
     base.AddState({.name = "Idle", .length = 1.0f, .loop = true});
-    base.AddState({.name = "Start", .length = 6.0f, .loop = false, .next = "Driving"});
-    base.AddState({.name = "Driving", .length = 1.0f, .loop = true});
+    base.AddState({.name = "Start", .length = 1.0f});
     return c;
+}
+
+// The truck: a cab ahead of the open bed, wheels under both.
+void TruckModel(sc::Scene& scene, sc::GameObject& truck) {
+    sc::Transform& t = truck.transform();
+    const sc::Color body{0.24f, 0.33f, 0.22f}, glass{0.45f, 0.6f, 0.7f}, tyre{0.08f, 0.08f, 0.08f};
+    Part(scene, t, "Cab", sc::PrimitiveType::Cube, {0, 1.0f, 5.4f}, {4.4f, 2.0f, 2.2f}, body);
+    Part(scene, t, "Windscreen", sc::PrimitiveType::Cube, {0, 1.5f, 6.52f}, {3.8f, 0.8f, 0.05f}, glass);
+    Part(scene, t, "Bonnet", sc::PrimitiveType::Cube, {0, 0.4f, 7.1f}, {4.2f, 0.8f, 1.2f}, body);
+    Part(scene, t, "Canopy", sc::PrimitiveType::Cube, {0, 2.6f, 0}, {4.6f, 0.08f, 8.6f}, {0.36f, 0.4f, 0.28f});
+    for (float x : {-2.25f, 2.25f})
+        for (float z : {-4.2f, 4.2f})
+            Part(scene, t, "CanopyPost", sc::PrimitiveType::Cube, {x, 1.3f, z}, {0.1f, 2.6f, 0.1f}, body);
+    int n = 0;
+    for (float x : {-2.55f, 2.55f})
+        for (float z : {-2.8f, 2.2f, 6.4f})
+            Part(scene, t, "Wheel" + std::to_string(++n), sc::PrimitiveType::Cylinder, {x, -0.2f, z},
+                 {0.9f, 0.2f, 0.9f}, tyre, {0, 0, 90});
+}
+
+// The helicopter: a cabin around the floor, a tail boom over the rear door, skids and a
+// rotor.
+void HelicopterModel(sc::Scene& scene, sc::GameObject& heli) {
+    sc::Transform& t = heli.transform();
+    const sc::Color body{0.2f, 0.24f, 0.3f}, glass{0.45f, 0.6f, 0.7f}, dark{0.1f, 0.1f, 0.12f};
+    Part(scene, t, "Roof", sc::PrimitiveType::Cube, {0, 2.7f, 0.5f}, {4.4f, 0.2f, 9.0f}, body);
+    Part(scene, t, "Nose", sc::PrimitiveType::Cube, {0, 1.2f, 5.4f}, {4.0f, 2.4f, 2.0f}, body);
+    Part(scene, t, "NoseGlass", sc::PrimitiveType::Cube, {0, 1.6f, 6.42f}, {3.4f, 1.2f, 0.05f}, glass);
+    Part(scene, t, "TailBoom", sc::PrimitiveType::Cube, {0, 2.5f, -8.5f}, {0.8f, 0.8f, 8.0f}, body);
+    Part(scene, t, "TailFin", sc::PrimitiveType::Cube, {0, 3.4f, -12.2f}, {0.15f, 1.8f, 1.2f}, body);
+    Part(scene, t, "TailRotor", sc::PrimitiveType::Cylinder, {0.3f, 3.4f, -12.2f}, {1.8f, 0.03f, 1.8f}, dark,
+         {0, 0, 90});
+    Part(scene, t, "Mast", sc::PrimitiveType::Cylinder, {0, 3.1f, 0.5f}, {0.3f, 0.3f, 0.3f}, dark);
+    Part(scene, t, "Rotor", sc::PrimitiveType::Cylinder, {0, 3.45f, 0.5f}, {11.0f, 0.02f, 11.0f},
+         {0.15f, 0.15f, 0.17f, 0.6f});
+    for (float x : {-2.3f, 2.3f}) Part(scene, t, "Skid", sc::PrimitiveType::Cube, {x, -0.3f, 0.5f}, {0.15f, 0.1f, 8.0f}, dark);
 }
 
 }  // namespace
@@ -120,11 +173,12 @@ std::vector<sc::GameObject*> BuildLobby(sc::Scene& scene, Manager& m, const Lobb
     auto batch = scene.BeginBatch();
     sc::GameObject& lobby = scene.CreateObject("Lobby");
     lobby.transform().localPosition = layout.origin;
-    Box(scene, "LobbyFloor", &lobby.transform(), {0, -0.5f, 0}, {24, 1, 24}, "Floor");
+    const sc::Color floor = kLobbyFloorColor, wall{0.62f, 0.6f, 0.55f};
+    Box(scene, "LobbyFloor", &lobby.transform(), {0, -0.5f, 0}, {24, 1, 24}, "Floor", floor);
     for (auto [name, pos] : {std::pair{"LobbyWallN", sc::Vec3{0, 2, 12}}, {"LobbyWallS", {0, 2, -12}}})
-        Box(scene, name, &lobby.transform(), pos, {24, 4, 0.5f}, "Wall");
+        Box(scene, name, &lobby.transform(), pos, {24, 4, 0.5f}, "Wall", wall);
     for (auto [name, pos] : {std::pair{"LobbyWallE", sc::Vec3{12, 2, 0}}, {"LobbyWallW", {-12, 2, 0}}})
-        Box(scene, name, &lobby.transform(), pos, {0.5f, 4, 24}, "Wall");
+        Box(scene, name, &lobby.transform(), pos, {0.5f, 4, 24}, "Wall", wall);
     std::vector<sc::GameObject*> spawnPoints;
     for (int i = 0; i < 4; ++i) {
         sc::GameObject& p = scene.CreateObject("LobbySpawn" + std::to_string(i + 1), &lobby.transform());
@@ -134,6 +188,10 @@ std::vector<sc::GameObject*> BuildLobby(sc::Scene& scene, Manager& m, const Lobb
     // Bodies spawn facing -z (yaw 180); the start zone lies a few steps ahead of them.
     m.playersLobby = &BoxSensor(scene, "StartZone", &lobby.transform(), layout.startZoneCenter, layout.startZoneSize,
                                 "Player");
+    // The zone's mark on the floor.
+    Part(scene, lobby.transform(), "StartZoneMarker", sc::PrimitiveType::Cube,
+         {layout.startZoneCenter.x, 0.01f, layout.startZoneCenter.z}, {layout.startZoneSize.x, 0.02f, layout.startZoneSize.z},
+         {0.2f, 0.75f, 0.3f});
     sc::GameObject& boards = scene.CreateObject("Boards", &lobby.transform());
     boards.transform().localPosition = {0, 2.5f, -10};
     m.playersReadytext = &Board(scene, "ReadyBoard", boards.transform(), {0, 1.5f, 0}, "");
@@ -146,28 +204,63 @@ std::vector<sc::GameObject*> BuildLobby(sc::Scene& scene, Manager& m, const Lobb
 
 void BuildVehicles(sc::Scene& scene, Manager& m, const VehicleLayout& layout) {
     auto batch = scene.BeginBatch();
-    // The seats and their floor are shared by both vehicles, so that the one shown always
-    // has somewhere to put the players.
     sc::GameObject& bay = scene.CreateObject("VehicleBay");
     bay.transform().localPosition = layout.origin;
-    Box(scene, "VehicleFloor", &bay.transform(), {0, -0.5f, 0}, {6, 1, 10}, "Floor");
+    // The ground the vehicle drives on, from the bay to the maps' entrance, a little below
+    // the lobby's and the maps' floors.
+    SolidBox(scene, &bay.transform(), "Road", {30, -0.55f, 40}, {140, 1, 160}, {}, layers::Ground, "Floor",
+             {0.3f, 0.32f, 0.28f});
+
+    // The vehicle is one kinematic body that its state machine moves: its bed, rails and
+    // seats are shared by both vehicle models, so that the one shown always has somewhere
+    // to put the players, and whoever stands on the bed is carried along.
+    sc::GameObject& vehicle = scene.CreateObject("Vehicle", &bay.transform());
+    vehicle.layer = layers::Ground;
+    auto& body = vehicle.AddComponent<sc::Rigidbody>();
+    body.isKinematic = true;
+    body.useGravity = false;
+    auto& anim = vehicle.AddComponent<sc::Animator>();
+    anim.SetController(VehicleController(scene.runtime()));
+    // At rest where the ride begins.
+    const auto& base = anim.controller()->layers[0];
+    const auto& start = base.states[size_t(base.FindState("Start"))];
+    if (!start.position.empty()) vehicle.transform().localPosition = start.position.front().value;
+    if (!start.rotation.empty()) vehicle.transform().localRotation = sc::Quat::Euler(start.rotation.front().value);
+    m.Truck = &anim;
+
+    const sc::Color bed{0.3f, 0.3f, 0.3f}, rail{0.28f, 0.36f, 0.25f};
+    SolidBox(scene, &vehicle.transform(), "VehicleFloor", {0, -0.15f, 0}, {4.6f, 0.3f, 8.6f}, {}, layers::Ground,
+             "Floor", bed);
+    for (auto [name, x] : {std::pair{"RailLeft", -2.2f}, {"RailRight", 2.2f}})
+        SolidBox(scene, &vehicle.transform(), name, {x, 0.5f, 0}, {0.2f, 1.0f, 8.6f}, {}, layers::Ground, "Wall", rail);
+    SolidBox(scene, &vehicle.transform(), "Bulkhead", {0, 1.0f, 4.2f}, {4.6f, 2.0f, 0.2f}, {}, layers::Ground, "Wall",
+             rail);
     for (size_t i = 0; i < layout.seats.size(); ++i) {
-        sc::GameObject& seat = scene.CreateObject("Seat" + std::to_string(i + 1), &bay.transform());
+        sc::GameObject& seat = scene.CreateObject("Seat" + std::to_string(i + 1), &vehicle.transform());
         seat.transform().localPosition = layout.seats[i];
         m.NewSpawns.push_back(&seat);
     }
     // Who sits in the vehicle, for the scene's own checks and for scripts.
-    BoxSensor(scene, "VehicleInterior", &bay.transform(), {0, 1.5f, 0}, {6, 3, 10}, "Player");
-    sc::GameObject& truck = scene.CreateObject("Truck", &bay.transform());
-    truck.AddComponent<sc::MeshRenderer>().mesh = "Truck";
-    auto& truckAnim = truck.AddComponent<sc::Animator>();
-    truckAnim.SetController(TruckController());
-    m.Truck = &truckAnim;
+    BoxSensor(scene, "VehicleInterior", &vehicle.transform(), {0, 1.5f, 0}, {4.4f, 3, 8.4f}, "Player");
+
+    sc::GameObject& truck = scene.CreateObject("Truck", &vehicle.transform());
+    TruckModel(scene, truck);
     m.TruckGO = &truck;
-    sc::GameObject& heli = scene.CreateObject("Helicopter", &bay.transform());
-    heli.AddComponent<sc::MeshRenderer>().mesh = "Helicopter";
+    sc::GameObject& heli = scene.CreateObject("Helicopter", &vehicle.transform());
+    HelicopterModel(scene, heli);
     heli.SetActive(false);
     m.HelicopterGO = &heli;
+
+    // The ride's sounds: the engine of the vehicle shown, and the wind over the open bed.
+    sc::Handle<sc::GameObject> truckShown = &truck;
+    sc::Scene* where = &scene;
+    anim.OnStateEnter("Start", [where, truckShown](const sc::AnimatorStateInfo&) {
+        AudioManager* audio = where->FindObjectOfType<AudioManager>();
+        if (!audio) return;
+        const sc::GameObject* t = truckShown.get();
+        audio->Play(t && t->activeSelf() ? "Engine" : "Rotor");
+        audio->Play("Wind");
+    });
 }
 
 void BuildMissionMaps(sc::Scene& scene, Manager& m, const std::vector<MapData>& maps) {

@@ -15,6 +15,9 @@ class Manager;
 
 namespace game::content {
 
+/// The lobby floor's colour, as a person sees it in the window.
+inline constexpr sc::Color kLobbyFloorColor{0.5f, 0.42f, 0.3f};
+
 struct LobbyLayout {
     sc::Vec3 origin{0, 0, -60};
     /// The start zone, in the lobby's frame: a few steps ahead of the spawn points.
@@ -34,7 +37,9 @@ Manager& BuildController(sc::Scene& scene);
 /// The lobby: floor, walls, spawn points, the start zone and the boards. Returns the spawn
 /// points, for the connection's spawner.
 std::vector<sc::GameObject*> BuildLobby(sc::Scene& scene, Manager& m, const LobbyLayout& layout = {});
-/// The vehicle bay: seats, the interior sensor, the truck and the helicopter.
+/// The vehicle bay: the road to the maps and the vehicle, one kinematic body with its bed,
+/// seats, interior sensor and both models (truck, helicopter), driven by its state machine
+/// from data/vehicle.json: "Start" is the ride from the bay to the maps' entrance.
 void BuildVehicles(sc::Scene& scene, Manager& m, const VehicleLayout& layout = {});
 /// One LevelHolder subtree per map, in map index order, under "Maps".
 void BuildMissionMaps(sc::Scene& scene, Manager& m, const std::vector<MapData>& maps);

@@ -4,7 +4,16 @@
 
 namespace sc {
 
-void Animator::Update() { Advance(runtime().time().deltaTime()); }
+void Animator::Update() {
+    Advance(runtime().time().deltaTime());
+    Transform& t = transform();
+    Vec3 p = t.localPosition;
+    Quat r = t.localRotation;
+    if (SampleTransform(p, r)) {
+        t.localPosition = p;
+        t.localRotation = r;
+    }
+}
 
 Log* Animator::log() const { return &runtime().log(); }
 

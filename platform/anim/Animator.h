@@ -1,7 +1,9 @@
 #pragma once
 // The animation state machine component: an AnimatorMachine that advances by the
 // device's scaled frame time in its Update, while the component is enabled (switching
-// it off freezes every layer where it is; parameters and Play still work).
+// it off freezes every layer where it is; parameters and Play still work). States with
+// transform curves then pose the component's own object (local position and rotation):
+// a kinematic body so moved travels, and carries what stands on it.
 //
 //   auto& anim = object.AddComponent<sc::Animator>();
 //   anim.SetController(gunController);

@@ -111,6 +111,37 @@ bool ParseMode(const std::string& s, AnimatorConditionMode& out) {
 }
 
 const Range kSeconds{0, 3600};
+const Range kCurveValue{-1e5, 1e5};
+
+// "position"/"rotation": [[time, x, y, z], ...], times rising within [0, length]. A bad
+// key skips the state: half a path would put the object somewhere no one meant.
+void ReadCurve(DataReader& state, const char* key, float length, std::vector<TransformKey>& out) {
+    if (state.Has(key) && state.KindOf(key) != DataReader::Kind::List) {
+        state.Error(key, "must be a list of [time, x, y, z]; the state is left out");
+        state.Skip();
+        return;
+    }
+    std::vector<DataReader> keys = state.List(key);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        DataReader& k = keys[i];
+        std::vector<DataReader> parts = k.Elements();
+        float v[4] = {};
+        bool ok = parts.size() == 4;
+        for (size_t j = 0; ok && j < 4; ++j) ok = parts[j].Get(v[j], j == 0 ? kSeconds : kCurveValue);
+        if (!ok) {
+            if (parts.size() != 4) k.Error("must be [time, x, y, z]; the state is left out");
+            state.Skip();
+            return;
+        }
+        if (v[0] > length + 1e-4f || (!out.empty() && !(v[0] > out.back().time))) {
+            k.Error("time " + std::to_string(v[0]) + " must rise from key to key and stay within the state's length " +
+                    std::to_string(length) + "; the state is left out");
+            state.Skip();
+            return;
+        }
+        out.push_back({v[0], {v[1], v[2], v[3]}});
+    }
+}
 
 }  // namespace
 
@@ -161,6 +192,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromData(DataReader& doc
             st.Read("next", def.next, Checked, true);
             st.Read("nextFade", def.nextFade, Checked, kSeconds);
             st.Read("speed", def.speed, Checked, {-100, 100});
+            if (!st.skipped()) ReadCurve(st, "position", def.length, def.position);
+            if (!st.skipped()) ReadCurve(st, "rotation", def.length, def.rotation);
             if (!st.skipped()) layer.states.push_back(std::move(def));
         }
         for (DataReader& t : l.List("transitions")) {

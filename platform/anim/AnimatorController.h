@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Math.h"
+
 namespace sc {
 
 class DataReader;
@@ -30,6 +32,12 @@ struct AnimatorParameterDef {
     float defaultValue = 0;
 };
 
+/// One key of a transform curve: a value at a time in seconds of state time.
+struct TransformKey {
+    float time = 0;
+    Vec3 value;
+};
+
 struct AnimatorStateDef {
     std::string name{};
     /// Seconds of one pass at speed 1. Values below 1 ms are raised to 1 ms.
@@ -41,6 +49,11 @@ struct AnimatorStateDef {
     float nextFade = 0;
     /// Multiplies the animator's speed while this state plays.
     float speed = 1.0f;
+    /// Curves on the animator's own transform, keys in time order: local position, and
+    /// local rotation as Euler degrees (unwrapped, so 350 -> 370 turns 20 degrees). Empty:
+    /// the state leaves that part of the transform alone. See TransformCurve.h.
+    std::vector<TransformKey> position{};
+    std::vector<TransformKey> rotation{};
 };
 
 enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
@@ -116,13 +129,16 @@ public:
     ///    "parameters": [{"name": "Walk", "type": "bool", "default": 0}, ...],
     ///    "layers": [{"name": "Base", "weight": 1, "default": "Idle",
     ///                "states": [{"name": "fire", "length": 0.3, "loop": false,
-    ///                            "next": "Idle", "nextFade": 0, "speed": 1}, ...],
+    ///                            "next": "Idle", "nextFade": 0, "speed": 1,
+    ///                            "position": [[0, 0, 0, 0], [2, 0, 0, 10]],
+    ///                            "rotation": [[0, 0, 0, 0], [2, 0, 90, 0]]}, ...],
     ///                "transitions": [{"from": "Idle", "to": "Walk", "duration": 0.25,
     ///                                 "fixed": true, "exitTime": 0.9, "offset": 0,
     ///                                 "conditions": [{"parameter": "Walk", "mode": "if",
     ///                                                 "threshold": 0}]}]}]}
     /// Condition modes: "if", "ifnot", "greater", "less", "equals", "notequal"; parameter
-    /// types: "float", "int", "bool", "trigger". A malformed document gives nullptr and an
+    /// types: "float", "int", "bool", "trigger". Curve keys are [time, x, y, z], times
+    /// rising within [0, length]. A malformed document gives nullptr and an
     /// error line; entries with bad fields are skipped with an error line naming them.
     static std::shared_ptr<AnimatorController> FromJson(std::string_view text, Log& log);
     /// Reads a state machine where `doc` stands (a file, or a part of one such as a

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/anim/TransformCurve.h"
 #include "platform/core/Math.h"
 
 namespace sc {
@@ -358,6 +359,50 @@ void AnimatorMachine::CrossFadeInFixedTime(std::string_view state, float seconds
     Fade(layer, s, std::max(0.0f, seconds), fixedOffset);
 }
 
+float AnimatorMachine::transitionProgress(int layer) const {
+    const Layer* l = LayerAt(layer);
+    if (!l || l->next.state < 0 || !(l->fadeDuration > 0)) return 0.0f;
+    return static_cast<float>(std::clamp(l->fadeElapsed / l->fadeDuration, 0.0, 1.0));
+}
+
+// ---- transform curves ----
+
+bool AnimatorMachine::SampleState(int layer, const Playing& p, Vec3& position, Quat& rotation) const {
+    const AnimatorStateDef* d = Def(layer, p.state);
+    if (!d || (d->position.empty() && d->rotation.empty())) return false;
+    const double length = Length(layer, p.state);
+    double t = p.time;
+    if (d->loop) t = std::fmod(t, length);
+    const float at = static_cast<float>(std::clamp(t, 0.0, length));
+    if (!d->position.empty()) position = SampleCurve(d->position, at);
+    if (!d->rotation.empty()) rotation = Quat::Euler(SampleCurve(d->rotation, at));
+    return true;
+}
+
+bool AnimatorMachine::SampleTransform(Vec3& localPosition, Quat& localRotation) const {
+    bool any = false;
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        const Layer& l = layers_[i];
+        const int index = static_cast<int>(i);
+        if (!(l.weight > 0)) continue;
+        Vec3 p = localPosition, pNext = localPosition;
+        Quat r = localRotation, rNext = localRotation;
+        // A state that has just handed over leaves its object at its end pose.
+        const bool cur = SampleState(index, l.cur, p, r) || (l.ended.state >= 0 && SampleState(index, l.ended, p, r));
+        const bool next = l.next.state >= 0 && SampleState(index, l.next, pNext, rNext);
+        if (!cur && !next) continue;
+        if (next) {
+            const float k = transitionProgress(index);
+            p = Vec3::Lerp(p, pNext, k);
+            r = Quat::Slerp(r, rNext, k);
+        }
+        localPosition = Vec3::Lerp(localPosition, p, l.weight);
+        localRotation = Quat::Slerp(localRotation, r, l.weight);
+        any = true;
+    }
+    return any;
+}
+
 // ---- entry notices ----
 
 int AnimatorMachine::OnStateEnter(std::string state, StateListener fn, int layer) {
@@ -442,6 +487,7 @@ void AnimatorMachine::Advance(float dt) {
 void AnimatorMachine::AdvanceLayer(int index, double dt) {
     auto layer = [&]() -> Layer& { return layers_[size_t(index)]; };  // listeners may reshape layers_
     auto stateSpeed = [&](int s) { const AnimatorStateDef* d = Def(index, s); return d ? double(d->speed) : 1.0; };
+    layer().ended = {};
     if (layer().cur.state < 0) return;
 
     double prevNorm = Norm(index, layer().cur);
@@ -478,6 +524,7 @@ void AnimatorMachine::AdvanceLayer(int index, double dt) {
         double len = Length(index, l.cur.state);
         if (!d || d->loop || next < 0 || l.cur.time < len) return;
         double over = (l.cur.time - len) / std::max(stateSpeed(l.cur.state), 1e-6) * stateSpeed(next);
+        l.ended = {l.cur.state, len};
         if (d->nextFade > 0)
             StartFade(index, next, d->nextFade, over);
         else

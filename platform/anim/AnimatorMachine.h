@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/Math.h"
 
 namespace sc {
 
@@ -119,6 +120,16 @@ public:
     /// The target of the running fade; invalid when there is none.
     AnimatorStateInfo GetNextAnimatorStateInfo(int layer = 0) const;
 
+    /// How far the layer's running fade has come, 0..1 (0 when none).
+    float transitionProgress(int layer = 0) const;
+
+    // ---- transform curves ----
+    /// The pose the playing states' transform curves give, layer by layer (a later layer
+    /// over an earlier one, blended by its weight; a fade blends its source and target).
+    /// `localPosition` and `localRotation` come in as the transform has them and keep the
+    /// parts no curve drives. False when no playing state has a curve.
+    bool SampleTransform(Vec3& localPosition, Quat& localRotation) const;
+
     // ---- entry notices ----
     using StateListener = std::function<void(const AnimatorStateInfo& entered)>;
     /// Calls `fn` each time `state` ("" = any state) is entered on `layer` (-1 = any
@@ -152,6 +163,7 @@ private:
         float weight = 1;
         Playing cur;
         Playing next;  // state -1: no fade
+        Playing ended;  // a state handed over in the last Advance, at its end; -1: none
         double fadeElapsed = 0;
         double fadeDuration = 0;
         std::vector<int> handOver;                       // per state: next state or -1
@@ -164,6 +176,8 @@ private:
     const AnimatorStateDef* Def(int layer, int state) const;
     double Length(int layer, int state) const;
     double Norm(int layer, const Playing& p) const;
+    /// The curves' pose of one playing state; false when it has none.
+    bool SampleState(int layer, const Playing& p, Vec3& position, Quat& rotation) const;
     AnimatorStateInfo Info(int layer, const Playing& p) const;
     Layer* LayerAt(int layer, const char* op, std::string_view state = {});
     const Layer* LayerAt(int layer) const;

@@ -144,6 +144,12 @@ struct BodyRec : Tag {
     Vec3 pos;
     Quat rot;
     Vec3 stepVelocity;  // linear velocity the last step started from
+    // The kinematic body this one stands on (0: none), as the last step found it; its
+    // velocity is kept relative to it. `carried`/`carriedSpin`: what the carrier added
+    // to the body's motion in the last step (world axes).
+    uint32_t carrier = 0;
+    int stepsUnseen = 0;  // steps since the last contact with the carrier
+    Vec3 carried, carriedSpin, carryFix;
     bool badPose = false;
     bool synced = false;   // `version` is the transform's version at the last pose sync
     uint64_t version = 0;
@@ -330,6 +336,15 @@ struct PhysicsWorld::Impl {
         }
     }
     void Notify();
+
+    // ---- carrying ----
+    BodyRec* CarrierOf(const BodyRec& b) {
+        if (!b.carrier) return nullptr;
+        auto it = bodies.find(b.carrier);
+        BodyRec* c = it == bodies.end() ? nullptr : it->second.get();
+        return c && c->inWorld && c->kinematic && !c->dirty ? c : nullptr;
+    }
+    void FindCarriers();
 
     // ---- rays ----
     enum class RayMode { Closest, All, Any };
@@ -762,6 +777,11 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
             rb.torque_ = rb.angularAcceleration_ = rb.angularImpulse_ = rb.angularVelocityChange_ = Vec3::zero();
             continue;
         }
+        if (b->carrier && !CarrierOf(*b)) {
+            // The carrier went away under the body: its motion stays in the world.
+            rb.velocity_ = rb.FilterLinear(rb.velocity_ + b->carried);
+            b->carrier = 0;
+        }
         const float invMass = 1.0f / b->mass;
         auto dragOf = [](float d) { return std::isfinite(d) ? std::max(d, 0.0f) : 0.0f; };
         Vec3 v = rb.velocity_ * (1.0f / (1.0f + dragOf(rb.drag) * dt));
@@ -781,8 +801,31 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
         w = rb.FilterAngular(w);
         rb.velocity_ = v;
         rb.angularVelocity_ = w;
-        b->bt->setLinearVelocity(ToBt(v));
-        b->bt->setAngularVelocity(ToBt(w));
+        // Carried: the step moves the body with its carrier's motion over the step on top of
+        // its own, so it keeps its place on a moving platform and meets the platform (and
+        // whatever rides with it) at its own relative speed.
+        b->carried = b->carriedSpin = b->carryFix = Vec3::zero();
+        if (const BodyRec* c = CarrierOf(*b)) {
+            const btTransform& from = c->bt->getInterpolationWorldTransform();
+            const btTransform& to = c->bt->getWorldTransform();
+            const btVector3 at = b->bt->getWorldTransform().getOrigin();
+            btVector3 lin, ang;
+            btTransformUtil::calculateVelocity(from, to, dt, lin, ang);
+            // The contacts see the carrier's velocity at the body as Bullet has it (turning
+            // about the carrier's new origin); the rest of the exact motion is a small shift
+            // after the step, so that a rider keeps its place through turns.
+            const btVector3 seen = lin + ang.cross(at - to.getOrigin());
+            const Vec3 fix = FromBt((to * from.inverse()) * at - at - seen * btScalar(dt));
+            const Vec3 carried = FromBt(seen);
+            const Vec3 spin = rb.FilterAngular(FromBt(ang));
+            if (Finite(carried) && Finite(spin) && Finite(fix)) {
+                b->carried = carried;
+                b->carriedSpin = spin;
+                b->carryFix = fix;
+            }
+        }
+        b->bt->setLinearVelocity(ToBt(v + b->carried));
+        b->bt->setAngularVelocity(ToBt(w + b->carriedSpin));
         b->stepVelocity = v;
     }
 }
@@ -814,14 +857,19 @@ void PhysicsWorld::Impl::WriteBack() {
             continue;
         }
         btTransform t = b->bt->getWorldTransform();
+        if (b->carryFix != Vec3::zero()) {
+            t.setOrigin(t.getOrigin() + ToBt(b->carryFix));
+            b->bt->setWorldTransform(t);
+            b->bt->setInterpolationWorldTransform(t);
+        }
         if (b->ccd && b->ccdRadius > 0) Sweep(*b, t);
         Transform& tr = rb.transform();
         tr.SetPosition(FromBt(t.getOrigin()));
         tr.SetRotation(FromBt(t.getRotation()));
         b->pos = tr.position();
         b->rot = tr.rotation();
-        rb.velocity_ = FromBt(b->bt->getLinearVelocity());
-        rb.angularVelocity_ = FromBt(b->bt->getAngularVelocity());
+        rb.velocity_ = FromBt(b->bt->getLinearVelocity()) - b->carried;
+        rb.angularVelocity_ = FromBt(b->bt->getAngularVelocity()) - b->carriedSpin;
     }
     // Triggers riding on dynamic bodies follow at once, for queries before the next step.
     for (ColliderRec* c : triggerList) {
@@ -849,6 +897,62 @@ void ForEachReceiver(GameObject& o, F&& fn) {
 }
 
 }  // namespace
+
+// After a step: each dynamic body resting on a kinematic one (a contact whose normal points
+// up into the body) is carried by it from the next step on. A body that changes carrier
+// keeps its motion in the world: its velocity is moved into the new carrier's frame.
+void PhysicsWorld::Impl::FindCarriers() {
+    constexpr float kStandingNormal = 0.6f;  // about 53 degrees of slope
+    constexpr int kCarrierGraceSteps = 5;
+    constexpr float kLeavingSpeed = 1.0f;  // m/s upward, relative: a jump
+    std::unordered_map<BodyRec*, BodyRec*> found;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const Tag* t0 = TagOf(m->getBody0());
+        const Tag* t1 = TagOf(m->getBody1());
+        if (!t0 || !t1 || t0->kind != Kind::Body || t1->kind != Kind::Body) continue;
+        auto* b0 = const_cast<BodyRec*>(static_cast<const BodyRec*>(t0));
+        auto* b1 = const_cast<BodyRec*>(static_cast<const BodyRec*>(t1));
+        if (b0->kinematic == b1->kinematic) continue;
+        BodyRec* rider = b0->kinematic ? b1 : b0;
+        BodyRec* carrier = b0->kinematic ? b0 : b1;
+        if (found.count(rider)) continue;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > kStayDistance) continue;
+            // Bullet's normal points from body 1 towards body 0.
+            const float up = (rider == b0 ? 1.0f : -1.0f) * float(pt.m_normalWorldOnB.y());
+            if (up >= kStandingNormal) {
+                found[rider] = carrier;
+                break;
+            }
+        }
+    }
+    for (auto& [_, b] : bodies) {
+        if (b->kinematic || !b->inWorld) continue;
+        auto it = found.find(b.get());
+        BodyRec* next = it == found.end() ? nullptr : it->second;
+        // Bullet drops a resting contact now and then for a step; a rider that has not
+        // jumped stays on its carrier for a few steps without one.
+        if (!next && b->carrier && CarrierOf(*b) && ++b->stepsUnseen <= kCarrierGraceSteps &&
+            b->rb->velocity_.y < kLeavingSpeed)
+            continue;
+        b->stepsUnseen = 0;
+        const uint32_t serial = next ? next->serial : 0;
+        if (serial == b->carrier) continue;
+        Rigidbody& rb = *b->rb;
+        Vec3 world = rb.velocity_ + b->carried;
+        if (next) {
+            const btVector3 at = b->bt->getWorldTransform().getOrigin();
+            const btVector3 v = next->bt->getLinearVelocity() +
+                                next->bt->getAngularVelocity().cross(at - next->bt->getWorldTransform().getOrigin());
+            world -= FromBt(v);
+        }
+        if (Finite(world)) rb.velocity_ = rb.FilterLinear(world);
+        b->carrier = serial;
+    }
+}
 
 void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
     for (ColliderRec* c : triggerList) {
@@ -1115,6 +1219,9 @@ void PhysicsWorld::Teleported(Rigidbody& body) {
     b.synced = true;
     b.version = t.hierarchyVersion();
     b.stepVelocity = Vec3::zero();
+    b.carrier = 0;
+    b.stepsUnseen = 0;
+    b.carried = b.carriedSpin = b.carryFix = Vec3::zero();
     // The start of the step is the new pose too, so a kinematic body derives no velocity.
     const btTransform pose = Pose(b.pos, b.rot);
     b.bt->setWorldTransform(pose);
@@ -1132,6 +1239,13 @@ void PhysicsWorld::Teleported(Rigidbody& body) {
 
 void PhysicsWorld::SyncTransforms() { impl_->FullSync(); }
 
+Rigidbody* PhysicsWorld::CarrierOf(const Rigidbody& body) const {
+    auto it = impl_->bodies.find(body.serial_);
+    if (it == impl_->bodies.end()) return nullptr;
+    BodyRec* c = impl_->CarrierOf(*it->second);
+    return c ? c->rb : nullptr;
+}
+
 void PhysicsWorld::FixedStep(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     Impl& m = *impl_;
@@ -1141,6 +1255,7 @@ void PhysicsWorld::FixedStep(float dt) {
     m.world.stepSimulation(dt, 0, dt);
     ++steps_;
     m.WriteBack();
+    m.FindCarriers();
     // Bullet last computed the bodies' AABBs before moving them; queries and trigger
     // probes need them where the bodies are now.
     m.world.updateAabbs();

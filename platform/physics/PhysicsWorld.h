@@ -79,6 +79,10 @@ public:
     /// one cheap check, so a level of static boxes is not rebuilt every step.
     void SyncTransforms();
 
+    /// The kinematic body `body` stands on and is carried by, as the last step found it
+    /// (null: none). See Rigidbody::carrier.
+    Rigidbody* CarrierOf(const Rigidbody& body) const;
+
     // ---- inspection ----
     int bodyCount() const;
     int colliderCount() const;

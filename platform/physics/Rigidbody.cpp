@@ -116,6 +116,8 @@ void Rigidbody::Teleport(Vec3 p, Quat r) {
     if (world_) world_->Teleported(*this);
 }
 
+Rigidbody* Rigidbody::carrier() const { return world_ ? world_->CarrierOf(*this) : nullptr; }
+
 Vec3 Rigidbody::GetPointVelocity(Vec3 worldPoint) const {
     return velocity_ + Vec3::Cross(angularVelocity_, worldPoint - position());
 }

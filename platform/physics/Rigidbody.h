@@ -9,6 +9,12 @@
 // by AddForce/AddTorque since the last step; frozen axes are zeroed; Bullet moves the body
 // and the resulting pose is written back to the object's Transform.
 //
+// Moving platforms: a dynamic body standing on a kinematic one (a contact under it, the
+// surface no steeper than about 50 degrees) is carried by it: each step moves it with the
+// platform's motion over the step, turning included, on top of its own. Its velocity is
+// then its own, relative to the platform (a rider seated in a moving vehicle reads zero);
+// stepping off or on keeps its motion in the world, moved into the new frame.
+//
 // The centre of mass is the object's origin; the inertia is that of the box bounding its
 // colliders. Bodies never sleep.
 #include <cstdint>
@@ -69,7 +75,8 @@ public:
     }
     void SetFreezeRotation(bool on);
 
-    /// m/s, world axes. Setting takes effect at once (frozen axes are zeroed) and is what
+    /// m/s, world axes, relative to the carrier while the body is carried (see above).
+    /// Setting takes effect at once (frozen axes are zeroed) and is what
     /// the next step starts from. A kinematic body keeps what was last set.
     Vec3 velocity() const { return velocity_; }
     void SetVelocity(Vec3 v);
@@ -90,6 +97,10 @@ public:
     void AddRelativeTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
     /// Force at a world point: the force plus the torque it exerts about the origin.
     void AddForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);
+
+    /// The kinematic body this one stands on and is carried by, as the last physics step
+    /// found it; null when none (or the body is not in a world).
+    Rigidbody* carrier() const;
 
     /// Velocity of a world point moving with the body, m/s.
     Vec3 GetPointVelocity(Vec3 worldPoint) const;

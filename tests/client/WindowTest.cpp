@@ -10,6 +10,7 @@
 #include "client/Client.h"
 #include "client/gl/GlOutput.h"
 #include "content/Content.h"
+#include "content/MissionScene.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Application.h"
@@ -248,7 +249,9 @@ TEST_F(WindowFixture, TheHealthTextShowsAndAHitFlashesTheScreenRed) {
             for (int x = 0; x < w; x += 11, ++samples) {
                 const uint8_t* was = &calm[(size_t(y) * size_t(w) + size_t(x)) * 4];
                 const Rgb now = At(x, y);
-                n += now.r - was[0] > 30 && now.g < was[1] + 5 && now.b < was[2] + 5;
+                // Redder by a good part of the room left above it, bluer-green no more.
+                const bool redder = now.r >= 250 || now.r - was[0] > (255 - was[0]) / 4;
+                n += redder && now.g < was[1] + 5 && now.b < was[2] + 5;
             }
         return double(n) / samples;
     };
@@ -258,6 +261,25 @@ TEST_F(WindowFixture, TheHealthTextShowsAndAHitFlashesTheScreenRed) {
     Frames(60);
     EXPECT_LT(tinted(), 0.05) << "and fades";
     EXPECT_EQ(rt->scene().FindWithTag("canvas_hp")->GetComponent<sc::Text>()->text, std::to_string(player->health));
+}
+
+// The lobby as a person arriving sees it: a floor under the boards, in the floor's colour.
+TEST_F(WindowFixture, TheLobbyShowsItsFloorInTheLowerHalf) {
+    Open(true);
+    Set(rt->prefs(), game::keys::Offline, 1);
+    rt->LoadScene(1);
+    Frames(60);
+    ASSERT_TRUE(sc::Rendering::Of(*rt).lastList().mainCamera()) << "seen through the player's camera";
+    const sc::Color floor = game::content::kLobbyFloorColor;
+    int floorPixels = 0, samples = 0;
+    for (int y = h / 2 + 4; y < h; y += 5)
+        for (int x = 0; x < w; x += 7, ++samples) {
+            const Rgb c = At(x, y);
+            // Lit, so darker or brighter, but in the material's proportions.
+            floorPixels += c.r > 30 && std::fabs(double(c.g) / c.r - floor.g / floor.r) < 0.06 &&
+                           std::fabs(double(c.b) / c.r - floor.b / floor.r) < 0.06;
+        }
+    EXPECT_GT(floorPixels, samples / 2) << floorPixels << " of " << samples << " samples";
 }
 
 struct Stage {
