@@ -4,6 +4,7 @@
 #include "content/Content.h"
 #include "content/Maps.h"
 #include "content/MissionScene.h"
+#include "content/WeaponTemplates.h"
 #include "common/Layers.h"
 #include "content/Sensors.h"
 #include "content/Widgets.h"
@@ -87,6 +88,7 @@ Manager& BuildController(sc::Scene& scene) {
         sc::RectTransform& r = sc::CreateElement(scene, name, hud.transform(), {x, -300}, {100, 100});
         *field = &r.gameObject().AddComponent<sc::Image>();
     }
+    BuildGunHud(scene, hud);
     ButtonTo(scene, "PauseButton", hud.transform(), {880, 480}, managerObject, "Manager", "Pause");
     sc::RectTransform& pausePanel = sc::CreateElement(scene, "PausePanel", hud.transform(), {0, 0}, {800, 600});
     ButtonTo(scene, "PauseMainMenu", pausePanel.transform(), {0, -100}, managerObject, "Manager", "MainMenu");
