@@ -3,7 +3,12 @@
 // and no gun's spread can leave the viewport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
+
+#include <unistd.h>
 
 #include "content/Content.h"
 #include "content/WeaponTemplates.h"
@@ -74,6 +79,49 @@ TEST(ShippedGuns, EveryClassGunIsBuiltWithItsStatesSightsMuzzleAndModel) {
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"rifle", "shotgun", "bolt sniper", "sniper"}));
     for (const sc::LogEntry& e : rt.log().captured()) EXPECT_LT(e.level, sc::LogLevel::Warning) << e.text;
+}
+
+TEST(ShippedGuns, BadGunEntriesAreALineEachAndTheGoodOnesStay) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sc-guns-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "guns.json") << R"({"holder": [0, 0, 0], "detectEnemy": {"size": [1, 1, 1]}, "guns": [
+        {"index": 0, "name": "Good", "kind": "rifle", "fields": {"GunScript": {"FireRate": 0.2}}},
+        {"index": 0, "name": "Twin"},
+        {"index": 1, "name": "Ray", "kind": "laser"},
+        {"index": 2, "name": "Typo", "fields": {"GunScript": {"FireRat": 1}}},
+        {"index": 40, "name": "Far"}]})";
+    sc::Runtime rt;
+    rt.log().SetSink(nullptr);
+    rt.config().Set("paths.data", dir.string());
+    rt.RegisterScene(0, "Test", [](sc::Scene&) {});
+    rt.LoadScene(0);
+    rt.log().StartCapture();
+    sc::GameObject& holder = rt.scene().CreateObject("WeaponHolder");
+    BuildGuns(rt.scene(), holder);
+    BuildGuns(rt.scene(), holder);  // a second player: the file is not read again
+    fs::remove_all(dir);
+    std::vector<std::string> lines;
+    for (const sc::LogEntry& e : rt.log().captured())
+        if (e.level >= sc::LogLevel::Warning) lines.push_back(e.text);
+    auto has = [&](const char* what) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    EXPECT_EQ(has("taken already"), 1);
+    EXPECT_EQ(has("guns[2].kind"), 1);
+    EXPECT_EQ(has("FireRat"), 1);
+    EXPECT_EQ(has("guns[4].index"), 1);
+    EXPECT_EQ(has("no gun for index 3, 4, 5"), 1);
+    EXPECT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+    auto* manager = holder.GetComponentInChildren<WeaponManager>(true);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->Weapons.size(), 12u);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(manager->Weapons[static_cast<size_t>(i)].get(), nullptr) << i;
+    EXPECT_EQ(manager->Weapons[0]->name, "Good");
+    EXPECT_FLOAT_EQ(manager->Weapons[0]->GetComponent<GunScript>()->FireRate, 0.2f);
+    EXPECT_EQ(manager->Weapons[1]->name, "Ray") << "an unknown kind leaves the gun a rifle";
+    EXPECT_NE(manager->Weapons[2].get(), nullptr) << "an unknown field is left out, not the gun";
+    EXPECT_EQ(manager->Weapons[3].get(), nullptr);
 }
 
 }  // namespace
