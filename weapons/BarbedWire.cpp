@@ -14,7 +14,10 @@ Player* PlayerOf(sc::Collider& other) { return other.gameObject().GetComponentIn
 
 }  // namespace
 
-void BarbedWire::Reflect(sc::TypeBuilder<BarbedWire>& t) { Handle<msg::DisableRPC>(t, &BarbedWire::DisableRPC); }
+void BarbedWire::Reflect(sc::TypeBuilder<BarbedWire>& t) {
+    t.method("Disable", &BarbedWire::Disable);
+    Handle<msg::DisableRPC>(t, &BarbedWire::DisableRPC);
+}
 
 void BarbedWire::Awake() { pv = GetComponent<sc::NetView>(); }
 

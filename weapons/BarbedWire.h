@@ -2,7 +2,6 @@
 // A barbed-wire trap: a player inside its trigger volume is slowed to a quarter of its
 // speed. Each peer slows only its own player (only the local body carries an active
 // Player). A grenade blast removes the wire on every peer.
-#include "common/Targets.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -12,11 +11,13 @@ namespace game {
 
 class Player;
 
-class BarbedWire : public sc::Component, public Disableable {
+// Not a Disableable: an EMP switches cameras and mines off but leaves wire alone; only
+// blasts remove it.
+class BarbedWire : public sc::Component {
     SC_COMPONENT(BarbedWire)
 public:
     /// Removes the wire on every peer ("DisableRPC" to all).
-    void Disable() override;
+    void Disable();
     void DisableRPC();
 
     void Awake() override;
