@@ -97,6 +97,8 @@ inline constexpr std::string_view Gadgets = "Gadgets/";
 inline constexpr std::string_view ReviveCollider = "Gadgets/ReviveCollider";
 inline constexpr std::string_view BloodImpact = "Blood Impact Prefab";
 inline constexpr std::string_view ConcreteImpact = "Concrete Impact Prefab";
+/// The guards' bullet, spawned by the host for each guard shot.
+inline constexpr std::string_view GuardBullet = "Bullet";
 }  // namespace spawn
 
 namespace detail {

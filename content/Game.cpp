@@ -1,5 +1,6 @@
 #include "content/Builders.h"
 #include "content/Content.h"
+#include "content/WeaponTemplates.h"
 #include "common/Layers.h"
 #include "common/Scenes.h"
 #include "platform/ads/LocalAds.h"
@@ -37,6 +38,7 @@ void RegisterGame(sc::Runtime& runtime) {
     RegisterPlayerTemplate(runtime);
     RegisterSpawnables(runtime);
     RegisterEnemyTemplates(runtime);
+    RegisterWeaponTemplates(runtime);
     runtime.RegisterScene(scenes::Menu, "MenuScene", [](sc::Scene& s) {
         layers::Setup(s);
         BuildMenuScene(s);

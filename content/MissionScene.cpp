@@ -5,6 +5,7 @@
 #include "content/HudOverlay.h"
 #include "content/Maps.h"
 #include "content/MissionScene.h"
+#include "content/WeaponTemplates.h"
 #include "common/Layers.h"
 #include "content/Sensors.h"
 #include "content/Builders.h"
@@ -142,6 +143,7 @@ Manager& BuildController(sc::Scene& scene) {
         sc::RectTransform& r = sc::CreateElement(scene, name, hud.transform(), {x, -300}, {100, 100});
         *field = &r.gameObject().AddComponent<sc::Image>();
     }
+    BuildGunHud(scene, hud);
     ButtonTo(scene, "PauseButton", hud.transform(), {880, 480}, managerObject, "Manager", "Pause");
     sc::RectTransform& pausePanel = sc::CreateElement(scene, "PausePanel", hud.transform(), {0, 0}, {800, 600});
     ButtonTo(scene, "PauseMainMenu", pausePanel.transform(), {0, -100}, managerObject, "Manager", "MainMenu");
@@ -231,8 +233,10 @@ void BuildVehicles(sc::Scene& scene, Manager& m, const VehicleLayout& layout) {
     const sc::Color bed{0.3f, 0.3f, 0.3f}, rail{0.28f, 0.36f, 0.25f};
     SolidBox(scene, &vehicle.transform(), "VehicleFloor", {0, -0.15f, 0}, {4.6f, 0.3f, 8.6f}, {}, layers::Ground,
              "Floor", bed);
+    // Sides higher than a seated rider can vault: holding forward in the seat must not
+    // throw a rider over the side mid-ride. The back stays open for stepping out.
     for (auto [name, x] : {std::pair{"RailLeft", -2.2f}, {"RailRight", 2.2f}})
-        SolidBox(scene, &vehicle.transform(), name, {x, 0.5f, 0}, {0.2f, 1.0f, 8.6f}, {}, layers::Ground, "Wall", rail);
+        SolidBox(scene, &vehicle.transform(), name, {x, 0.8f, 0}, {0.2f, 1.6f, 8.6f}, {}, layers::Ground, "Wall", rail);
     SolidBox(scene, &vehicle.transform(), "Bulkhead", {0, 1.0f, 4.2f}, {4.6f, 2.0f, 0.2f}, {}, layers::Ground, "Wall",
              rail);
     for (size_t i = 0; i < layout.seats.size(); ++i) {

@@ -33,6 +33,7 @@
 
 #include "content/Builders.h"
 #include "content/Content.h"
+#include "content/WeaponTemplates.h"
 #include "common/Layers.h"
 #include "frontend/SoundManager.h"
 #include "platform/anim/Animator.h"
@@ -222,7 +223,7 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
 
     sc::GameObject& leanWeapon = b.Object("LeanWeapon", camObj);
     player.LeanWeapon = &b.Rig("LeanWeapon", leanWeapon);
-    b.Object("WeaponHolder", leanWeapon);
+    BuildGuns(scene, b.Object("WeaponHolder", leanWeapon));
     sc::GameObject& gadgets = b.Object("Gadgets", leanWeapon);
     player.Gadgets = &gadgets;
     player.GadgetsAnim = &b.Rig("GadgetsAnim", gadgets);

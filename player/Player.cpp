@@ -679,7 +679,11 @@ float Player::GadgetAmount(Gadget g) const {
 
 void Player::PlaceBody(sc::Vec3 position, sc::Quat rotation) {
     sc::Transform& t = body().transform();
-    // A placement is a jump: it pushes nothing it lands on and starts the body at rest.
+    // A placement is a jump: it pushes nothing it lands on and starts the body at rest,
+    // and it ends a vault in progress, which would otherwise carry the body on from its
+    // old start point to its old landing point.
+    Vaulting = false;
+    t_vault = 0;
     if (sc::Rigidbody* b = rb.get())
         b->Teleport(position, rotation);
     else

@@ -23,6 +23,7 @@
 #include "player/FirstPersonController.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
+#include "weapons/Props.h"
 
 namespace game {
 namespace {
@@ -131,11 +132,14 @@ void GunScript::Awake() {
     a = b = 0.5f;
     if (sc::GameObject* o = scene().FindWithTag(tags::CanvasMag)) magazinesText = o->GetComponent<sc::Text>();
     crosshair = scene().FindWithTag(tags::CanvasCrosshair);
+    // The reticle dots live on the scene's HUD, which a template cannot point at.
+    if (!canvasHolder.get()) canvasHolder = scene().FindObjectOfType<CanvasHolder>(true);
     if (IsSniperKind()) {
         ScopeCanvas = scene().FindWithTag(tags::CanvasScope);
         if (sc::GameObject* s = ScopeCanvas.get()) {
             s->SetActive(false);
-            if (auto* image = s->GetComponent<sc::Graphic>()) image->color = sc::Color(0, 0, 0, 1);
+            // The overlay may be drawn in several pieces: all of it turns opaque black.
+            for (sc::Graphic* image : s->GetComponentsInChildren<sc::Graphic>(true)) image->color = sc::Color(0, 0, 0, 1);
         }
     }
     if (Player* p = player.get()) {
@@ -354,8 +358,8 @@ void GunScript::Shoot() {
             Impact(false);
             if (auto* decoy = target.GetComponent<ShotTarget>()) decoy->GetShot(transform().position());
             // A prop whose collider sits on the prop itself takes the damage twice per ray.
-            if (auto* prop = target.GetComponentInParent<DamageReceiver>()) prop->GetDamage(GunDamage);
-            if (auto* prop = target.GetComponent<DamageReceiver>()) prop->GetDamage(GunDamage);
+            if (auto* prop = target.GetComponentInParent<Props>()) prop->GetDamage(GunDamage);
+            if (auto* prop = target.GetComponent<Props>()) prop->GetDamage(GunDamage);
             if (auto* wall = target.GetComponentInParent<Breakable>(); wall && wall->IsGlass()) wall->Fragment();
         }
         if (tag == tags::EnemyCam || tag == tags::Mine) {
@@ -418,12 +422,12 @@ void GunScript::MagazineReload() {
     if (currentammo > 0) {
         CancelScheduledCall("Reload");
         ScheduleCall("Reload", ReloadDuration);
-        an.CrossFade("reload", kCrossFade);
+        an.CrossFadeInFixedTime("reload", kCrossFade);
         PlaySound(ReloadSound);
     } else {
         CancelScheduledCall("ReloadFull");
         ScheduleCall("ReloadFull", ReloadFullDuration);
-        an.CrossFade("reloadfull", kCrossFade);
+        an.CrossFadeInFixedTime("reloadfull", kCrossFade);
         PlaySound(ReloadNoAmmoLeftSound);
     }
     if (Player* p = player.get()) {
@@ -439,12 +443,12 @@ void GunScript::CartridgeReload() {
         reloadBullet = false;
         Reloading = true;
         if (Player* p = player.get()) p->lean_left = p->lean_right = false;
-        an.CrossFade("reloadfull", kCrossFade);
+        an.CrossFadeInFixedTime("reloadfull", kCrossFade);
         reload_first = false;
     }
     if (currentammo < MagazineSize && Reloading && magazines >= 1 && !reloadBullet) {
         reloadBullet = true;
-        if (reload_first) an.Play("reloadfull", 0, 0);
+        if (reload_first) an.Play("reloadfull");
         reload_first = true;
         PlaySound(ReloadNoAmmoLeftSound);
         ScheduleCall("ShotgunReload", 0.5f);

@@ -12,6 +12,7 @@
 #include "content/Content.h"
 #include "content/MissionScene.h"
 #include "frontend/StoredKeys.h"
+#include "weapons/GunScript.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
@@ -280,6 +281,32 @@ TEST_F(WindowFixture, TheLobbyShowsItsFloorInTheLowerHalf) {
                            std::fabs(double(c.b) / c.r - floor.b / floor.r) < 0.06;
         }
     EXPECT_GT(floorPixels, samples / 2) << floorPixels << " of " << samples << " samples";
+}
+
+TEST_F(WindowFixture, TheClassGunIsDrawnInTheLowerRightOfTheFirstPersonView) {
+    Open(true);
+    Set(rt->prefs(), game::keys::Offline, 1);
+    rt->LoadScene(1);
+    for (int i = 0; i < 120 && !rt->scene().FindObjectOfType<game::GunScript>(); ++i) Frames(1);
+    game::GunScript* gun = rt->scene().FindObjectOfType<game::GunScript>();
+    ASSERT_NE(gun, nullptr) << "the local player carries its class's gun";
+    Frames(40);  // drawn
+    const std::vector<uint8_t> shown = px;
+    for (auto& r : gun->rend2) r->SetEnabled(false);
+    Frames(1);
+    // Where the frames differ is where the gun is.
+    auto changed = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                n += std::abs(int(shown[i]) - int(px[i])) + std::abs(int(shown[i + 1]) - int(px[i + 1])) > 12;
+            }
+        return n;
+    };
+    const int lowerRight = changed(w / 2, h / 2, w, h);
+    EXPECT_GT(lowerRight, w * h / 100) << "the gun covers part of the lower right";
+    EXPECT_LT(changed(0, 0, w / 2, h / 2), lowerRight / 10) << "and stays out of the upper left";
 }
 
 struct Stage {

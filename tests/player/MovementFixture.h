@@ -68,8 +68,10 @@ protected:
         body = scene().Instantiate(content::kPlayerTemplate, at, sc::Quat::Euler(0, yaw, 0));
         EXPECT_NE(body, nullptr);
         sc::GameObject& controller = body->transform().Find("Controller")->gameObject();
-        sc::GameObject& gunObject = scene().CreateObject(
-            "Gun", body->transform().Find("Controller/CamRotation/LeanCamera/Main Camera/LeanWeapon/WeaponHolder"));
+        sc::Transform* holder = body->transform().Find("Controller/CamRotation/LeanCamera/Main Camera/LeanWeapon/WeaponHolder");
+        // The stand-in gun replaces the template's own guns and their manager.
+        for (sc::Transform* g : holder->children()) scene().Destroy(g->gameObject());
+        sc::GameObject& gunObject = scene().CreateObject("Gun", holder);
         gun = &gunObject.AddComponent<FakeGun>();
         controller.SetActive(true);
         player = controller.GetComponent<Player>();

@@ -177,6 +177,17 @@ TEST_F(PlayerTemplate, APlacedBodyStartsAtRestWhereItWasPut) {
     EXPECT_EQ(Body().velocity(), sc::Vec3::zero());
     rt.Frame(kDt);
     EXPECT_LT(sc::Vec3::Distance(body->transform().position(), {20, 500, 20}), 0.01f) << "no slide in the seat";
+
+    // Seated in the middle of a vault: the vault ends there.
+    player->Vaulting = true;
+    player->t_vault = 0.5f;
+    player->playerpos = {0, 500, 0};
+    player->currentposref = {0, 500, 2};
+    player->PlaceBody({40, 500, 40}, sc::Quat::identity());
+    Run(0.5f);
+    EXPECT_FALSE(player->Vaulting);
+    const sc::Vec3 at = body->transform().position();
+    EXPECT_LT(sc::Vec3::Distance({at.x, 0, at.z}, {40, 0, 40}), 0.01f) << "the vault does not carry on";
 }
 
 // ---- bad data ----

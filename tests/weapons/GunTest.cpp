@@ -11,6 +11,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "weapons/GunScript.h"
+#include "weapons/Props.h"
 #include "weapons/WeaponManager.h"
 
 namespace game::test {
@@ -273,6 +274,69 @@ TEST(GunTest, ADestroyedGunLeavesThePlayerRunning) {
     r.Run(0.2f);
     EXPECT_FALSE(r.player->GunAiming());
     EXPECT_FALSE(r.player->currentGun);
+}
+
+TEST(GunTest, AWallHitDamagesPropsOnlyAndAPropWithItsOwnColliderTwice) {
+    GunRig r;
+    GunScript& g = r.Arm([](GunScript& s) { s.hipfire_error = 0; s.move_error = 0; });
+    r.WaitForDraw();
+    const sc::Vec3 eye = g.cam->transform().position();
+    // A receiver that is no prop (a camera's, a guard's) behind a wall-tagged collider.
+    sc::GameObject& other = r.scene().CreateObject("NotAProp");
+    other.transform().localPosition = eye + sc::Vec3(0, 0, 10);
+    Dummy& dummy = other.AddComponent<Dummy>();
+    sc::GameObject& face = r.scene().CreateObject("Face", &other.transform());
+    face.SetTag(tags::Wall);
+    face.AddComponent<sc::BoxCollider>().size = {1, 1, 1};
+    r.scene().system<sc::PhysicsWorld>().SyncTransforms();
+    r.script.PressButton("Fire1");
+    r.rt.Frame(kDt);
+    EXPECT_EQ(dummy.hits, 0);
+
+    r.scene().Destroy(other);
+    r.Run(0.2f);
+    sc::GameObject& crate = r.scene().CreateObject("Crate");
+    crate.transform().localPosition = g.cam->transform().position() + sc::Vec3(0, 0, 8);  // the body falls
+    crate.SetTag(tags::Wall);
+    crate.AddComponent<sc::BoxCollider>().size = {1, 1, 1};
+    Props& prop = crate.AddComponent<Props>();
+    const float hp = prop.HP;
+    r.scene().system<sc::PhysicsWorld>().SyncTransforms();
+    r.script.PressButton("Fire1");
+    r.rt.Frame(kDt);
+    EXPECT_FLOAT_EQ(prop.HP, hp - 2 * g.GunDamage / 3);
+}
+
+TEST(GunTest, AReloadCrossFadesForATenthOfASecondWhateverTheStateItLeaves) {
+    GunRig r;
+    GunScript& g = r.Arm();
+    r.rt.Frame(kDt);
+    ASSERT_TRUE(r.anim->IsInState(0, "draw"));  // half a second long
+    g.currentammo = 2;
+    r.script.PressKey(sc::KeyCode::R);
+    r.rt.Frame(kDt);
+    r.Run(0.06f);
+    EXPECT_TRUE(r.anim->IsInState(0, "draw")) << "still fading out of the draw";
+    r.Run(0.08f);
+    EXPECT_TRUE(r.anim->IsInState(0, "reload"));
+}
+
+TEST(GunTest, HoldingFireThroughAHolsterFiresAgainOnlyAfterTheDraw) {
+    GunRig r;
+    GunScript& g = r.Arm();
+    r.WaitForDraw();
+    r.script.HoldButton("Fire1");
+    r.Run(0.05f);
+    const float afterFirst = g.currentammo;
+    ASSERT_LT(afterFirst, 5);
+    g.Holster();
+    g.gameObject().SetActive(false);
+    r.Run(0.3f);
+    g.gameObject().SetActive(true);  // drawn again: "draw2", half a second
+    r.Run(0.4f);
+    EXPECT_EQ(g.currentammo, afterFirst);
+    r.Run(0.3f);
+    EXPECT_LT(g.currentammo, afterFirst);
 }
 
 }  // namespace

@@ -1,0 +1,570 @@
+// The weapons' templates, from data/guns.json and data/weapons.json.
+//
+//   Weapons/FirstPersonGuns (under WeaponHolder)   WeaponManager
+//   +- <gun name> (off)     GunScript, Animator, SoundCamshakeRadius; one per gun index
+//      +- Model             boxes drawn in first person (rend2), the sights of a rifle
+//      +- Muzzle, DetectEnemy (trigger sensor listing guards)
+//
+//   effects                 ImpactScript (networked impacts) or DestroyIn, a drawn dot, a sound
+//   Bullet                  Rigidbody, SphereCollider, BulletScript
+//   Spawnables/<prop>       Rigidbody, BoxCollider (tagged: "Wall" takes shots), Props
+//   Spawnables/<wall>       BreakableWall; Main (intact) and Pieces (tagged "Fragments", off)
+//   Spawnables/<wire>       BarbedWire on a trigger box
+#include "content/WeaponTemplates.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/DetectObstruction.h"
+#include "common/Layers.h"
+#include "common/Tags.h"
+#include "content/Builders.h"
+#include "content/Content.h"
+#include "content/Sensors.h"
+#include "enemies/SoundCamshakeRadius.h"
+#include "frontend/CanvasHolder.h"
+#include "common/Messages.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
+#include "platform/app/Runtime.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/camshake/CameraShaker.h"
+#include "platform/core/DataReader.h"
+#include "platform/core/Log.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/LayerMask.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiBuild.h"
+#include "weapons/BarbedWire.h"
+#include "weapons/BreakableWall.h"
+#include "weapons/BulletScript.h"
+#include "weapons/DestroyIn.h"
+#include "weapons/GunScript.h"
+#include "weapons/ImpactScript.h"
+#include "weapons/Props.h"
+#include "weapons/WeaponManager.h"
+
+namespace game::content {
+namespace {
+
+constexpr int kGunCount = 12;  // gun indices 0..11 of the class table
+
+// ---- data ----
+
+struct Clip {
+    std::string name;
+    float length = 0.1f;
+};
+
+std::vector<Clip> ReadClips(sc::DataReader& e, std::string_view key) {
+    std::vector<Clip> out;
+    for (sc::DataReader& c : e.List(key)) {
+        if (!c.ExpectObject()) continue;
+        Clip clip;
+        c.Read("clip", clip.name, sc::Required);
+        c.Read("length", clip.length, sc::Required, sc::Range{0.001, 60});
+        if (!c.skipped()) out.push_back(clip);
+    }
+    return out;
+}
+
+sc::AudioClipRef ClipOf(sc::Runtime& rt, const Clip& c) {
+    sc::Audio& audio = sc::Audio::Of(rt);
+    sc::AudioClipRef found = audio.FindClip(c.name);
+    return found ? found : audio.AddClip(c.name, c.length);
+}
+
+struct Effect {
+    std::string name;
+    bool impact = false;  // a networked impact (ImpactScript) rather than a timed effect
+    float lifetime = 1;
+    float size = 0;       // of the drawn dot; 0: nothing drawn
+    sc::Color color = sc::Color::white();
+    float maxDistance = 30;
+    std::vector<Clip> sounds;
+};
+
+struct BulletDef {
+    std::string name = std::string(spawn::GuardBullet);
+    float radius = 0.04f, mass = 0.05f;
+    sc::Color color = sc::Color::white();
+    TemplateData data;
+};
+
+struct PropDef {
+    std::string name, tag = tags::Wall;
+    sc::Vec3 size{0.5f, 0.5f, 0.5f}, offset;
+    sc::Color color = sc::Color::white();
+    float mass = 10;
+    TemplateData data;
+    std::vector<ComponentDef> components;
+};
+
+struct WallDef {
+    std::string name;
+    sc::Vec3 size{2, 2.5f, 0.2f}, offset;
+    sc::Vec2 pieces{3, 3};
+    bool glass = false;
+    sc::Color color = sc::Color::white();
+    std::optional<Clip> sound;
+};
+
+struct WireDef {
+    std::string name;
+    sc::Vec3 size{2, 0.4f, 0.2f}, offset, trigger{2, 1, 1};
+    sc::Color color = sc::Color::white();
+};
+
+const sc::TypeInfo* WeaponPart(const std::string& name) {
+    if (name == "Props") return &Props::StaticType();
+    if (name == "BulletScript") return &BulletScript::StaticType();
+    if (name == "Rigidbody") return &sc::Rigidbody::StaticType();
+    return nullptr;
+}
+
+void ReadShape(sc::DataReader& e, sc::Vec3& size, sc::Vec3& offset, sc::Color& color) {
+    e.Read("size", size, sc::Required, {0.01, 100});
+    e.Read("offset", offset, sc::Optional, {-100, 100});
+    e.Read("color", color);
+}
+
+// ---- builders ----
+
+sc::Color Shade(sc::Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+sc::GameObject& Dot(sc::Scene& scene, sc::GameObject& parent, float size, sc::Color color) {
+    sc::GameObject& o = scene.CreateObject("Dot", &parent.transform());
+    o.transform().localScale = {size, size, size};
+    Shape(o, sc::PrimitiveType::Sphere, color);
+    return o;
+}
+
+sc::GameObject& BuildEffect(sc::Scene& scene, const Effect& e) {
+    sc::Runtime& rt = scene.runtime();
+    sc::GameObject& root = scene.CreateObject(e.name);
+    if (e.size > 0) Dot(scene, root, e.size, e.color);
+    sc::AudioSource* source = nullptr;
+    if (!e.sounds.empty()) {
+        source = &root.AddComponent<sc::AudioSource>();
+        source->spatial = true;
+        source->maxDistance = e.maxDistance;
+    }
+    if (e.impact) {
+        // No NetView of its own: a networked spawn adds one, so that the owner removes that
+        // copy everywhere while a local copy just goes.
+        auto& impact = root.AddComponent<ImpactScript>();
+        impact.despawnTimer = e.lifetime;
+        impact.audioSource = source;
+        for (const Clip& c : e.sounds) impact.impactSounds.push_back(ClipOf(rt, c));
+    } else {
+        root.AddComponent<DestroyIn>().Timer = e.lifetime;
+        if (source) {
+            source->clip = ClipOf(rt, e.sounds.front());
+            source->playOnAwake = true;
+        }
+    }
+    return root;
+}
+
+sc::GameObject& BuildBullet(sc::Scene& scene, const BulletDef& d) {
+    TemplateBuilder b(scene, d.data);
+    sc::GameObject& root = scene.CreateObject(d.name);
+    auto& body = root.AddComponent<sc::Rigidbody>();
+    body.mass = d.mass;
+    body.useGravity = false;
+    body.continuousCollision = true;  // a fast, small body must stop at thin walls
+    b.Configure(body);
+    root.AddComponent<sc::SphereCollider>().radius = d.radius;
+    b.Configure(root.AddComponent<BulletScript>());
+    Dot(scene, root, d.radius * 2, d.color);
+    return root;
+}
+
+sc::GameObject& BuildProp(sc::Scene& scene, const PropDef& d) {
+    sc::Runtime& rt = scene.runtime();
+    TemplateBuilder b(scene, d.data);
+    sc::GameObject& root = scene.CreateObject(d.name);
+    root.AddComponent<sc::NetView>();
+    root.layer = layers::Props;
+    // The collider sits on the prop itself (a shot finds its Props there and on the way up,
+    // so a ray costs the prop twice its damage), off the spawn point so that it rests on the
+    // floor or hangs from the ceiling.
+    root.SetTag(d.tag);
+    auto& body = root.AddComponent<sc::Rigidbody>();
+    body.mass = d.mass;
+    b.Configure(body);
+    auto& box = root.AddComponent<sc::BoxCollider>();
+    box.center = d.offset;
+    box.size = d.size;
+    root.AddComponent<SoundCamshakeRadius>();
+    b.Configure(root.AddComponent<Props>());
+    AddComponents(root, d.components, rt.templates().components(), rt.log());
+    sc::GameObject& model = scene.CreateObject("Model", &root.transform());
+    model.transform().localPosition = d.offset;
+    model.transform().localScale = d.size;
+    Shape(model, sc::PrimitiveType::Cube, d.color);
+    return root;
+}
+
+sc::GameObject& BuildWall(sc::Scene& scene, const WallDef& d) {
+    sc::Runtime& rt = scene.runtime();
+    sc::GameObject& root = scene.CreateObject(d.name);
+    root.AddComponent<sc::NetView>();
+    root.layer = layers::Ground;
+    root.AddComponent<SoundCamshakeRadius>();
+    if (d.sound) {
+        auto& source = root.AddComponent<sc::AudioSource>();
+        source.clip = ClipOf(rt, *d.sound);
+        source.spatial = true;
+    }
+    auto& wall = root.AddComponent<BreakableWall>();
+    wall.glass = d.glass;
+    // Shots see the intact part as a wall; a window's glass breaks under them.
+    wall.mainpart = &SolidBox(scene, &root.transform(), "Main", d.offset, d.size, {}, layers::Ground, tags::Wall, d.color);
+    sc::GameObject& pieces = scene.CreateObject("Pieces", &root.transform());
+    pieces.layer = layers::Ground;
+    const int nx = static_cast<int>(d.pieces.x), ny = static_cast<int>(d.pieces.y);
+    const sc::Vec3 piece{d.size.x / static_cast<float>(nx), d.size.y / static_cast<float>(ny), d.size.z};
+    const sc::Vec3 corner = d.offset - sc::Vec3{d.size.x / 2, d.size.y / 2, 0};
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const sc::Vec3 at = corner + sc::Vec3{piece.x * (static_cast<float>(x) + 0.5f),
+                                                  piece.y * (static_cast<float>(y) + 0.5f), 0};
+            // A hair smaller than its cell, so that neighbours do not touch.
+            sc::GameObject& p = SolidBox(scene, &pieces.transform(), "Piece", at, piece * 0.98f, {}, layers::Ground,
+                                         tags::Fragments, Shade(d.color, 0.85f));
+            p.SetActive(false);
+            wall.parts.push_back(&p);
+        }
+    return root;
+}
+
+sc::GameObject& BuildWire(sc::Scene& scene, const WireDef& d) {
+    sc::GameObject& root = scene.CreateObject(d.name);
+    root.AddComponent<sc::NetView>();
+    root.layer = layers::Props;
+    auto& trigger = root.AddComponent<sc::BoxCollider>();
+    trigger.isTrigger = true;
+    trigger.center = d.offset;
+    trigger.size = d.trigger;
+    root.AddComponent<BarbedWire>();
+    sc::GameObject& model = scene.CreateObject("Model", &root.transform());
+    model.transform().localPosition = d.offset;
+    model.transform().localScale = d.size;
+    Shape(model, sc::PrimitiveType::Cube, d.color);
+    return root;
+}
+
+template <class Def>
+void RegisterEach(sc::Runtime& rt, std::string_view prefix, std::vector<Def> defs,
+                  sc::GameObject& (*build)(sc::Scene&, const Def&)) {
+    for (Def& d : defs) {
+        auto shared = std::make_shared<const Def>(std::move(d));
+        rt.templates().Register(std::string(prefix) + shared->name,
+                                [shared, build](sc::Scene& s) -> sc::GameObject& { return build(s, *shared); });
+    }
+}
+
+// ---- the guns ----
+
+enum class Kind { Rifle, Shotgun, BoltSniper, Sniper };
+
+struct GunDef {
+    std::string name;
+    Kind kind = Kind::Rifle;
+    sc::Color color{0.2f, 0.2f, 0.2f};
+    float barrel = 0.2f;  // metres beyond the receiver
+    TemplateData data;
+};
+
+struct GunSet {
+    sc::Vec3 holder;
+    SensorShape detectEnemy;
+    std::array<std::optional<GunDef>, kGunCount> guns;
+};
+
+const sc::TypeInfo* GunPart(const std::string& name) {
+    return name == "GunScript" ? &GunScript::StaticType() : nullptr;
+}
+
+std::shared_ptr<const GunSet> LoadGuns(sc::Runtime& rt) {
+    auto set = std::make_shared<GunSet>();
+    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/guns.json", rt.log(), "the player carries no gun");
+    if (!doc.ok()) return set;
+    doc.Read("holder", set->holder, sc::Required, {-2, 2});
+    sc::DataReader sensor = doc.Object("detectEnemy", sc::Required);
+    sensor.Read("center", set->detectEnemy.center, sc::Optional, {-100, 100});
+    sensor.Read("size", set->detectEnemy.size, sc::Required, {0.01, 200});
+    set->detectEnemy.tag = tags::Enemy;
+    for (sc::DataReader& e : doc.List("guns", sc::Required)) {
+        if (!e.ExpectObject()) continue;
+        int index = -1;
+        GunDef g;
+        std::string kind = "rifle";
+        e.Read("index", index, sc::Required, sc::Range{0, kGunCount - 1});
+        e.Read("name", g.name, sc::Required);
+        e.ReadChoice("kind", kind, {"rifle", "shotgun", "boltSniper", "sniper"});
+        e.Read("color", g.color);
+        e.Read("barrel", g.barrel, sc::Optional, {0, 2});
+        ReadFields(e, g.data, GunPart);
+        if (e.skipped()) continue;
+        if (set->guns[static_cast<size_t>(index)]) {
+            e.Error("index", "gun index " + std::to_string(index) + " is taken already; left out");
+            continue;
+        }
+        g.kind = kind == "shotgun" ? Kind::Shotgun : kind == "boltSniper" ? Kind::BoltSniper
+                 : kind == "sniper"  ? Kind::Sniper : Kind::Rifle;
+        set->guns[static_cast<size_t>(index)] = std::move(g);
+    }
+    doc.WarnUnknownKeys();
+    std::string missing;
+    for (int i = 0; i < kGunCount; ++i)
+        if (!set->guns[static_cast<size_t>(i)]) missing += (missing.empty() ? "" : ", ") + std::to_string(i);
+    if (!missing.empty()) rt.log().Warning("guns.json: no gun for index " + missing + "; classes with it carry none");
+    return set;
+}
+
+std::shared_ptr<sc::AnimatorController> GunController(const GunDef& def, const GunScript& gun) {
+    using P = sc::AnimatorParameterType;
+    auto c = std::make_shared<sc::AnimatorController>(def.name);
+    c->AddParameter("Walk", P::Bool).AddParameter("Aim", P::Bool).AddParameter("Sights", P::Float);
+    // Magazine guns play one reload per change; one-at-a-time guns play "reloadfull" per
+    // cartridge and "reload" to close, which must outlast the 1 s finish.
+    const bool cartridges = def.kind == Kind::Shotgun || def.kind == Kind::BoltSniper;
+    auto& base = c->AddLayer("Base");
+    base.defaultState = "idle";
+    base.AddState({.name = "idle", .length = 1.0f, .loop = true})
+        .AddState({.name = "draw", .length = 0.5f, .next = "idle"})
+        .AddState({.name = "draw2", .length = 0.4f, .next = "idle"})
+        .AddState({.name = "holster", .length = 0.3f, .next = "idle"})
+        .AddState({.name = "fire", .length = std::max(0.05f, std::min(gun.FireRate, 0.3f)), .next = "idle"})
+        .AddState({.name = "Aim", .length = std::max(0.05f, gun.ADStime), .next = "idle"})
+        .AddState({.name = "reload", .length = cartridges ? 1.2f : std::max(0.1f, gun.ReloadDuration), .next = "idle"})
+        .AddState({.name = "reloadfull", .length = cartridges ? 0.5f : std::max(0.1f, gun.ReloadFullDuration),
+                   .next = "idle"});
+    return c;
+}
+
+sc::MeshRenderer& Part(sc::Scene& scene, sc::GameObject& parent, const char* name, sc::Vec3 at, sc::Vec3 size,
+                       sc::Color color) {
+    sc::GameObject& o = scene.CreateObject(name, &parent.transform());
+    o.transform().localPosition = at;
+    o.transform().localScale = size;
+    return Shape(o, sc::PrimitiveType::Cube, color);
+}
+
+sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunSet& set, const GunDef& def) {
+    TemplateBuilder b(scene, def.data);
+    sc::GameObject& o = scene.CreateObject(def.name, &parent.transform());
+    o.transform().localPosition = set.holder;
+    auto& gun = o.AddComponent<GunScript>();
+    gun.IsShotgun = def.kind == Kind::Shotgun;
+    gun.IsSniper = def.kind == Kind::BoltSniper;
+    gun.IsSniperNormal = def.kind == Kind::Sniper;
+    gun.enemylayer = sc::LayerMask::Layer(layers::Default) | sc::LayerMask::Layer(layers::Ground) |
+                     sc::LayerMask::Layer(layers::Enemy) | sc::LayerMask::Layer(layers::Props);
+    b.Configure(gun);
+    o.AddComponent<SoundCamshakeRadius>();
+    o.AddComponent<sc::Animator>().SetController(GunController(def, gun));
+
+    // A gun of boxes, drawn in the lower right of the first-person view.
+    sc::GameObject& model = scene.CreateObject("Model", &o.transform());
+    const sc::Color dark = Shade(def.color, 0.6f);
+    const float receiver = 0.34f;
+    gun.rend2.push_back(&Part(scene, model, "Receiver", {0, 0, 0}, {0.07f, 0.09f, receiver}, def.color));
+    gun.rend2.push_back(&Part(scene, model, "Barrel", {0, 0.02f, receiver / 2 + def.barrel / 2},
+                              {0.03f, 0.03f, std::max(def.barrel, 0.01f)}, dark));
+    gun.rend2.push_back(&Part(scene, model, "Stock", {0, -0.02f, -receiver / 2 - 0.09f}, {0.06f, 0.08f, 0.18f}, dark));
+    gun.rend2.push_back(&Part(scene, model, "Grip", {0, -0.09f, -0.08f}, {0.05f, 0.1f, 0.05f}, dark));
+    if (def.kind == Kind::Shotgun)
+        gun.rend2.push_back(&Part(scene, model, "Pump", {0, -0.03f, receiver / 2 + 0.06f}, {0.05f, 0.04f, 0.12f}, dark));
+    else
+        gun.rend2.push_back(&Part(scene, model, "Magazine", {0, -0.1f, 0.06f}, {0.045f, 0.12f, 0.07f}, dark));
+    if (def.kind == Kind::Rifle) {
+        // The four sights; the stored scope choice shows one when the gun is created.
+        const sc::Color glass{0.1f, 0.12f, 0.12f};
+        gun.ironSights = &Part(scene, model, "IronSights", {0, 0.06f, 0.1f}, {0.012f, 0.03f, 0.012f}, dark).gameObject();
+        gun.scopeACOG_GO = &Part(scene, model, "ACOG", {0, 0.075f, 0}, {0.04f, 0.04f, 0.12f}, glass).gameObject();
+        gun.ScopeRDS_GO = &Part(scene, model, "RDS", {0, 0.065f, 0}, {0.035f, 0.03f, 0.05f}, glass).gameObject();
+        gun.ScopeHOLO_GO = &Part(scene, model, "HOLO", {0, 0.07f, 0}, {0.05f, 0.04f, 0.06f}, glass).gameObject();
+        for (sc::GameObject* s : {gun.ironSights.get(), gun.scopeACOG_GO.get(), gun.ScopeRDS_GO.get(), gun.ScopeHOLO_GO.get()})
+            gun.rend2.push_back(s->GetComponent<sc::MeshRenderer>());
+    } else if (def.kind != Kind::Shotgun) {
+        gun.rend2.push_back(&Part(scene, model, "Scope", {0, 0.08f, 0}, {0.045f, 0.045f, 0.22f}, dark));
+    }
+    sc::GameObject& muzzle = scene.CreateObject("Muzzle", &o.transform());
+    muzzle.transform().localPosition = {0, 0.02f, receiver / 2 + def.barrel};
+    gun.muzzlePos = &muzzle;
+    gun.detectEnemy = &BoxSensor(scene, "DetectEnemy", &o.transform(), set.detectEnemy);
+    o.SetActive(false);
+    return o;
+}
+
+sc::GameObject& BuildGunSet(sc::Scene& scene, const GunSet& set) {
+    sc::GameObject& root = scene.CreateObject("Guns");
+    auto& manager = root.AddComponent<WeaponManager>();
+    for (const std::optional<GunDef>& g : set.guns)
+        manager.Weapons.push_back(g ? &BuildGun(scene, root, set, *g) : nullptr);
+    return root;
+}
+
+}  // namespace
+
+void RegisterWeaponTemplates(sc::Runtime& rt) {
+    RegisterComponentTypes(rt);  // the types the props may add by name
+    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/weapons.json", rt.log(),
+                                              "no effects, bullet, props, walls or wire registered");
+    if (!doc.ok()) return;
+    std::vector<Effect> effects;
+    for (sc::DataReader& e : doc.List("effects", sc::Required)) {
+        if (!e.ExpectObject()) continue;
+        Effect x;
+        e.Read("name", x.name, sc::Required);
+        e.Read("impact", x.impact);
+        e.Read("lifetime", x.lifetime, sc::Required, sc::Range::Above(0));
+        e.Read("size", x.size, sc::Optional, {0, 10});
+        e.Read("color", x.color);
+        e.Read("maxDistance", x.maxDistance, sc::Optional, {0, 1000});
+        x.sounds = ReadClips(e, "sounds");
+        if (!e.skipped()) effects.push_back(std::move(x));
+    }
+    std::vector<BulletDef> bullets(1);
+    {
+        sc::DataReader e = doc.Object("bullet", sc::Required);
+        BulletDef& d = bullets.front();
+        e.Read("name", d.name);
+        e.Read("radius", d.radius, sc::Optional, {0.001, 1});
+        e.Read("mass", d.mass, sc::Optional, {0.001, 100});
+        e.Read("color", d.color);
+        ReadFields(e, d.data, WeaponPart);
+    }
+    std::vector<PropDef> props;
+    for (sc::DataReader& e : doc.List("props")) {
+        if (!e.ExpectObject()) continue;
+        PropDef d;
+        e.Read("name", d.name, sc::Required);
+        e.Read("tag", d.tag);
+        ReadShape(e, d.size, d.offset, d.color);
+        e.Read("mass", d.mass, sc::Optional, {0.01, 10000});
+        ReadFields(e, d.data, WeaponPart);
+        d.components = ReadComponents(e, rt.templates().components());
+        if (!e.skipped()) props.push_back(std::move(d));
+    }
+    std::vector<WallDef> walls;
+    for (sc::DataReader& e : doc.List("walls")) {
+        if (!e.ExpectObject()) continue;
+        WallDef d;
+        e.Read("name", d.name, sc::Required);
+        ReadShape(e, d.size, d.offset, d.color);
+        e.Read("pieces", d.pieces, sc::Optional, {1, 16});
+        e.Read("glass", d.glass);
+        if (e.Has("sound")) {
+            sc::DataReader s = e.Object("sound");
+            Clip c;
+            s.Read("clip", c.name, sc::Required);
+            s.Read("length", c.length, sc::Required, sc::Range{0.001, 60});
+            if (!s.skipped()) d.sound = c;
+        }
+        if (!e.skipped()) walls.push_back(std::move(d));
+    }
+    std::vector<WireDef> wires;
+    for (sc::DataReader& e : doc.List("wires")) {
+        if (!e.ExpectObject()) continue;
+        WireDef d;
+        e.Read("name", d.name, sc::Required);
+        ReadShape(e, d.size, d.offset, d.color);
+        e.Read("trigger", d.trigger, sc::Required, {0.01, 100});
+        if (!e.skipped()) wires.push_back(std::move(d));
+    }
+    doc.WarnUnknownKeys();
+    RegisterEach(rt, "", std::move(effects), &BuildEffect);
+    RegisterEach(rt, "", std::move(bullets), &BuildBullet);
+    RegisterEach(rt, spawn::Spawnables, std::move(props), &BuildProp);
+    RegisterEach(rt, spawn::Spawnables, std::move(walls), &BuildWall);
+    RegisterEach(rt, spawn::Spawnables, std::move(wires), &BuildWire);
+}
+
+void BuildGuns(sc::Scene& scene, sc::GameObject& holder) {
+    sc::Runtime& rt = scene.runtime();
+    // The device's template registry keeps the gun set, so guns.json is read once per
+    // device, whichever scene builds the first player.
+    if (!rt.templates().Has(kGunSetTemplate)) {
+        std::shared_ptr<const GunSet> set = LoadGuns(rt);
+        rt.templates().Register(kGunSetTemplate,
+                                [set](sc::Scene& s) -> sc::GameObject& { return BuildGunSet(s, *set); });
+    }
+    sc::Transform& at = holder.transform();
+    sc::GameObject* guns = scene.Instantiate(kGunSetTemplate, at.position(), at.rotation(), &at);
+    if (!guns) return;
+    sc::Camera* cam = holder.GetComponentInParent<sc::Camera>();
+    sc::CameraShaker* shaker = holder.GetComponentInParent<sc::CameraShaker>();
+    for (GunScript* gun : guns->GetComponentsInChildren<GunScript>(true)) {
+        gun->cam = cam;
+        gun->camshake = shaker;
+    }
+}
+
+void BuildGunHud(sc::Scene& scene, sc::GameObject& hud) {
+    auto tagged = [&](const char* tag) { return scene.FindWithTag(tag) != nullptr; };
+    if (!tagged(tags::CanvasMag)) {
+        sc::RectTransform& r = sc::CreateElement(scene, "Magazines", hud.transform(), {820, -460}, {200, 60});
+        r.gameObject().SetTag(tags::CanvasMag);
+        auto& text = r.gameObject().AddComponent<sc::Text>();
+        text.fontSize = 40;
+    }
+    if (!tagged(tags::CanvasCrosshair)) {
+        sc::RectTransform& r = sc::CreateElement(scene, "Crosshair", hud.transform(), {0, 0}, {40, 40});
+        r.gameObject().SetTag(tags::CanvasCrosshair);
+        auto& text = r.gameObject().AddComponent<sc::Text>();
+        text.text = "+";
+        text.fontSize = 40;
+        text.raycastTarget = false;
+    }
+    if (!tagged(tags::CanvasScope)) {
+        // Clear until a sniper's creation blackens it: a frame with a square window and a
+        // reticle; the tagged root itself is only the reticle's centre.
+        sc::RectTransform& r = sc::CreateElement(scene, "ScopeOverlay", hud.transform(), {0, 0}, {4, 4});
+        r.gameObject().SetTag(tags::CanvasScope);
+        auto& image = r.gameObject().AddComponent<sc::Image>();
+        image.color = sc::Color::clear();
+        image.raycastTarget = false;
+        struct Band { const char* name; sc::Vec2 at, size; };
+        for (const Band& band : {Band{"Left", {-720, 0}, {480, 1080}}, Band{"Right", {720, 0}, {480, 1080}},
+                                 Band{"Top", {0, 420}, {960, 240}}, Band{"Bottom", {0, -420}, {960, 240}},
+                                 Band{"ReticleH", {0, 0}, {600, 2}}, Band{"ReticleV", {0, 0}, {2, 600}}}) {
+            sc::RectTransform& b = sc::CreateElement(scene, band.name, r.transform(), band.at, band.size);
+            auto& bandImage = b.gameObject().AddComponent<sc::Image>();
+            bandImage.color = sc::Color::clear();
+            bandImage.raycastTarget = false;
+        }
+    }
+    if (!scene.FindObjectOfType<CanvasHolder>(true)) {
+        sc::RectTransform& r = sc::CreateElement(scene, "CanvasHolder", hud.transform(), {0, 0}, {20, 20});
+        auto& holder = r.gameObject().AddComponent<CanvasHolder>();
+        sc::GameObject* dots[3];
+        const sc::Color colors[3] = {{1, 0.3f, 0.1f}, {1, 0.1f, 0.1f}, {0.2f, 1, 0.4f}};
+        const char* names[3] = {"AcogDot", "RDSDot", "HoloDot"};
+        for (int i = 0; i < 3; ++i) {
+            sc::RectTransform& d = sc::CreateElement(scene, names[i], r.transform(), {0, 0}, {8, 8});
+            auto& image = d.gameObject().AddComponent<sc::Image>();
+            image.color = colors[i];
+            image.raycastTarget = false;
+            dots[i] = &d.gameObject();
+        }
+        holder.AcogDot = dots[0];
+        holder.RDSDot = dots[1];
+        holder.HoloDot = dots[2];
+    }
+}
+
+}  // namespace game::content

@@ -1,0 +1,128 @@
+// The shipped guns: every gun index of the class table has a model under the player's
+// weapon holder, with the state machine, sights, muzzle and renderers the gun relies on,
+// and no gun's spread can leave the viewport.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <unistd.h>
+
+#include "content/Content.h"
+#include "content/WeaponTemplates.h"
+#include "mission/ClassObject.h"
+#include "platform/anim/Animator.h"
+#include "platform/camshake/CameraShaker.h"
+#include "common/DetectObstruction.h"
+#include "platform/app/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+#include "weapons/GunScript.h"
+#include "weapons/WeaponManager.h"
+
+namespace game::content {
+namespace {
+
+// Faster than any body moves on foot, on a rope or in a fall it survives.
+constexpr float kFastestBody = 12;  // m/s
+
+TEST(ShippedGuns, EveryClassGunIsBuiltWithItsStatesSightsMuzzleAndModel) {
+    sc::Runtime rt;
+    rt.log().SetSink(nullptr);
+    rt.log().StartCapture();
+    RegisterPlayerTemplate(rt);
+    RegisterWeaponTemplates(rt);
+    rt.RegisterScene(0, "Test", [](sc::Scene&) {});
+    rt.LoadScene(0);
+    sc::GameObject* body = rt.scene().Instantiate(kPlayerTemplate, {});
+    ASSERT_NE(body, nullptr);
+    auto* manager = body->GetComponentInChildren<WeaponManager>(true);
+    ASSERT_NE(manager, nullptr);
+    const sc::Camera* camera = body->GetComponentInChildren<sc::Camera>(true);
+
+    std::set<int> indices;
+    for (const ClassObject& c : LoadClassTable(DefaultClassTablePath(), rt.log())) indices.insert(c.GunIndex);
+    ASSERT_FALSE(indices.empty());
+    std::set<std::string> kinds;
+    for (int index : indices) {
+        SCOPED_TRACE(index);
+        ASSERT_LT(index, static_cast<int>(manager->Weapons.size()));
+        sc::GameObject* model = manager->Weapons[static_cast<size_t>(index)].get();
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->activeSelf()) << "the manager shows the class's gun";
+        auto* gun = model->GetComponent<GunScript>();
+        ASSERT_NE(gun, nullptr);
+        EXPECT_EQ(gun->cam.get(), camera);
+        EXPECT_NE(gun->camshake.get(), nullptr);
+        EXPECT_NE(gun->muzzlePos.get(), nullptr);
+        EXPECT_NE(gun->detectEnemy.get(), nullptr);
+        ASSERT_FALSE(gun->rend2.empty());
+        for (auto& r : gun->rend2) EXPECT_NE(r.get(), nullptr);
+        kinds.insert(gun->IsShotgun ? "shotgun" : gun->IsSniper ? "bolt sniper" : gun->IsSniperNormal ? "sniper" : "rifle");
+        const bool rifle = !gun->IsShotgun && !gun->IsSniper && !gun->IsSniperNormal;
+        for (auto* sight : {&gun->ironSights, &gun->scopeACOG_GO, &gun->ScopeRDS_GO, &gun->ScopeHOLO_GO})
+            EXPECT_EQ(sight->get() != nullptr, rifle);
+
+        auto* anim = model->GetComponentInChildren<sc::Animator>(true);
+        ASSERT_NE(anim, nullptr);
+        for (const char* state : {"draw", "draw2", "holster", "fire", "Aim", "reload", "reloadfull"})
+            EXPECT_TRUE(anim->HasState(0, state)) << state;
+        for (const char* parameter : {"Walk", "Aim", "Sights"}) EXPECT_GE(anim->FindParameter(parameter), 0) << parameter;
+
+        // The widest a ray can stray from the centre, hip-fired at full speed.
+        EXPECT_LT(gun->hipfire_error + kFastestBody * gun->move_error, 0.5f);
+        EXPECT_GT(gun->MagazineSize, 0);
+        EXPECT_GT(gun->FireRate, 0);
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"rifle", "shotgun", "bolt sniper", "sniper"}));
+    for (const sc::LogEntry& e : rt.log().captured()) EXPECT_LT(e.level, sc::LogLevel::Warning) << e.text;
+}
+
+TEST(ShippedGuns, BadGunEntriesAreALineEachAndTheGoodOnesStay) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("sc-guns-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "guns.json") << R"({"holder": [0, 0, 0], "detectEnemy": {"size": [1, 1, 1]}, "guns": [
+        {"index": 0, "name": "Good", "kind": "rifle", "fields": {"GunScript": {"FireRate": 0.2}}},
+        {"index": 0, "name": "Twin"},
+        {"index": 1, "name": "Ray", "kind": "laser"},
+        {"index": 2, "name": "Typo", "fields": {"GunScript": {"FireRat": 1}}},
+        {"index": 40, "name": "Far"}]})";
+    sc::Runtime rt;
+    rt.log().SetSink(nullptr);
+    rt.config().Set("paths.data", dir.string());
+    rt.RegisterScene(0, "Test", [](sc::Scene&) {});
+    rt.LoadScene(0);
+    rt.log().StartCapture();
+    sc::GameObject& holder = rt.scene().CreateObject("WeaponHolder");
+    BuildGuns(rt.scene(), holder);
+    BuildGuns(rt.scene(), holder);  // a second player: the file is not read again
+    fs::remove_all(dir);
+    std::vector<std::string> lines;
+    for (const sc::LogEntry& e : rt.log().captured())
+        if (e.level >= sc::LogLevel::Warning) lines.push_back(e.text);
+    auto has = [&](const char* what) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    EXPECT_EQ(has("taken already"), 1);
+    EXPECT_EQ(has("guns[2].kind"), 1);
+    EXPECT_EQ(has("FireRat"), 1);
+    EXPECT_EQ(has("guns[4].index"), 1);
+    EXPECT_EQ(has("no gun for index 3, 4, 5"), 1);
+    EXPECT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+    auto* manager = holder.GetComponentInChildren<WeaponManager>(true);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->Weapons.size(), 12u);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(manager->Weapons[static_cast<size_t>(i)].get(), nullptr) << i;
+    EXPECT_EQ(manager->Weapons[0]->name, "Good");
+    EXPECT_FLOAT_EQ(manager->Weapons[0]->GetComponent<GunScript>()->FireRate, 0.2f);
+    EXPECT_EQ(manager->Weapons[1]->name, "Ray") << "an unknown kind leaves the gun a rifle";
+    EXPECT_NE(manager->Weapons[2].get(), nullptr) << "an unknown field is left out, not the gun";
+    EXPECT_EQ(manager->Weapons[3].get(), nullptr);
+}
+
+}  // namespace
+}  // namespace game::content

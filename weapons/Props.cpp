@@ -1,0 +1,73 @@
+#include "weapons/Props.h"
+
+#include "enemies/SoundCamshakeRadius.h"
+#include "common/Send.h"
+#include "platform/app/Runtime.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/Scene.h"
+#include "weapons/Removal.h"
+
+namespace game {
+namespace {
+constexpr float kRestSpeed = 0.1f;         // m/s and rad/s
+constexpr float kSettleAfter = 1.0f;       // seconds dynamic before it may settle
+}  // namespace
+
+void Props::Reflect(sc::TypeBuilder<Props>& t) {
+    using P = Props;
+    t.field("InfiniteHp", &P::InfiniteHp)
+        .field("HP", &P::HP)
+        .field("DestroyParent", &P::DestroyParent)
+        .field("sound_radius", &P::sound_radius, sc::Range::AtLeast(0))
+        .field("smokeOffset", &P::smokeOffset)
+        .field("smallExplosion", &P::smallExplosion)
+        .field("StartKinematic", &P::StartKinematic)
+        .field("IsLampTrap", &P::IsLampTrap)
+        .field("Destroyed", &P::Destroyed)
+        .field("rb_timer", &P::rb_timer)
+        .method("KnockBack", &P::KnockBack);
+    Handle<msg::GetDamageRPC>(t, &P::GetDamageRPC);
+}
+
+void Props::Start() {
+    pv = GetComponent<sc::NetView>();
+    rb = GetComponent<sc::Rigidbody>();
+    if (rb) rb->isKinematic = StartKinematic;
+}
+
+void Props::GetDamage(float DMG) {
+    KnockBack();
+    if (InfiniteHp) return;
+    if (pv) Send<msg::GetDamageRPC>(*pv, DMG);
+    else GetDamageRPC(DMG);
+}
+
+void Props::GetDamageRPC(float DMG) { HP -= DMG / 3; }
+
+void Props::KnockBack() {
+    if (IsLampTrap || !rb) return;
+    rb_timer = 0;
+    rb->isKinematic = false;
+}
+
+void Props::FixedUpdate() {
+    if (!rb) return;
+    if (!rb->isKinematic) {
+        rb_timer += runtime().time().deltaTime();
+        if (rb->velocity().magnitude() < kRestSpeed && rb->angularVelocity().magnitude() < kRestSpeed &&
+            rb_timer > kSettleAfter)
+            rb->isKinematic = true;
+    }
+    // A prop still tumbling is destroyed only once it has come to rest.
+    if (HP < 0 && !Destroyed && rb->isKinematic) {
+        Destroyed = true;
+        if (auto* alert = GetComponent<SoundCamshakeRadius>()) alert->SoundAlert(sound_radius);
+        if (!smallExplosion.empty() && runtime().templates().Has(smallExplosion))
+            scene().Instantiate(smallExplosion, transform().position() + smokeOffset);
+        sc::Transform* parent = transform().parent();
+        RemoveByHost(DestroyParent && parent ? parent->gameObject() : gameObject());
+    }
+}
+
+}  // namespace game
