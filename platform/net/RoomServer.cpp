@@ -144,6 +144,12 @@ struct RoomServer::Impl {
     Impl(RoomServer& s, RoomServerOutput& o, Log& l) : self(s), out(o), log(l) {}
 
     Stats& stats() { return self.stats_; }
+
+    void MaybeRenew() {
+        if (!directory || now < renewAt) return;
+        renewAt = now + 1.0;
+        directory->Renew(node, now);
+    }
     const RoomServerSettings& settings() const { return self.settings_; }
 
     void Warn(Peer& p, const std::string& text) {
@@ -620,6 +626,7 @@ void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_
         return;
     }
     impl_->now = now;
+    impl_->MaybeRenew();  // also here: a node busy draining packets must not expire
     Message msg;
     if (!Decode(packet, msg)) return impl_->Malformed(p, "undecodable");
     if (!IsClientMessage(TypeOf(msg))) return impl_->Malformed(p, "not a client message");
@@ -637,10 +644,7 @@ void RoomServer::OnDisconnect(PeerId id) {
 
 void RoomServer::Tick(double now) {
     impl_->now = now;
-    if (impl_->directory && now >= impl_->renewAt) {
-        impl_->renewAt = now + 1.0;
-        impl_->directory->Renew(impl_->node, now);
-    }
+    impl_->MaybeRenew();
     auto& queue = impl_->awaitingHello;
     while (!queue.empty()) {
         auto it = impl_->peers.find(queue.front());
