@@ -3,13 +3,20 @@
 // game in play does. Reports relayed messages per second (and per second of server CPU),
 // relay latency from sender to receiver (p50, p99) and server memory per room.
 //
+// The second argument is the server's worker count. Its workers are pinned to the first
+// cores and the generator's threads to the others; each room's creator enters through the
+// port of worker (room % workers) and its three mates through the same port, so that the
+// directory places the room and the mates follow their redirects as a client does.
+//
 // The server binary is found beside this one (../server/strikecell-server) or at $SC_SERVER.
 // SC_BENCH_SECONDS sets the measured window (default 5). Peers are ENet hosts of their own,
 // served by a few generator threads; one ENet host serves at most 4095 peers, so one
-// server process holds at most 1023 such rooms.
+// worker holds at most 1023 such rooms.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/net/Protocol.h"
@@ -81,20 +89,23 @@ double CpuSeconds(pid_t pid) {
 
 class Server {
 public:
-    bool Start(int port) {
+    bool Start(int port, int workers) {
         config_ = std::filesystem::temp_directory_path() / ("sc-net-load-" + std::to_string(getpid()) + ".json");
         std::ofstream(config_) << R"({"net": {"applications": {"first": ")" << kApp
-                               << R"("}, "server": {"maxConnections": 4095, "peersPerAddress": 4095,
-                                    "maxRooms": 4096}}})";
+                               << R"("}, "server": {"maxConnections": )" << 4000 * workers
+                               << R"(, "peersPerAddress": 4095, "maxRooms": )" << 1000 * workers << "}}}";
         int fds[2];
         if (pipe(fds) != 0) return false;
         posix_spawn_file_actions_t a;
         posix_spawn_file_actions_init(&a);
         posix_spawn_file_actions_adddup2(&a, fds[1], 1);
         posix_spawn_file_actions_addclose(&a, fds[0]);
-        const std::string path = ServerPath(), p = std::to_string(port), c = config_.string();
-        const char* argv[] = {path.c_str(), "--port", p.c_str(), "--config", c.c_str(), "--bind", "127.0.0.1", nullptr};
-        const int rc = posix_spawn(&pid_, path.c_str(), &a, nullptr, const_cast<char**>(argv), environ);
+        const std::string path = ServerPath(), p = std::to_string(port), c = config_.string(),
+                          w = std::to_string(workers), cores = "0-" + std::to_string(workers - 1);
+        // Pinned through taskset: the workers' cores are theirs alone.
+        const char* argv[] = {"taskset", "-c", cores.c_str(), path.c_str(), "--port", p.c_str(), "--config", c.c_str(),
+                              "--bind", "127.0.0.1", "--workers", w.c_str(), nullptr};
+        const int rc = posix_spawnp(&pid_, "taskset", &a, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&a);
         close(fds[1]);
         out_ = fds[0];
@@ -132,7 +143,10 @@ struct LoadPeer {
     ENetPeer* peer = nullptr;
     int room = 0;
     int index = 0;  // 0 creates the room, the others join it
+    int front = 0;  // the worker whose port it enters by
     int actor = 0;
+    int port = kPort;    // where it connects next
+    uint64_t token = 0;  // a seat to claim there
     bool ready = false;  // in the room with its object spawned
     uint32_t viewId = 0;
     uint32_t seq = 0;
@@ -174,7 +188,7 @@ void Drive(std::vector<LoadPeer>& peers, Shared& shared) {
                 if (now < c.connectAt) continue;
                 ENetAddress address{};
                 enet_address_set_host_ip(&address, "127.0.0.1");
-                address.port = kPort;
+                address.port = static_cast<enet_uint16>(c.port);
                 c.peer = enet_host_connect(c.host, &address, kNetChannelCount, netlimits::kProtocolMagic);
                 if (!c.peer) continue;
             }
@@ -183,7 +197,8 @@ void Drive(std::vector<LoadPeer>& peers, Shared& shared) {
                 if (ev.type == ENET_EVENT_TYPE_CONNECT) {
                     SendMsg(c.peer, Hello{netlimits::kProtocolVersion, kApp, "eu", "load." + std::to_string(c.room), "p"});
                     // The creator goes first; the others give it a moment, then join its room.
-                    if (c.index == 0) Join(c);
+                    if (c.token) SendMsg(c.peer, ClaimSeat{std::exchange(c.token, 0)});
+                    else if (c.index == 0) Join(c);
                     else c.retryAt = now + 0.05;
                 } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     Message m;
@@ -214,6 +229,14 @@ void Drive(std::vector<LoadPeer>& peers, Shared& shared) {
                             c.nextSync = now + kSyncInterval * (c.index + 1) / kPeersPerRoom;
                             c.nextRpc = now + kRpcInterval * (c.index + 1) / kPeersPerRoom;
                             shared.ready.fetch_add(1);
+                        } else if (auto* redirect = std::get_if<Redirect>(&m)) {
+                            enet_peer_disconnect_now(c.peer, 0);
+                            c.peer = nullptr;
+                            c.port = static_cast<int>(redirect->port);
+                            c.token = redirect->token;
+                            c.connectAt = now;
+                            enet_packet_destroy(ev.packet);
+                            break;
                         } else if (std::holds_alternative<JoinFailed>(m)) {
                             c.retryAt = now + 0.05;  // the room's creator is not in yet
                         }
@@ -221,6 +244,7 @@ void Drive(std::vector<LoadPeer>& peers, Shared& shared) {
                     enet_packet_destroy(ev.packet);
                 } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
                     if (c.ready) shared.ready.fetch_sub(1);
+                    c.port = kPort + c.front;
                     c.peer = nullptr;  // try again shortly
                     c.ready = false;
                     c.connectAt = now + 0.5;
@@ -259,13 +283,23 @@ void Drive(std::vector<LoadPeer>& peers, Shared& shared) {
     shared.received += received;
 }
 
+void Pin(std::thread& t, int firstCore) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (firstCore >= cores) return;  // nothing left to pin to: shared
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c = firstCore; c < cores; ++c) CPU_SET(c, &set);
+    pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
+}
+
 void BM_RelayLoad(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
+    const int serverWorkers = static_cast<int>(state.range(1));
     const double window = std::getenv("SC_BENCH_SECONDS") ? std::atof(std::getenv("SC_BENCH_SECONDS")) : 5.0;
     for (auto _ : state) {
         enet_initialize();
         Server server;
-        if (!server.Start(kPort)) {
+        if (!server.Start(kPort, serverWorkers)) {
             state.SkipWithError(("cannot start " + ServerPath()).c_str());
             return;
         }
@@ -280,6 +314,8 @@ void BM_RelayLoad(benchmark::State& state) {
                 LoadPeer c;
                 c.room = r;
                 c.index = i;
+                c.front = r % serverWorkers;
+                c.port = kPort + c.front;
                 c.host = enet_host_create(nullptr, 1, kNetChannelCount, 0, 0);
                 c.host->checksum = enet_crc32;
                 c.connectAt = start + 0.0005 * (r * kPeersPerRoom + i);
@@ -288,7 +324,10 @@ void BM_RelayLoad(benchmark::State& state) {
             }
         Shared shared;
         std::vector<std::thread> workers;
-        for (auto& g : groups) workers.emplace_back(Drive, std::ref(g), std::ref(shared));
+        for (auto& g : groups) {
+            workers.emplace_back(Drive, std::ref(g), std::ref(shared));
+            Pin(workers.back(), serverWorkers);
+        }
 
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (shared.ready.load() < rooms * kPeersPerRoom && Clock::now() < deadline)
@@ -314,6 +353,7 @@ void BM_RelayLoad(benchmark::State& state) {
         std::sort(lat.begin(), lat.end());
         auto pct = [&](double p) { return lat.empty() ? 0.0 : double(lat[size_t(p * double(lat.size() - 1))]); };
         state.counters["peers_ready"] = ready;
+        state.counters["rooms_per_core"] = double(ready) / kPeersPerRoom / serverWorkers;
         state.counters["relayed_per_s"] = double(shared.received) / elapsed;
         state.counters["relayed_per_cpu_s"] = cpu > 0 ? double(shared.received) / cpu : 0;
         state.counters["server_cpu_pct"] = 100.0 * cpu / elapsed;
@@ -325,4 +365,9 @@ void BM_RelayLoad(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RelayLoad)->Arg(25)->Arg(100)->Arg(250)->Arg(500)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// {rooms, workers}: one worker up to its knee, then the same load per worker on 2, 4, 8.
+BENCHMARK(BM_RelayLoad)
+    ->Args({25, 1})->Args({100, 1})->Args({250, 1})->Args({500, 1})
+    ->Args({500, 2})->Args({1000, 4})->Args({2000, 8})
+    ->Args({250, 2})->Args({500, 4})->Args({1000, 8})
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

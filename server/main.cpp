@@ -1,61 +1,116 @@
-// strikecell-server --port P [--config FILE] [--bind ADDR] [--stats SECONDS]
+// strikecell-server --port P [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST]
+//                   [--stats SECONDS]
 //
-// Serves rooms over ENet on one thread until SIGINT or SIGTERM. Accepted application ids
-// and limits come from the configuration (net.applications, net.server.*); without
-// --config it reads config/net.json when present. Prints "listening on ADDR:PORT" once it
-// is ready, a status line every --stats seconds, and a last one when it stops.
+// Serves rooms over ENet until SIGINT or SIGTERM with N workers (default: one per core),
+// worker i on its own thread and port P + i. Each worker owns whole rooms and nothing of
+// a room is shared between threads; the workers meet only in the process's room
+// directory, which tells every node where a partition's open rooms are. Any port is a
+// front door: a client whose room lives on another worker is redirected there.
+//
+// Accepted application ids and limits come from the configuration (net.applications,
+// net.server.*); without --config it reads config/net.json when present.
+// net.server.maxConnections and maxRooms are the process's totals, split over the workers.
+// Prints "listening on ADDR:PORT" once every worker is ready, a status line per worker
+// every --stats seconds, and a last one per worker when it stops.
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/net/EnetServer.h"
+#include "platform/net/RoomDirectory.h"
 
 namespace {
 
 void Usage() {
-    std::fprintf(stderr, "usage: strikecell-server --port P [--config FILE] [--bind ADDR] [--stats SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: strikecell-server --port P [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST] "
+                 "[--stats SECONDS]\n");
 }
 
-void PrintStatus(sc::EnetServer& server) {
+void PrintStatus(sc::EnetServer& server, int worker) {
     const auto& s = server.room().stats();
     std::printf("status peers=%zu rooms=%zu received=%llu relayed=%llu malformed=%llu rate_limited=%llu "
-                "rejected=%llu fixed_scene_destroys=%llu sender_refused=%llu stale=%llu refused=%llu dropped=%llu\n",
+                "rejected=%llu fixed_scene_destroys=%llu sender_refused=%llu stale=%llu refused=%llu dropped=%llu "
+                "redirected=%llu tickets_refused=%llu worker=%d port=%d\n",
                 server.room().peerCount(), server.room().roomCount(), (unsigned long long)s.received,
                 (unsigned long long)s.relayed, (unsigned long long)s.malformed, (unsigned long long)s.rateLimited,
                 (unsigned long long)s.rejected, (unsigned long long)s.fixedSceneDestroys,
                 (unsigned long long)s.senderRefused, (unsigned long long)s.staleViews, (unsigned long long)s.refused,
-                (unsigned long long)s.dropped);
+                (unsigned long long)s.dropped, (unsigned long long)s.redirected, (unsigned long long)s.ticketsRefused,
+                worker, server.port());
     std::fflush(stdout);
+}
+
+struct Worker {
+    int index = 0;
+    sc::Log log;
+    std::unique_ptr<sc::EnetServer> server;
+};
+
+// One worker's thread: its host, its rooms, its status lines; nothing else is touched.
+void Run(Worker& w, const std::atomic<bool>& stop, double statsEvery) {
+    auto lastStatus = std::chrono::steady_clock::now();
+    while (!stop.load(std::memory_order_relaxed)) {
+        w.server->Service(2);
+        w.server->Flush();
+        if (statsEvery > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (std::chrono::duration<double>(now - lastStatus).count() >= statsEvery) {
+                lastStatus = now;
+                PrintStatus(*w.server, w.index);
+            }
+        }
+    }
+}
+
+bool ParseInt(const char* text, long min, long max, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return *text != '\0' && *end == '\0' && out >= min && out <= max;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string configPath, bind = "0.0.0.0";
+    std::string configPath, bind = "0.0.0.0", advertise;
     int port = 0;
+    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     double statsEvery = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        char* end = nullptr;
+        long n = 0;
         if (a == "--port" && hasValue) {
-            const long p = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || p <= 0 || p > 65535) {
+            if (!ParseInt(argv[++i], 1, 65535, n)) {
                 std::fprintf(stderr, "strikecell-server: --port wants 1..65535, not '%s'\n", argv[i]);
                 return 2;
             }
-            port = static_cast<int>(p);
+            port = static_cast<int>(n);
+        } else if (a == "--workers" && hasValue) {
+            if (!ParseInt(argv[++i], 1, 256, n)) {
+                std::fprintf(stderr, "strikecell-server: --workers wants 1..256, not '%s'\n", argv[i]);
+                return 2;
+            }
+            workers = static_cast<int>(n);
         } else if (a == "--config" && hasValue) {
             configPath = argv[++i];
         } else if (a == "--bind" && hasValue) {
             bind = argv[++i];
+        } else if (a == "--advertise" && hasValue) {
+            advertise = argv[++i];
         } else if (a == "--stats" && hasValue) {
+            char* end = nullptr;
             statsEvery = std::strtod(argv[++i], &end);
             if (*end != '\0' || !(statsEvery >= 0)) {
                 std::fprintf(stderr, "strikecell-server: --stats wants seconds, not '%s'\n", argv[i]);
@@ -77,47 +132,60 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    if (port + workers - 1 > 65535) {
+        std::fprintf(stderr, "strikecell-server: ports %d..%d do not all exist\n", port, port + workers - 1);
+        return 2;
+    }
 
-    sc::EnetServerSettings settings;
-    settings.bindAddress = bind;
-    settings.port = port;
-    settings.maxConnections = config.GetInt("net.server.maxConnections", settings.maxConnections);
-    settings.peersPerAddress = config.GetInt("net.server.peersPerAddress", settings.peersPerAddress);
-    settings.room = sc::RoomServerSettings::FromConfig(config, &log);
-    if (settings.room.applicationIds.empty())
+    sc::EnetServerSettings base;
+    base.bindAddress = bind;
+    base.advertiseHost = advertise;
+    base.peersPerAddress = config.GetInt("net.server.peersPerAddress", base.peersPerAddress);
+    base.room = sc::RoomServerSettings::FromConfig(config, &log);
+    if (base.room.applicationIds.empty())
         log.Warning("no application ids configured (net.applications): every connection will be refused");
+    // The totals are split: each host holds its share and walks only its own slots.
+    const int totalConnections = config.GetInt("net.server.maxConnections", base.maxConnections);
+    const int totalRooms = base.room.maxRooms;
+    const int connections = std::clamp((totalConnections + workers - 1) / workers, 8, 4095 - 16);
+    const int rooms = std::max(1, (totalRooms + workers - 1) / workers);
 
-    // Stop signals are taken synchronously between service calls: no handler, no global flag.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    // Stop signals are taken by the main thread alone: blocked before any worker starts, so
+    // every thread inherits the mask; no handler, no global flag.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    auto server = sc::EnetServer::Start(settings, log);
-    if (!server) return 1;
-    std::printf("listening on %s:%d\n", bind.c_str(), port);
+    sc::LocalRoomDirectory directory;
+    std::vector<std::unique_ptr<Worker>> pool;
+    for (int i = 0; i < workers; ++i) {
+        auto w = std::make_unique<Worker>();
+        w->index = i;
+        w->log.SetPrefix(workers == 1 ? "strikecell-server: " : "strikecell-server[" + std::to_string(i) + "]: ");
+        sc::EnetServerSettings s = base;
+        s.port = port + i;
+        s.maxConnections = s.room.maxPeers = connections;
+        s.room.maxRooms = rooms;
+        s.directory = &directory;
+        s.nodeId = "worker-" + std::to_string(i);
+        w->server = sc::EnetServer::Start(s, w->log);
+        if (!w->server) return 1;
+        pool.push_back(std::move(w));
+    }
+    std::printf("listening on %s:%d (%d worker%s, ports %d..%d)\n", bind.c_str(), port, workers,
+                workers == 1 ? "" : "s", port, port + workers - 1);
     std::fflush(stdout);
 
-    const timespec noWait{0, 0};
-    auto lastStatus = std::chrono::steady_clock::now(), lastSignalCheck = lastStatus;
-    for (;;) {
-        server->Service(2);
-        server->Flush();
-        const auto now = std::chrono::steady_clock::now();
-        // A system call per loop would cost as much as a relayed message under load.
-        if (now - lastSignalCheck >= std::chrono::milliseconds(20)) {
-            lastSignalCheck = now;
-            if (sigtimedwait(&stop, nullptr, &noWait) > 0) break;
-        }
-        if (statsEvery > 0) {
-            if (std::chrono::duration<double>(now - lastStatus).count() >= statsEvery) {
-                lastStatus = now;
-                PrintStatus(*server);
-            }
-        }
-    }
-    PrintStatus(*server);
-    server.reset();  // tells every peer the service is going away
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (auto& w : pool) threads.emplace_back(Run, std::ref(*w), std::cref(stop), statsEvery);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    stop = true;
+    for (auto& t : threads) t.join();
+    for (auto& w : pool) PrintStatus(*w->server, w->index);
+    pool.clear();  // tells every peer the service is going away
     return 0;
 }

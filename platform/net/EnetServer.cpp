@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/core/Log.h"
+#include "platform/net/RoomDirectory.h"
 
 namespace sc {
 
@@ -17,7 +18,6 @@ struct EnetServer::Impl : RoomServerOutput {
     RoomServer room;
     std::unordered_map<PeerId, ENetPeer*> peers;
     PeerId nextPeer = 1;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
     Impl(const EnetServerSettings& s, Log& l) : log(l), room(s.room, *this, l) {}
     ~Impl() override {
@@ -27,7 +27,7 @@ struct EnetServer::Impl : RoomServerOutput {
         enet_host_destroy(host);
     }
 
-    double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    static double Now() { return EnetServer::Now(); }
 
     void Send(PeerId to, NetChannel channel, std::span<const uint8_t> packet) override {
         auto it = peers.find(to);
@@ -106,6 +106,14 @@ std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings
     impl->host->duplicatePeers = static_cast<size_t>(std::max(1, settings.peersPerAddress));
     impl->host->maximumPacketSize = netlimits::kMaxPacketBytes;
     impl->port = settings.port;
+    if (settings.directory) {
+        RoomNode node;
+        node.id = settings.nodeId.empty() ? settings.bindAddress + ":" + std::to_string(settings.port) : settings.nodeId;
+        node.host = settings.advertiseHost;
+        node.port = settings.port;
+        node.roomCapacity = settings.room.maxRooms;
+        impl->room.JoinDirectory(*settings.directory, node, Impl::Now());
+    }
     return std::unique_ptr<EnetServer>(new EnetServer(std::move(impl)));
 }
 
@@ -117,6 +125,10 @@ void EnetServer::Service(int timeoutMs) {
         r = enet_host_service(impl_->host, &ev, 0);
     }
     impl_->room.Tick(impl_->Now());
+}
+
+double EnetServer::Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void EnetServer::Flush() { enet_host_flush(impl_->host); }

@@ -10,13 +10,22 @@
 namespace sc {
 
 class Log;
+class RoomDirectory;
 
 struct EnetServerSettings {
     std::string bindAddress = "0.0.0.0";
     int port = 0;
-    int maxConnections = 4000;   ///< ENet peers; at most 4095
+    /// ENet peers, at most 4095. ENet walks every slot on each send, so a host is sized to
+    /// the peers it will hold, not to the most it could.
+    int maxConnections = 4000;
     int peersPerAddress = 64;    ///< connections from one IP address
     RoomServerSettings room;
+    /// One node of several sharing this directory (which must outlive the server), named
+    /// `nodeId` and reached by clients at `advertiseHost` (empty: the address they used)
+    /// and this port.
+    RoomDirectory* directory = nullptr;
+    std::string nodeId;
+    std::string advertiseHost;
 };
 
 class EnetServer {
@@ -37,6 +46,9 @@ public:
     void Flush();
     int port() const;
     RoomServer& room();
+    /// The clock the server hands the room logic: seconds on steady_clock, the same for
+    /// every server of a process, so that they can share one directory.
+    static double Now();
 
     struct Impl;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "platform/app/Runtime.h"
 #include "platform/net/EnetServer.h"
@@ -109,6 +110,8 @@ struct NetClient::Impl {
     bool autoJoinLobby = true;
     bool welcomed = false;
     std::chrono::steady_clock::time_point connectStartedAt;
+    std::string endpointHost;  // where the transport connected
+    uint64_t seatToken = 0;    // while following a redirect: the ticket to claim on arrival
     ConnectionSettings settings;
     std::string version;
     std::string nick;
@@ -587,6 +590,7 @@ struct NetClient::Impl {
         ClearRoom();
         state = State::Disconnected;
         welcomed = false;
+        seatToken = 0;
         dropTransport = true;
         outbox.clear();
         if (wasWelcomed) Raise(Event::Kind::Disconnected, cause);
@@ -596,7 +600,8 @@ struct NetClient::Impl {
     void OnTransport(TransportEvent& e) {
         switch (e.kind) {
             case TransportEvent::Kind::Connected:
-                if (state == State::Connecting) Queue(Hello{kProtocolVersion, settings.applicationId, settings.region, version, nick});
+                if (state == State::Connecting || seatToken != 0)
+                    Queue(Hello{kProtocolVersion, settings.applicationId, settings.region, version, nick});
                 return;
             case TransportEvent::Kind::Disconnected:
                 if (state != State::Disconnected) EndConnection(e.cause);
@@ -613,12 +618,32 @@ struct NetClient::Impl {
         Handle(msg);
     }
 
+    // The room is on another node: move the connection there without telling the game.
+    void FollowRedirect(const proto::Redirect& m) {
+        const std::string host = m.host.empty() ? endpointHost : m.host;
+        log().Debug("net: the room is served at " + host + ":" + std::to_string(m.port) + "; moving there");
+        transport->Disconnect();
+        outbox.clear();  // for the node just left
+        if (!transport->Connect(host, static_cast<int>(m.port))) {
+            EndConnection(NetCause::ConnectFailed);
+            return;
+        }
+        endpointHost = host;
+        seatToken = m.token;
+        connectStartedAt = std::chrono::steady_clock::now();
+    }
+
     void Handle(Message& msg) {
         const bool inRoom = InRoom();
         std::visit(
             [&](auto& m) {
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, Welcome>) {
+                    if (seatToken != 0) {
+                        // Arrived at the room's node: the game still sees one join in progress.
+                        Queue(proto::ClaimSeat{std::exchange(seatToken, 0)});
+                        return;
+                    }
                     if (state != State::Connecting) return;
                     state = State::Connected;
                     welcomed = true;
@@ -628,6 +653,12 @@ struct NetClient::Impl {
                     log().Info(std::string("net: the service refused the connection: ") + ToString(m.cause));
                     if (transport) transport->Disconnect();
                     EndConnection(m.cause);
+                } else if constexpr (std::is_same_v<T, proto::Redirect>) {
+                    if (state != State::Joining || seatToken != 0 || !transport) {
+                        ++stats.malformed;
+                        return;
+                    }
+                    FollowRedirect(m);
                 } else if constexpr (std::is_same_v<T, JoinFailed>) {
                     if (state != State::Joining) return;
                     state = State::Connected;
@@ -730,6 +761,8 @@ struct NetClient::Impl {
         s.bindAddress = "127.0.0.1";
         s.port = port;
         s.room = RoomServerSettings::FromConfig(rt.config(), &log());
+        // A few games of one machine, not a public service: an idle slot costs every frame.
+        s.maxConnections = s.room.maxPeers = rt.config().GetInt("net.embeddedServer.maxConnections", 32);
         std::string busy;  // the normal case when another game or a server already serves the port
         if (auto server = EnetServer::Start(s, log(), &busy)) {
             embedded = std::move(server);
@@ -826,6 +859,8 @@ bool NetClient::ConnectWithVersion(const ConnectionSettings& settings, std::stri
         d.Raise(Event::Kind::ConnectFailed, NetCause::ConnectFailed);
         return true;
     }
+    d.endpointHost = host;
+    d.seatToken = 0;
     d.state = State::Connecting;
     d.connectStartedAt = std::chrono::steady_clock::now();
     return true;
@@ -844,6 +879,7 @@ void NetClient::Disconnect() {
     d.outbox.clear();
     d.state = State::Disconnected;
     d.welcomed = false;
+    d.seatToken = 0;
     d.Raise(Event::Kind::Disconnected, NetCause::DisconnectByClient);
 }
 
@@ -1025,7 +1061,8 @@ void NetClient::BeginFrame() {
         }
         // Wall time: a service that accepts the connection but never admits the peer. (ENet
         // gives up on an endpoint that does not answer at all well before this.)
-        if (d.state == State::Connecting && std::chrono::steady_clock::now() - d.connectStartedAt > std::chrono::seconds(15)) {
+        if ((d.state == State::Connecting || d.seatToken != 0) &&
+            std::chrono::steady_clock::now() - d.connectStartedAt > std::chrono::seconds(15)) {
             d.transport->Disconnect();
             d.EndConnection(NetCause::Timeout);
         }

@@ -52,11 +52,12 @@ inline constexpr int kNetChannelCount = 2;
 
 /// Bounds of everything that crosses the wire. The decoder refuses anything outside them.
 namespace netlimits {
-inline constexpr uint32_t kProtocolVersion = 1;
+inline constexpr uint32_t kProtocolVersion = 2;  ///< 2: redirects to the node holding the room
 inline constexpr uint32_t kProtocolMagic = 0x53434E31;  // "SCN1": first word of a connect
 inline constexpr size_t kMaxPacketBytes = 1200;
 inline constexpr size_t kMaxAppIdLength = 64;
 inline constexpr size_t kMaxRegionLength = 16;
+inline constexpr size_t kMaxHostLength = 64;  ///< a node's address in a redirect
 inline constexpr size_t kMaxVersionLength = 64;
 inline constexpr size_t kMaxNickNameLength = 32;
 inline constexpr size_t kMaxMethodLength = 64;

@@ -59,6 +59,8 @@ const char* ToString(MsgType type) {
         case MsgType::ActorLeft: return "ActorLeft";
         case MsgType::JoinDone: return "JoinDone";
         case MsgType::RoomLeft: return "RoomLeft";
+        case MsgType::ClaimSeat: return "ClaimSeat";
+        case MsgType::Redirect: return "Redirect";
     }
     return "?";
 }
@@ -67,7 +69,9 @@ MsgType TypeOf(const Message& m) {
     return std::visit([](const auto& msg) { return std::decay_t<decltype(msg)>::kType; }, m);
 }
 
-bool IsClientMessage(MsgType type) { return type >= MsgType::Hello && type <= MsgType::Sync; }
+bool IsClientMessage(MsgType type) {
+    return (type >= MsgType::Hello && type <= MsgType::Sync) || type == MsgType::ClaimSeat;
+}
 
 namespace {
 

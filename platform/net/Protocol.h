@@ -41,7 +41,10 @@ enum class MsgType : uint8_t {
     ActorLeft,
     JoinDone,
     RoomLeft,
-    Last = RoomLeft,
+    // added with rooms spread over several nodes
+    ClaimSeat,  ///< client to service: the ticket of a Redirect, shown on the node it names
+    Redirect,   ///< service to client: the room is on another node
+    Last = Redirect,
 };
 const char* ToString(MsgType type);
 
@@ -55,6 +58,14 @@ template <class S>
 bool SerializeActor(S& s, int& actor) { return wire::SerializeInt(s, actor, 0, kMaxActorNumber); }
 template <class S>
 bool SerializeViewId(S& s, uint32_t& id) { return wire::SerializeUInt(s, id, 1, 0xFFFFFFFFu); }
+/// A seat ticket: 64 bits as two words, never 0.
+template <class S>
+bool SerializeToken(S& s, uint64_t& token) {
+    uint32_t hi = static_cast<uint32_t>(token >> 32), lo = static_cast<uint32_t>(token);
+    if (!wire::SerializeUInt(s, hi, 0, 0xFFFFFFFFu) || !wire::SerializeUInt(s, lo, 0, 0xFFFFFFFFu)) return false;
+    if constexpr (S::kReading) token = (uint64_t(hi) << 32) | lo;
+    return token != 0;
+}
 using wire::SerializeQuat;
 using wire::SerializeVec3;
 /// A call argument or property value: a type tag, then the value.
@@ -273,9 +284,28 @@ struct RoomLeft {
     template <class S> bool Serialize(S&) { return true; }
 };
 
+/// A seat reserved for the client on another node: connect there (an empty host: the
+/// address already in use), say Hello, then show the token with ClaimSeat.
+struct Redirect {
+    static constexpr MsgType kType = MsgType::Redirect;
+    std::string host;
+    uint32_t port = 0;
+    uint64_t token = 0;
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeString(s, host, kMaxHostLength) && wire::SerializeUInt(s, port, 1, 0xFFFF) &&
+               SerializeToken(s, token);
+    }
+};
+
+struct ClaimSeat {
+    static constexpr MsgType kType = MsgType::ClaimSeat;
+    uint64_t token = 0;
+    template <class S> bool Serialize(S& s) { return SerializeToken(s, token); }
+};
+
 using Message = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetProperty, SetOpen, SetNickName, Spawn,
                              Destroy, Rpc, Sync, Welcome, Refused, JoinFailed, Joined, ActorJoined, ActorLeft,
-                             JoinDone, RoomLeft>;
+                             JoinDone, RoomLeft, ClaimSeat, Redirect>;
 
 MsgType TypeOf(const Message& m);
 /// True for messages a client may send to the service.

@@ -7,6 +7,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/net/Protocol.h"
+#include "platform/net/RoomDirectory.h"
 
 namespace sc {
 
@@ -135,10 +136,20 @@ struct RoomServer::Impl {
     std::unordered_map<std::string, std::vector<uint32_t>> partitions;  // rooms in creation order
     uint32_t nextRoomId = 1;
     std::vector<uint8_t> scratch;
+    RoomDirectory* directory = nullptr;
+    RoomNode node;
+    double now = 0;  // of the call being handled
+    double renewAt = 0;
 
     Impl(RoomServer& s, RoomServerOutput& o, Log& l) : self(s), out(o), log(l) {}
 
     Stats& stats() { return self.stats_; }
+
+    void MaybeRenew() {
+        if (!directory || now < renewAt) return;
+        renewAt = now + 1.0;
+        directory->Renew(node, now);
+    }
     const RoomServerSettings& settings() const { return self.settings_; }
 
     void Warn(Peer& p, const std::string& text) {
@@ -228,6 +239,11 @@ struct RoomServer::Impl {
     // ---- matchmaking ----
 
     void JoinRandomRoom(Peer& p) {
+        if (directory) {
+            auto ticket = directory->ReserveSeat(p.partition, now);
+            if (!ticket) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+            return Place(p, *ticket);
+        }
         auto it = partitions.find(p.partition);
         if (it != partitions.end())
             for (uint32_t id : it->second) {
@@ -238,6 +254,14 @@ struct RoomServer::Impl {
     }
 
     void CreateRoom(Peer& p, int maxPeers) {
+        if (directory) {
+            auto ticket = directory->ReserveRoom(p.partition, std::clamp(maxPeers, 1, kMaxRoomPeers), node.id, now);
+            if (!ticket) {
+                Warn(p, "every node is at its room limit; room not created");
+                return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+            }
+            return Place(p, *ticket);
+        }
         if (static_cast<int>(rooms.size()) >= settings().maxRooms) {
             Warn(p, "room limit reached; room not created");
             return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
@@ -251,6 +275,44 @@ struct RoomServer::Impl {
         r.maxPeers = std::clamp(maxPeers, 1, kMaxRoomPeers);
         partitions[p.partition].push_back(id);
         Enter(p, r);
+    }
+
+    // A reserved seat: taken here, or the peer is sent to the node that holds it.
+    void Place(Peer& p, const SeatTicket& ticket) {
+        if (ticket.node.id == node.id) return ClaimSeat(p, ticket.token);
+        ++stats().redirected;
+        Send(p.id, Redirect{ticket.node.host, static_cast<uint32_t>(ticket.node.port), ticket.token});
+    }
+
+    void ClaimSeat(Peer& p, uint64_t token) {
+        auto ticket = directory ? directory->Claim(token, node.id, now) : std::nullopt;
+        if (ticket && ticket->partition != p.partition) {
+            // Someone else's ticket: the seat goes back to its partition.
+            directory->Left(ticket->room);
+            ticket.reset();
+        }
+        if (!ticket) {
+            ++stats().rejected;
+            ++stats().ticketsRefused;
+            Warn(p, "seat ticket unknown, used, expired or closed; join refused");
+            return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+        }
+        auto it = rooms.find(ticket->room);
+        if (it == rooms.end()) {
+            // The room's first seat, or a room whose peers all left while a ticket was out.
+            Room& r = rooms[ticket->room];
+            r.id = ticket->room;
+            r.partition = p.partition;
+            r.maxPeers = std::clamp(ticket->maxPeers, 1, kMaxRoomPeers);
+            partitions[p.partition].push_back(r.id);
+            it = rooms.find(ticket->room);
+        }
+        if (!it->second.HasPlace()) {  // the directory and this node disagree: trust the room
+            directory->Left(ticket->room);
+            ++stats().rejected;
+            return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+        }
+        Enter(p, it->second);
     }
 
     void Enter(Peer& p, Room& r) {
@@ -287,6 +349,7 @@ struct RoomServer::Impl {
         if (rit == rooms.end()) return;
         Room& r = rit->second;
         r.actors.erase(actor);
+        if (directory) directory->Left(r.id);
         if (r.actors.empty()) {
             auto& list = partitions[r.partition];
             std::erase(list, r.id);
@@ -486,6 +549,7 @@ struct RoomServer::Impl {
             switch (type) {
                 case MsgType::JoinRandom: return JoinRandomRoom(p);
                 case MsgType::CreateRoom: return CreateRoom(p, std::get<proto::CreateRoom>(msg).maxPeers);
+                case MsgType::ClaimSeat: return ClaimSeat(p, std::get<proto::ClaimSeat>(msg).token);
                 case MsgType::LeaveRoom: return Send(p.id, RoomLeft{});
                 default:
                     // A late message for a room the peer has just left: harmless.
@@ -497,6 +561,7 @@ struct RoomServer::Impl {
         switch (type) {
             case MsgType::JoinRandom:
             case MsgType::CreateRoom:
+            case MsgType::ClaimSeat:
                 ++stats().rejected;
                 return Send(p.id, JoinFailed{JoinFailure::AlreadyInRoom});
             case MsgType::LeaveRoom:
@@ -509,6 +574,7 @@ struct RoomServer::Impl {
                     return Warn(p, "only the host may open or close the room");
                 }
                 r.open = std::get<SetOpen>(msg).open;
+                if (directory) directory->SetOpen(r.id, r.open);
                 StampActor(packet, p.actor);
                 return SendToRoom(r, packet, p.actor);
             case MsgType::Spawn: return OnSpawn(p, r, std::get<proto::Spawn>(msg), packet);
@@ -523,7 +589,17 @@ struct RoomServer::Impl {
 RoomServer::RoomServer(RoomServerSettings settings, RoomServerOutput& output, Log& log)
     : settings_(std::move(settings)), impl_(std::make_unique<Impl>(*this, output, log)) {}
 
-RoomServer::~RoomServer() = default;
+RoomServer::~RoomServer() {
+    if (impl_->directory) impl_->directory->Forget(impl_->node.id);
+}
+
+void RoomServer::JoinDirectory(RoomDirectory& directory, const RoomNode& node, double now) {
+    impl_->directory = &directory;
+    impl_->node = node;
+    if (impl_->node.roomCapacity <= 0) impl_->node.roomCapacity = settings_.maxRooms;
+    directory.Renew(impl_->node, now);
+    impl_->renewAt = now + 1.0;
+}
 
 void RoomServer::OnConnect(PeerId id, double now) {
     auto& peers = impl_->peers;
@@ -549,6 +625,8 @@ void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_
         }
         return;
     }
+    impl_->now = now;
+    impl_->MaybeRenew();  // also here: a node busy draining packets must not expire
     Message msg;
     if (!Decode(packet, msg)) return impl_->Malformed(p, "undecodable");
     if (!IsClientMessage(TypeOf(msg))) return impl_->Malformed(p, "not a client message");
@@ -565,6 +643,8 @@ void RoomServer::OnDisconnect(PeerId id) {
 }
 
 void RoomServer::Tick(double now) {
+    impl_->now = now;
+    impl_->MaybeRenew();
     auto& queue = impl_->awaitingHello;
     while (!queue.empty()) {
         auto it = impl_->peers.find(queue.front());

@@ -26,6 +26,8 @@ namespace sc {
 
 class Config;
 class Log;
+class RoomDirectory;
+struct RoomNode;
 
 /// A transport's name for one connection; never reused by one server.
 using PeerId = uint32_t;
@@ -87,6 +89,8 @@ public:
         // Causes within `rejected`:
         uint64_t fixedSceneDestroys = 0;  ///< destroys of scene objects no peer may destroy
         uint64_t senderRefused = 0;       ///< calls from a peer the method's rpcSenders rule excludes
+        uint64_t redirected = 0;          ///< joins answered with the node that holds the room
+        uint64_t ticketsRefused = 0;      ///< seat claims with an unknown, used or expired ticket
     };
     /// A read-only view of a room, for tests and the server's status line.
     struct RoomInfo {
@@ -111,8 +115,14 @@ public:
     void OnReceive(PeerId peer, NetChannel channel, std::span<const uint8_t> packet, double now);
     /// The connection ended (timeout or the peer's own disconnect).
     void OnDisconnect(PeerId peer);
-    /// Time-based work: peers that never said Hello.
+    /// Time-based work: peers that never said Hello; renewing this node in its directory.
     void Tick(double now);
+
+    /// Makes this server one node of several: rooms are found and created through
+    /// `directory` (which must outlive the server), and a peer whose room lives on another
+    /// node is sent there with a Redirect. Room ids then come from the directory. Call
+    /// before the first connection; `now` as for OnConnect.
+    void JoinDirectory(RoomDirectory& directory, const RoomNode& node, double now);
 
     const Stats& stats() const { return stats_; }
     size_t peerCount() const;

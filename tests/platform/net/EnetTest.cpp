@@ -15,6 +15,8 @@
 #include <functional>
 #include <thread>
 
+#include <enet/enet.h>
+
 #include "NetTestKit.h"
 
 extern char** environ;
@@ -40,6 +42,28 @@ int FreeUdpPort() {
     return ntohs(addr.sin_port);
 }
 
+/// The first of `n` consecutive UDP ports that are free on loopback.
+int FreeUdpPorts(int n) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int base = FreeUdpPort();
+        if (base + n - 1 > 65535) continue;
+        std::vector<int> held;
+        bool ok = true;
+        for (int i = 0; i < n && ok; ++i) {
+            int fd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<uint16_t>(base + i));
+            ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            held.push_back(fd);
+        }
+        for (int fd : held) close(fd);
+        if (ok) return base;
+    }
+    return 0;
+}
+
 std::string ClientConfig(int port, bool embedded) {
     return R"({"net": {"applications": {"first": "app-it"},
               "regions": {"eu": {"host": "127.0.0.1", "port": )" +
@@ -49,7 +73,7 @@ std::string ClientConfig(int port, bool embedded) {
 /// strikecell-server as a child process, stopped (SIGTERM) at the end of the test.
 class ServerProcess {
 public:
-    bool Start(int port, const std::string& configText) {
+    bool Start(int port, const std::string& configText, int workers = 1) {
         configPath_ = std::filesystem::temp_directory_path() /
                       ("sc-net-test-" + std::to_string(getpid()) + "-" + std::to_string(port) + ".json");
         std::ofstream(configPath_) << configText;
@@ -59,8 +83,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string portText = std::to_string(port), config = configPath_.string();
-        const char* argv[] = {SC_SERVER_PATH, "--port", portText.c_str(), "--config", config.c_str(), nullptr};
+        const std::string portText = std::to_string(port), config = configPath_.string(),
+                          workersText = std::to_string(workers);
+        const char* argv[] = {SC_SERVER_PATH, "--port", portText.c_str(), "--config", config.c_str(),
+                              "--workers", workersText.c_str(), nullptr};
         const int rc = posix_spawn(&pid_, SC_SERVER_PATH, &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -131,10 +157,10 @@ protected:
         devices.push_back(std::move(d));
         return *devices.back();
     }
-    static void Connect(Device& d, std::string app = "app-it") {
+    static void Connect(Device& d, std::string app = "app-it", std::string version = kVersion) {
         ConnectionSettings cs = DefaultConnectionSettings(d.rt->config());
         if (!app.empty()) cs.applicationId = app;
-        ASSERT_TRUE(d.net->ConnectWithVersion(cs, kVersion));
+        ASSERT_TRUE(d.net->ConnectWithVersion(cs, version));
     }
     /// Steps every device in real time until `done` holds (true) or `seconds` pass (false).
     bool StepUntil(const std::function<bool()>& done, double seconds = 10) {
@@ -224,4 +250,120 @@ TEST_F(EnetTest, ARegionWithoutAnEndpointFailsAtOnce) {
     Connect(a);
     a.rt->Frame(1 / 60.0f);
     EXPECT_EQ(a.Take(), (Lines{"connect failed NoEndpoint"}));
+}
+
+namespace {
+
+/// Sum of one counter over the server's status lines.
+uint64_t StatusSum(const std::string& output, const std::string& key) {
+    uint64_t sum = 0;
+    for (size_t at = output.find(" " + key + "="); at != std::string::npos; at = output.find(" " + key + "=", at + 1))
+        sum += std::stoull(output.substr(at + key.size() + 2));
+    return sum;
+}
+
+}  // namespace
+
+TEST_F(EnetTest, PeersOfOneCodeMeetAcrossWorkersWhicheverPortTheyEnterBy) {
+    const int port = FreeUdpPorts(3);
+    ASSERT_NE(port, 0);
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(port, R"({"net": {"applications": {"first": "app-it"}}})", 3)) << server.output();
+
+    // Eight games with one code, each entering through one of the three workers' ports: the
+    // ones whose room lives elsewhere are redirected there without seeing a disconnect.
+    std::vector<Device*> same;
+    for (int i = 0; i < 8; ++i) {
+        Device& d = Add("P" + std::to_string(i), ClientConfig(port + i % 3, false));
+        Connect(d);
+        ASSERT_TRUE(StepUntil([&] { return InRoom(d); })) << "P" << i;
+        same.push_back(&d);
+    }
+    ASSERT_TRUE(StepUntil([&] {
+        return std::all_of(same.begin(), same.end(), [](Device* d) { return d->net->RoomPlayerCount() == 4; });
+    }));
+    EXPECT_EQ(std::count_if(same.begin(), same.end(), [](Device* d) { return d->net->IsHost(); }), 2);
+    for (Device* d : same) {
+        EXPECT_FALSE(Contains(d->journal->lines, "disconnected DisconnectByServer"));
+        EXPECT_EQ(std::count(d->journal->lines.begin(), d->journal->lines.end(), "joined"), 1);
+    }
+    // Another code, entering where the first rooms are, is alone in a room of its own.
+    Device& other = Add("Q", ClientConfig(port, false));
+    Connect(other, "app-it", "1.1other");
+    ASSERT_TRUE(StepUntil([&] { return InRoom(other); }));
+    EXPECT_EQ(other.net->RoomPlayerCount(), 1);
+    EXPECT_TRUE(other.net->IsHost());
+
+    // A room spans workers only by its peers' redirects: calls still reach everyone.
+    Device& host = **std::find_if(same.begin(), same.end(), [](Device* d) { return d->net->IsHost(); });
+    GameObject* body = host.net->NetSpawn("Body", {0, 0, 0}, Quat::identity());
+    const uint32_t id = body->GetComponent<NetView>()->viewId();
+    std::vector<Device*> mates;  // the host's room: those whose first actor is the host
+    for (Device* d : same)
+        if (d != &host && d->net->NickNameOf(1) == host.net->NickNameOf(1)) mates.push_back(d);
+    ASSERT_EQ(mates.size(), 3u);
+    ASSERT_TRUE(StepUntil([&] { return std::all_of(mates.begin(), mates.end(), [&](Device* d) { return d->View(id); }); }));
+    for (Device* d : mates) d->Take();
+    host.net->SendRpc(*body->GetComponent<NetView>(), "Note", RpcTarget::ToOthers, {std::string("hi")});
+    ASSERT_TRUE(StepUntil([&] {
+        return std::all_of(mates.begin(), mates.end(), [](Device* d) { return !d->journal->lines.empty(); });
+    }));
+    for (Device* d : mates) EXPECT_EQ(d->Take(), (Lines{"Note hi from " + std::to_string(host.net->LocalActor())}));
+
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_GE(StatusSum(server.output(), "redirected"), 4u) << server.output();
+    EXPECT_EQ(StatusSum(server.output(), "tickets_refused"), 0u) << server.output();
+}
+
+TEST_F(EnetTest, AWorkersRoomPlaysOnWhileAnotherWorkerIsFlooded) {
+    const int port = FreeUdpPorts(2);
+    ASSERT_NE(port, 0);
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(port, R"({"net": {"applications": {"first": "app-it"}}})", 2)) << server.output();
+    Device& a = Add("A", ClientConfig(port, false));
+    Device& b = Add("B", ClientConfig(port, false));
+    Connect(a);
+    ASSERT_TRUE(StepUntil([&] { return InRoom(a); }));
+    Connect(b);
+    ASSERT_TRUE(StepUntil([&] { return InRoom(b) && a.net->RoomPlayerCount() == 2; }));
+    GameObject* body = a.net->NetSpawn("Body", {0, 0, 0}, Quat::identity());
+    const uint32_t id = body->GetComponent<NetView>()->viewId();
+    ASSERT_TRUE(StepUntil([&] { return b.View(id) != nullptr; }));
+    b.Take();
+
+    // Forty hostile connections on the other worker, sending junk as fast as they can.
+    ENetHost* flood = enet_host_create(nullptr, 40, kNetChannelCount, 0, 0);
+    ASSERT_NE(flood, nullptr);
+    flood->checksum = enet_crc32;
+    ENetAddress addr{};
+    enet_address_set_host_ip(&addr, "127.0.0.1");
+    addr.port = static_cast<enet_uint16>(port + 1);
+    for (int i = 0; i < 40; ++i) enet_host_connect(flood, &addr, kNetChannelCount, netlimits::kProtocolMagic);
+    const std::vector<uint8_t> junk(600, 0xEE);
+    int notes = 0;
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < until) {
+        ENetEvent ev;
+        while (enet_host_service(flood, &ev, 0) > 0)
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        for (size_t i = 0; i < flood->peerCount; ++i) {
+            ENetPeer& peer = flood->peers[i];
+            if (peer.state == ENET_PEER_STATE_CONNECTED)
+                enet_peer_send(&peer, 1, enet_packet_create(junk.data(), junk.size(), 0));
+            else if (peer.state == ENET_PEER_STATE_DISCONNECTED)  // dropped for its junk: again
+                enet_host_connect(flood, &addr, kNetChannelCount, netlimits::kProtocolMagic);
+        }
+        enet_host_flush(flood);
+        body->GetComponent<NetView>()->SendRpc("Note", RpcTarget::ToOthers, {std::string("n")});
+        ++notes;
+        for (auto& d : devices) d->rt->Frame(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Every call of the room on the first worker arrived, in order, none lost.
+    ASSERT_TRUE(StepUntil([&] { return static_cast<int>(b.journal->lines.size()) >= notes; }));
+    EXPECT_EQ(b.Take(), Lines(static_cast<size_t>(notes), "Note n from 1"));
+    EXPECT_TRUE(a.net->InRoom() && b.net->InRoom());
+    enet_host_destroy(flood);
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_GT(StatusSum(server.output(), "malformed"), 0u) << "the flood reached the other worker";
 }

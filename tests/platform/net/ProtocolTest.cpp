@@ -55,7 +55,10 @@ std::vector<Message> EveryMessage() {
             ActorJoined{3, "Ann", true},
             ActorLeft{1, 2},
             JoinDone{},
-            RoomLeft{}};
+            RoomLeft{},
+            ClaimSeat{0x0123456789ABCDEFull},
+            Redirect{"10.0.0.7", 27503, 0xFFFFFFFF00000001ull},
+            Redirect{"", 1, 1}};
 }
 
 }  // namespace
@@ -144,6 +147,15 @@ TEST(Protocol, DecoderRefusesValuesOutsideTheirRanges) {
         p = Bytes(r);
         p[p.size() - 5] = 4;  // value tag
         cases.push_back({"unknown value type", p});
+    }
+
+    cases.push_back({"seat ticket 0", {uint8_t(MsgType::ClaimSeat), 0, 0, 0, 0, 0, 0, 0, 0}});
+    cases.push_back({"redirect to port 65536", {uint8_t(MsgType::Redirect), 0, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0}});
+    {
+        std::vector<uint8_t> p = {uint8_t(MsgType::Redirect), netlimits::kMaxHostLength + 1};
+        p.resize(p.size() + netlimits::kMaxHostLength + 1, 'h');
+        p.insert(p.end(), {0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+        cases.push_back({"redirect host of 65 bytes", p});
     }
 
     for (auto& c : cases) {

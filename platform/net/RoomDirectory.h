@@ -1,0 +1,119 @@
+#pragma once
+// Where the rooms of several room servers ("nodes") are found, so that every peer of a
+// partition meets the same rooms whichever node it entered through. Each node owns whole
+// rooms; the directory only knows, per room, its node, partition, seats and whether it is
+// open, and it hands out seats as one-time tickets. Seats are reserved and claimed
+// atomically, so two nodes never fill one seat twice.
+//
+// Times are seconds on a clock every caller shares (steady_clock within a process). An
+// implementation over a shared store would keep the same rules with the store's own
+// expiry: a node's entries live as long as it renews them, a ticket for ticketTtl.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+namespace sc {
+
+/// One room server as clients reach it.
+struct RoomNode {
+    std::string id;    ///< unique among the nodes of one directory
+    std::string host;  ///< where clients are sent; empty: the address they already use
+    int port = 0;
+    int roomCapacity = 0;  ///< rooms it may hold
+};
+
+/// A reserved seat: the room, its node, and the token to show there.
+struct SeatTicket {
+    uint64_t token = 0;
+    uint32_t room = 0;  ///< unique within the directory
+    std::string partition;
+    int maxPeers = 0;
+    RoomNode node;
+};
+
+class RoomDirectory {
+public:
+    virtual ~RoomDirectory() = default;
+    /// Announces a node or renews it. A node not renewed for nodeTtl seconds is forgotten
+    /// with its rooms and tickets, and no later seat is sent to it.
+    virtual void Renew(const RoomNode& node, double now) = 0;
+    /// A node that stops: forgotten at once.
+    virtual void Forget(const std::string& nodeId) = 0;
+    /// A seat in the partition's oldest open room with a free seat, on any live node.
+    virtual std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) = 0;
+    /// The first seat of a new room, on the live node with the fewest rooms that can hold
+    /// one more (`preferred` on a tie). Empty when every node is full.
+    virtual std::optional<SeatTicket> ReserveRoom(const std::string& partition, int maxPeers,
+                                                  const std::string& preferred, double now) = 0;
+    /// Turns a ticket into an occupant of its room, once. Empty when the token is unknown,
+    /// used or expired, names another node, or its room has closed meanwhile.
+    virtual std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) = 0;
+    /// An occupant left the room (its node reports it). The room is forgotten once it has
+    /// neither occupants nor outstanding tickets.
+    virtual void Left(uint32_t room) = 0;
+    virtual void SetOpen(uint32_t room, bool open) = 0;
+};
+
+struct RoomDirectorySettings {
+    double nodeTtl = 3.0;    ///< nodes renew every second; a dead one is forgotten within this
+    double ticketTtl = 10.0; ///< a redirected client has this long to claim its seat
+};
+
+/// The directory of the workers of one process: one mutex around a few maps. Thread-safe.
+class LocalRoomDirectory final : public RoomDirectory {
+public:
+    explicit LocalRoomDirectory(RoomDirectorySettings settings = {});
+
+    void Renew(const RoomNode& node, double now) override;
+    void Forget(const std::string& nodeId) override;
+    std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) override;
+    std::optional<SeatTicket> ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
+                                          double now) override;
+    std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) override;
+    void Left(uint32_t room) override;
+    void SetOpen(uint32_t room, bool open) override;
+
+    /// Rooms the directory holds for a node (tests, status).
+    int RoomsOf(const std::string& nodeId) const;
+    bool Knows(const std::string& nodeId) const;
+
+private:
+    struct Node {
+        RoomNode info;
+        double renewedAt = 0;
+        int rooms = 0;
+    };
+    struct Room {
+        std::string node, partition;
+        int maxPeers = 0, occupants = 0, pending = 0;
+        bool open = true;
+        int Free() const { return maxPeers - occupants - pending; }
+    };
+    struct Ticket {
+        uint32_t room = 0;
+        double expiresAt = 0;
+    };
+
+    void Sweep(double now);
+    void ForgetLocked(const std::string& nodeId);
+    void Reindex(uint32_t id);
+    void Erase(uint32_t id);
+    void DropTicket(std::unordered_map<uint64_t, Ticket>::iterator it);
+    std::optional<SeatTicket> Issue(uint32_t id, double now);
+
+    RoomDirectorySettings settings_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Node> nodes_;
+    std::map<uint32_t, Room> rooms_;
+    std::unordered_map<std::string, std::set<uint32_t>> seats_;  // open rooms with a free seat, oldest first
+    std::unordered_map<uint64_t, Ticket> tickets_;
+    uint32_t nextRoom_ = 1;
+    std::mt19937_64 random_;
+};
+
+}  // namespace sc
