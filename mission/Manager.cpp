@@ -55,8 +55,9 @@ void Manager::Reflect(sc::TypeBuilder<Manager>& t) {
         .method("DoubleMoney", &Manager::DoubleMoney)
         .method("MainMenu", &Manager::MainMenu)
         .method("RestartNow", &Manager::RestartNow);
-    Handle<msg::readyUp>(t, &Manager::readyUp);
-    Handle<msg::MovetoLevelStart>(t, &Manager::MovetoLevelStart);
+    // The host alone starts the mission.
+    Handle<msg::readyUp>(t, &Manager::readyUp, sc::RpcSender::Host);
+    Handle<msg::MovetoLevelStart>(t, &Manager::MovetoLevelStart, sc::RpcSender::Host);
     // Any peer may ask the host for a recount (every peer that sees a player go down does):
     // the count reads only the host's own bodies. The verdict is the host's alone.
     Handle<msg::GotDownedRPC>(t, &Manager::GotDownedRPC, sc::RpcSender::Anyone);

@@ -116,7 +116,7 @@ TEST_F(Squad, ATeamMateRevivesTheDownedPlayerOnItsOwnPeerAndTheMissionGoesOn) {
     for (Device* d : {&host, &client}) EXPECT_TRUE(d->manager->GameEnd);
 }
 
-TEST_F(Squad, OnlyTheHostMayDeclareFailure) {
+TEST_F(Squad, OnlyTheHostMayStartOrFailTheMission) {
     Device& host = Add(1);
     Device& client = Add(2);
     Join(host);
@@ -142,15 +142,20 @@ TEST_F(Squad, OnlyTheHostMayDeclareFailure) {
     send(sc::proto::JoinRandom{});
     Step(3);
     ASSERT_EQ(host.net->RoomPlayerCount(), 3);
-    sc::proto::Rpc call;
-    call.viewId = host.manager->pv->viewId();
-    call.method = std::string(msg::MissionFailedRPC.name);
-    call.route = sc::proto::RpcRoute::Others;
-    send(call);
+    // Every host decision of the mission's course: the verdict, and the start.
+    for (const Message* m : {&msg::MissionFailedRPC, &msg::readyUp, &msg::MovetoLevelStart}) {
+        sc::proto::Rpc call;
+        call.viewId = host.manager->pv->viewId();
+        call.method = std::string(m->name);
+        call.route = sc::proto::RpcRoute::Others;
+        send(call);
+    }
     Step(3);
     for (Device* d : {&host, &client}) {
         EXPECT_FALSE(d->manager->GameEnd);
-        EXPECT_EQ(d->net->stats().refusedCalls, 1u);
+        EXPECT_FALSE(d->manager->starting);
+        EXPECT_FALSE(d->manager->Truck->IsInState(0, "Start")) << "the ride did not begin";
+        EXPECT_EQ(d->net->stats().refusedCalls, 3u);
     }
 
     host.manager->MissionFailed();
