@@ -28,10 +28,12 @@ protected:
         d.player = p;
         return *p;
     }
-    Device& Add(uint64_t seed) {
-        Device& d = AddDevice(seed);
-        content::RegisterPlayerTemplate(*d.rt);
-        return d;
+    /// A host and a client in one room, their maps set, able to spawn player bodies.
+    Room Pair() {
+        Room r = HostAndClient();
+        for (Device* d : {&r.host, &r.client}) content::RegisterPlayerTemplate(*d->rt);
+        Step(3);
+        return r;
     }
     static PlayerGFX& CopyOn(Device& d, const Player& owner) {
         const uint32_t id = owner.body().GetComponent<sc::NetView>()->viewId();
@@ -43,13 +45,7 @@ protected:
 };
 
 TEST_F(Squad, TheMissionFailsOnEveryPeerOnlyWhenTheWholeSquadIsDownWithTheFailureRewardStored) {
-    Device& host = Add(1);
-    Device& client = Add(2);
-    Join(host);
-    Join(client);
-    host.manager->SetMap();
-    client.manager->SetMap();
-    Step(3);
+    auto [host, client] = Pair();
     Player& a = Spawn(host, {-3, 1, 0});
     Player& b = Spawn(client, {3, 1, 0});
     for (Device* d : {&host, &client}) d->manager->EnemiesKilled = 3;
@@ -78,13 +74,7 @@ TEST_F(Squad, TheMissionFailsOnEveryPeerOnlyWhenTheWholeSquadIsDownWithTheFailur
 }
 
 TEST_F(Squad, ATeamMateRevivesTheDownedPlayerOnItsOwnPeerAndTheMissionGoesOn) {
-    Device& host = Add(1);
-    Device& client = Add(2);
-    Join(host);
-    Join(client);
-    host.manager->SetMap();
-    client.manager->SetMap();
-    Step(3);
+    auto [host, client] = Pair();
     Player& downed = Spawn(host, {8, 1, 0});
     Player& reviver = Spawn(client, {0, 1, 0});
     downed.TakeDamage(500);
@@ -117,11 +107,7 @@ TEST_F(Squad, ATeamMateRevivesTheDownedPlayerOnItsOwnPeerAndTheMissionGoesOn) {
 }
 
 TEST_F(Squad, OnlyTheHostMayStartOrFailTheMission) {
-    Device& host = Add(1);
-    Device& client = Add(2);
-    Join(host);
-    Join(client);
-    Step(3);
+    auto [host, client] = Pair();
 
     client.rt->log().StartCapture();
     client.manager->MissionFailed();
