@@ -40,6 +40,14 @@ void RegisterEnemyTemplates(sc::Runtime& runtime);
 void PlaceGuards(sc::Runtime& runtime, Manager& m);
 /// The same from another file (tests).
 void ReadGuardPlacements(sc::Runtime& runtime, const std::string& path, Manager& m);
+/// The thrown and placed gadgets under "Gadgets/": grenade, flashbang, EMP, noise maker,
+/// breach charges, mines (content/GadgetTemplates.cpp).
+void RegisterGadgetTemplates(sc::Runtime& runtime);
+/// The drone and the mini-camera under "Gadgets/" (content/DeviceTemplates.cpp).
+void RegisterDeviceTemplates(sc::Runtime& runtime);
+/// Security cameras, decoys and the alternative guard under "Spawnables/"
+/// (content/SecurityTemplates.cpp).
+void RegisterSecurityTemplates(sc::Runtime& runtime);
 /// The scene's AudioManager with its named sounds, "Ambience" among them (content/Sounds.cpp).
 void BuildAudioManager(sc::Scene& scene);
 

@@ -39,6 +39,9 @@ void RegisterGame(sc::Runtime& runtime) {
     RegisterSpawnables(runtime);
     RegisterEnemyTemplates(runtime);
     RegisterWeaponTemplates(runtime);
+    RegisterGadgetTemplates(runtime);
+    RegisterDeviceTemplates(runtime);
+    RegisterSecurityTemplates(runtime);
     runtime.RegisterScene(scenes::Menu, "MenuScene", [](sc::Scene& s) {
         layers::Setup(s);
         BuildMenuScene(s);

@@ -122,4 +122,18 @@ void PlayerGFX::ReviveRPC() {
     Downed = false;
 }
 
+// Played on this copy only until the presentation sends them to every peer.
+void PlayerGFX::ThrowAnimationGFX() { if (GFXAnim) GFXAnim->Play("Throw", 0, 0.01f); }
+void PlayerGFX::KnifeAnimationGFX() { if (GFXAnim) GFXAnim->Play("Knife", 0, 0.01f); }
+void PlayerGFX::Place() { if (GFXAnim) GFXAnim->Play("Place", 0, 0.01f); }
+void PlayerGFX::Detonate() { if (GFXAnim) GFXAnim->Play("Detonate", 0, 0.01f); }
+void PlayerGFX::OpenShield() { if (GFXAnim) GFXAnim->Play("OpenShield", 0, 0.01f); }
+void PlayerGFX::RiotShieldOpen() {}
+void PlayerGFX::RiotShieldClose() { if (GFXAnim) GFXAnim->Play("CloseShield", 0, 0.01f); }
+void PlayerGFX::GFXON() {}
+void PlayerGFX::GFXOFF() {}
+void PlayerGFX::ShootGrapple() { if (GFXAnim) GFXAnim->Play("ShootGrapple", 0, 0.01f); }
+void PlayerGFX::HookStart(sc::Vec3) {}
+void PlayerGFX::HookEnd() {}
+
 }  // namespace game

@@ -66,6 +66,24 @@ public:
     void ReloadRPC();
     void FinishReload() { Reloading = false; }
 
+    // The owner's discrete actions, each played on every copy (the player's gadget and
+    // hook steps call these on the owner's peer).
+    void ThrowAnimationGFX();
+    void KnifeAnimationGFX();
+    void Place();
+    void Detonate();
+    void OpenShield();
+    /// The raised shield's blocking collider, on every peer.
+    void RiotShieldOpen();
+    void RiotShieldClose();
+    /// The owner looks through a drone or mini-camera (its own body shows to itself) / stops.
+    void GFXON();
+    void GFXOFF();
+    void ShootGrapple();
+    /// The third-person rope from the model to the hook point, on every copy.
+    void HookStart(sc::Vec3 hitPoint);
+    void HookEnd();
+
     static void Reflect(sc::TypeBuilder<PlayerGFX>& t);
 };
 

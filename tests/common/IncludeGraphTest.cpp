@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::set<std::string> kGameFolders = {"common", "mission", "player", "weapons", "enemies",
+const std::set<std::string> kGameFolders = {"common", "mission", "player", "weapons", "gadgets", "enemies",
                                              "frontend", "ads",    "scenery"};
 
 // folder -> folder -> one file that makes the edge (for the message)

@@ -1,0 +1,7 @@
+#include "content/Content.h"
+
+namespace game::content {
+
+void RegisterSecurityTemplates(sc::Runtime&) {}
+
+}  // namespace game::content
