@@ -2,6 +2,7 @@
 // canvas. The main screen holds the mode buttons on the left and the play panel on the
 // right (region, online choices, the mission start with its browser, the join field);
 // the loadout screen holds the class and scope carousels.
+#include "ads/AdsController.h"
 #include "common/Scenes.h"
 #include "content/Content.h"
 #include "content/Widgets.h"
@@ -10,6 +11,9 @@
 #include "mission/BackKeyQuit.h"
 #include "mission/ClassObject.h"
 #include "mission/MapTable.h"
+#include "platform/ads/RewardedAd.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/Config.h"
 #include "platform/core/DataReader.h"
@@ -264,6 +268,48 @@ void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen)
 
 }  // namespace
 
+// The offer popup slides in from below the screen and back out.
+std::shared_ptr<sc::AnimatorController> PopupController() {
+    constexpr sc::Vec3 kShown{0, 0, 0}, kHidden{0, -1400, 0};
+    auto c = std::make_shared<sc::AnimatorController>("AdWarning");
+    auto& l = c->AddLayer("Base");
+    l.defaultState = "Idle";
+    l.AddState({.name = "Idle", .length = 1.0f, .loop = true, .position = {{0, kHidden}, {1, kHidden}}});
+    l.AddState({.name = "Open", .length = 0.25f, .position = {{0, kHidden}, {0.25f, kShown}}});
+    l.AddState({.name = "Close", .length = 0.25f, .position = {{0, kShown}, {0.25f, kHidden}}});
+    return c;
+}
+
+// Two offers beside the balances open the popup; its accept button shows a rewarded
+// advert whose payout and failure reach the controller.
+void BuildAdOffers(MenuBuilder& b, ManagerMenu& m, sc::GameObject& menuObject, sc::Transform& root) {
+    auto& ads = menuObject.AddComponent<AdsController>();
+    ads.IsMenu = true;
+    ads.menu = &m;
+    auto& advert = menuObject.AddComponent<sc::RewardedAd>();
+    advert.onPaid.AddCall(menuObject, "AdsController", "EarnReward");
+    advert.onShowFailed.AddCall(menuObject, "AdsController", "ShowRewardedAdFail");
+
+    auto offer = [&](const char* name, sc::Vec2 at, const char* label, const char* method) {
+        sc::Button& button = AddButton(b.scene, name, root, at, {220, 60}, label, 26, menuObject, "AdsController", method);
+        button.onClick.AddCall(menuObject, "AdsController", "AdWarningOn");
+    };
+    offer("Free Money", {560, 400}, "+ Free M", "LoadMoneyAd");
+    offer("Free Gold", {830, 400}, "+ Free G", "LoadGoldAd");
+
+    sc::RectTransform& popup = b.Panel("Ad Warning", root, {0, 0}, {900, 420}, {0.1f, 0.12f, 0.16f, 0.97f});
+    auto& machine = popup.gameObject().AddComponent<sc::Animator>();
+    machine.SetController(PopupController());
+    ads.AdWarning = &machine;
+    ads.AdWarningText = &b.Label("Ad Warning Text", popup.transform(), {0, 90}, {820, 120}, "", 44);
+    sc::Button& yes = AddButton(b.scene, "Ad Yes", popup.transform(), {-170, -110}, {280, 90}, "Watch", 36,
+                                menuObject, "RewardedAd", "Show");
+    yes.onClick.AddCall(menuObject, "AdsController", "AdWarningOff");
+    ads.AdYesButton = &yes.gameObject();
+    AddButton(b.scene, "Ad No", popup.transform(), {170, -110}, {280, 90}, "Close", 36, menuObject, "AdsController",
+              "AdWarningOff");
+}
+
 void BuildMenuScene(sc::Scene& scene) {
     auto batch = scene.BeginBatch();
     sc::Runtime& rt = scene.runtime();
@@ -315,6 +361,8 @@ void BuildMenuScene(sc::Scene& scene) {
     m.SettingsScreen = &settings.gameObject();
     BuildSettings(b, menuObject, settings);
     settings.gameObject().SetActive(false);
+
+    BuildAdOffers(b, m, menuObject, root);
 
     sc::Text& error = b.Label("Error", root, {0, -480}, {1400, 80}, "", 44, kErrorText);
     m.error = &error;

@@ -1,6 +1,7 @@
 // MissionScene (build index 1): the mission controller with its boards and finish screen,
 // the lobby with its spawn points and start zone, both vehicles, the nine maps, the audio
 // manager and the connection objects.
+#include "ads/AdsController.h"
 #include "content/Content.h"
 #include "content/HudOverlay.h"
 #include "content/Maps.h"
@@ -163,6 +164,9 @@ Manager& BuildController(sc::Scene& scene) {
     sc::Button& adButton = ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "RewardedAd", "Show");
     advert.loadOnStart = true;
     advert.onPaid.AddCall(managerObject, "Manager", "DoubleMoney");
+    // App-open adverts when the application comes back; the allowance is the menu's.
+    managerObject.AddComponent<AdsController>();
+    advert.onShowFailed.AddCall(managerObject, "AdsController", "ShowRewardedAdFail");
     m.AdMoney = &adButton.gameObject();
     ButtonTo(scene, "FinishMainMenu", finish.transform(), {-200, -320}, managerObject, "Manager", "MainMenu");
     ButtonTo(scene, "FinishRestart", finish.transform(), {200, -320}, managerObject, "Manager", "RestartNow");

@@ -176,6 +176,31 @@ TEST_F(WindowFixture, TheMenuShowsItsButtonsTexts) {
     EXPECT_GT(tinted("Class Name", [](Rgb c) { return c.b > 200 && c.r < 180; }), 30) << "the class name";
 }
 
+TEST_F(WindowFixture, AnAdvertOfferSlidesInWithItsTextAndSlidesOutOnClose) {
+    Open(true);
+    rt->LoadScene(0);
+    Frames(2);
+    auto shownText = [&] {  // white text strokes inside the popup's resting rectangle
+        float x0, y0, x1, y1;
+        ToWindow({1920 / 2 - 400, 1080 / 2 + 40}, x0, y0);
+        ToWindow({1920 / 2 + 400, 1080 / 2 + 140}, x1, y1);
+        int n = 0;
+        for (int y = int(y1); y < int(y0); ++y)
+            for (int x = int(x0); x < int(x1); ++x) {
+                Rgb c = At(x, y);
+                n += c.r > 200 && c.g > 200 && c.b > 200;
+            }
+        return n;
+    };
+    const int before = shownText();
+    Click(rt->scene().Find("Free Gold")->GetComponent<sc::RectTransform>()->ScreenRect()->center());
+    Frames(30);
+    EXPECT_GT(shownText(), before + 40) << "\"Watch Ad for 10 G\" is on screen";
+    Click(rt->scene().Find("Ad No")->GetComponent<sc::RectTransform>()->ScreenRect()->center());
+    Frames(30);
+    EXPECT_LE(shownText(), before + 5) << "the popup left the screen";
+}
+
 TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
     Open(true);
     HighGraphics();

@@ -74,7 +74,8 @@ TEST_F(Menu, AFreshStoreShowsEmptyBalancesOwnsClassZeroAndHasAnAdvert) {
     EXPECT_EQ(TextOf("Gold"), "0 G");
     EXPECT_EQ(Get(rt.prefs(), keys::ClassUnlocked), "0");
     EXPECT_EQ(Get(rt.prefs(), keys::GunsUnlocked), "0");
-    EXPECT_EQ(Get(rt.prefs(), keys::AdAvailable), 1);
+    // The first launch's one advert, topped up to the full allowance on the first frame.
+    EXPECT_EQ(Get(rt.prefs(), keys::AdAvailable), 5);
 }
 
 TEST_F(Menu, BuyingAClassPaysInItsCurrencyOrShowsWhyNot) {
