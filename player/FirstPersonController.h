@@ -3,6 +3,7 @@
 // body, decides from its ground sensor whether the body stands on something, and drives
 // the look once all per-frame work is done. It sits beside `Player` on the player's
 // controller object, which is active on the owner's peer only.
+#include "common/BodyMotion.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
@@ -31,11 +32,12 @@ struct AdvancedSettings {
     bool airControl = false;
 };
 
-class FirstPersonController : public sc::Component {
+class FirstPersonController : public sc::Component, public BodyMotion {
     SC_COMPONENT(FirstPersonController)
 public:
     /// Body velocity in body-local axes, refreshed each frame.
     sc::Vec3 relativeMovementUpdate;
+    sc::Vec3 RelativeVelocity() const override { return relativeMovementUpdate; }
     /// Body displacement over 0.05 s in body-local axes, sampled every 0.1 s.
     sc::Vec3 relativeTransform;
     /// Configured: the transform that pitches the view (the camera's pivot).

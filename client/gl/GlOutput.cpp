@@ -93,7 +93,7 @@ void main() {
 const char* kPassFs = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uSrc; uniform int uMode; uniform vec4 uColor; uniform float uAmount; uniform vec2 uTexel;
-uniform float uTime;
+uniform float uTime; uniform vec4 uBack; uniform float uAmount2;
 out vec4 oColor;
 float lum(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
@@ -115,6 +115,13 @@ void main() {
     float gy = lum(texture(uSrc, vUv + vec2(0, uTexel.y)).rgb) - lum(texture(uSrc, vUv - vec2(0, uTexel.y)).rgb);
     float e = step(uAmount, length(vec2(gx, gy)));
     o = mix(s, uColor.rgb, e * uColor.a);
+  } else if (uMode == 7 || uMode == 8) {  // edges only / edges blended
+    vec2 d = uTexel * (uMode == 8 ? max(uAmount2 * 0.25, 1.0) : 1.0);
+    float gx = lum(texture(uSrc, vUv + vec2(d.x, 0)).rgb) - lum(texture(uSrc, vUv - vec2(d.x, 0)).rgb);
+    float gy = lum(texture(uSrc, vUv + vec2(0, d.y)).rgb) - lum(texture(uSrc, vUv - vec2(0, d.y)).rgb);
+    float g = length(vec2(gx, gy));
+    if (uMode == 7) o = mix(uBack.rgb, uColor.rgb, step(uAmount, g));
+    else o = mix(s, uColor.rgb, clamp(g * uAmount, 0.0, 1.0));
   } else if (uMode == 5) {     // tint
     o = s * uColor.rgb;
   } else if (uMode == 6) {     // black (an effect with nothing to draw)
@@ -616,7 +623,7 @@ void GlOutput::DrawEffects(const sc::DrawCamera& cam) {
     glUniform1i(glGetUniformLocation(p, "uSrc"), 0);
     glUniform2f(glGetUniformLocation(p, "uTexel"), 1.0f / float(renderW_), 1.0f / float(renderH_));
     glUniform1f(glGetUniformLocation(p, "uTime"), float(stats_.items % 97) * 0.37f);
-    auto pass = [&](int mode, Color c, float amount) {
+    auto pass = [&](int mode, Color c, float amount, Color back = Color::black(), float amount2 = 0) {
         // scene -> ping, then copy back, so that the scene target always holds the result.
         glBindFramebuffer(GL_FRAMEBUFFER, gl_->ping.fbo);
         glViewport(0, 0, renderW_, renderH_);
@@ -625,6 +632,8 @@ void GlOutput::DrawEffects(const sc::DrawCamera& cam) {
         glUniform1i(glGetUniformLocation(p, "uMode"), mode);
         glUniform4f(glGetUniformLocation(p, "uColor"), c.r, c.g, c.b, c.a);
         glUniform1f(glGetUniformLocation(p, "uAmount"), amount);
+        glUniform4f(glGetUniformLocation(p, "uBack"), back.r, back.g, back.b, back.a);
+        glUniform1f(glGetUniformLocation(p, "uAmount2"), amount2);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats_.drawCalls;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->ping.fbo);
@@ -642,6 +651,12 @@ void GlOutput::DrawEffects(const sc::DrawCamera& cam) {
         else if (name == fx::NightVision) pass(2, m->color, m->GetFloat("_Gain", 2));
         else if (name == fx::Thermal) pass(3, m->color, 0);
         else if (name == fx::Edges) pass(4, m->color, m->GetFloat("_Threshold", 0.2f));
+        else if (name == fx::EdgesOnly)
+            pass(7, m->GetColor("_Color", Color::white()), m->GetFloat("_Threshold", 0.25f),
+                 m->GetColor("_BackColor", Color::black()));
+        else if (name == fx::EdgesBlend)
+            pass(8, m->GetColor("_Color", Color::black()), m->GetFloat("_Strength", 1), Color::black(),
+                 m->GetFloat("_Smooth", 8));
         else pass(5, m->color, 0);
     }
 }

@@ -15,11 +15,17 @@ namespace sc {
 ///   "NightVision"  green light amplification, "_Gain" (default 2)
 ///   "Thermal"      brightness as heat, from blue through red to white
 ///   "Edges"        outlines in the material's colour, "_Threshold" (default 0.2)
+///   "EdgesOnly"    outlines in "_Color" over "_BackColor" where the gradient passes
+///                  "_Threshold"; the picture itself is not kept
+///   "EdgesBlend"   outlines in "_Color" blended over the picture, their weight the
+///                  gradient times "_Strength", sampled "_Smooth" / 4 texels apart
 namespace effects {
 inline constexpr const char* Flash = "Flash";
 inline constexpr const char* NightVision = "NightVision";
 inline constexpr const char* Thermal = "Thermal";
 inline constexpr const char* Edges = "Edges";
+inline constexpr const char* EdgesOnly = "EdgesOnly";
+inline constexpr const char* EdgesBlend = "EdgesBlend";
 }  // namespace effects
 
 class ImageEffect : public Component {
