@@ -8,6 +8,7 @@
 #include "content/Widgets.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/Settings.h"
+#include "frontend/UiMotion.h"
 #include "mission/BackKeyQuit.h"
 #include "mission/ClassObject.h"
 #include "mission/MapTable.h"
@@ -293,6 +294,9 @@ void BuildAdOffers(MenuBuilder& b, ManagerMenu& m, sc::GameObject& menuObject, s
     auto offer = [&](const char* name, sc::Vec2 at, const char* label, const char* method) {
         sc::Button& button = AddButton(b.scene, name, root, at, {220, 60}, label, 26, menuObject, "AdsController", method);
         button.onClick.AddCall(menuObject, "AdsController", "AdWarningOn");
+        auto& bob = button.gameObject().AddComponent<UIMove>();  // a free offer asks to be seen
+        bob.YMove = 5;
+        bob.Speed = 4;
     };
     offer("Free Money", {560, 400}, "+ Free M", "LoadMoneyAd");
     offer("Free Gold", {830, 400}, "+ Free G", "LoadGoldAd");

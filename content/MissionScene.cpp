@@ -2,6 +2,7 @@
 // the lobby with its spawn points and start zone, both vehicles, the nine maps, the audio
 // manager and the connection objects.
 #include "ads/AdsController.h"
+#include "scenery/Scenery.h"
 #include "content/Content.h"
 #include "content/HudOverlay.h"
 #include "content/Maps.h"
@@ -17,6 +18,7 @@
 #include "mission/Manager.h"
 #include "mission/LevelHolder.h"
 #include "platform/ads/RewardedAd.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/DataReader.h"
@@ -198,6 +200,27 @@ std::vector<sc::GameObject*> BuildLobby(sc::Scene& scene, Manager& m, const Lobb
     Part(scene, lobby.transform(), "StartZoneMarker", sc::PrimitiveType::Cube,
          {layout.startZoneCenter.x, 0.01f, layout.startZoneCenter.z}, {layout.startZoneSize.x, 0.02f, layout.startZoneSize.z},
          {0.2f, 0.75f, 0.3f});
+    // A sign over the zone that turns to whoever looks, and a rope along its far edge.
+    // The turner mirrors what it carries; the text, mirrored back on a child, reads the
+    // right way from the camera.
+    sc::GameObject& sign = scene.CreateObject("StartZoneSign", &lobby.transform());
+    sign.transform().localPosition = {layout.startZoneCenter.x, 2.6f, layout.startZoneCenter.z};
+    sign.AddComponent<LookAtCamera>();
+    Board(scene, "StartZoneSignText", sign.transform(), {}, "Ride out").transform().localScale = {-1, 1, 1};
+    const float ropeZ = layout.startZoneCenter.z - layout.startZoneSize.z / 2;
+    const float halfX = layout.startZoneSize.x / 2;
+    sc::GameObject* posts[2];
+    for (int i = 0; i < 2; ++i)
+        posts[i] = &Part(scene, lobby.transform(), i == 0 ? "RopePostLeft" : "RopePostRight",
+                         sc::PrimitiveType::Cylinder,
+                         {layout.startZoneCenter.x + (i == 0 ? -halfX : halfX), 0.5f, ropeZ}, {0.12f, 0.5f, 0.12f},
+                         {0.55f, 0.45f, 0.2f});
+    auto& rope = posts[0]->AddComponent<Line>();
+    auto& ropeLine = posts[0]->AddComponent<sc::LineRenderer>();
+    ropeLine.SetWidth(0.04f);
+    ropeLine.SetColor({0.8f, 0.1f, 0.1f});
+    rope.linerend1 = &ropeLine;
+    rope.linerend2 = posts[1];
     sc::GameObject& boards = scene.CreateObject("Boards", &lobby.transform());
     boards.transform().localPosition = {0, 2.5f, -10};
     m.playersReadytext = &Board(scene, "ReadyBoard", boards.transform(), {0, 1.5f, 0}, "");
