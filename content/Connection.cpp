@@ -1,12 +1,18 @@
 // MissionScene's connection objects: the room connector, the player spawner, the
 // connecting screen with its way out, and the back key.
+#include <map>
+#include <string>
+
 #include "content/Content.h"
+#include "content/ControlsLayout.h"
 #include "content/Widgets.h"
+#include "frontend/Settings.h"
 #include "mission/BackKeyQuit.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/JoinSpawner.h"
 #include "mission/RoomConnector.h"
 #include "platform/input/TouchControls.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -36,25 +42,47 @@ sc::GameObject& TouchRig(sc::Scene& scene) {
     rig.gameObject().AddComponent<sc::TouchControlsRoot>();
     sc::Transform& root = rig.transform();
     sc::CreateElement(scene, "LookArea", root, {480, 0}, {960, 1080}).gameObject().AddComponent<sc::TouchLookArea>();
-    Control<sc::TouchStick>(scene, root, "JoystickMove", {-700, -280}, {300, 300});
-    struct Button { const char* role; const char* button; sc::KeyCode key; sc::Vec2 at; float size; };
-    const Button buttons[] = {
-        {"Attack", "Fire1", sc::KeyCode::None, {500, -330}, 190},
-        {"Aim", "Fire2", sc::KeyCode::None, {300, -400}, 140},
-        {"Reload", "", sc::KeyCode::R, {820, -120}, 120},
-        {"Jump", "", sc::KeyCode::B, {640, -120}, 120},
-        {"LeanL", "", sc::KeyCode::Q, {-820, 120}, 120},
-        {"LeanR", "", sc::KeyCode::E, {-660, 120}, 120},
-        // Under the mission HUD's two ability icons.
-        {"Ability1", "", sc::KeyCode::Alpha1, {700, -300}, 110},
-        {"Ability2", "", sc::KeyCode::Alpha2, {820, -300}, 110},
+    struct Binding { const char* button; sc::KeyCode key; };
+    const std::map<std::string, Binding> bindings = {
+        {"Attack", {"Fire1", sc::KeyCode::None}}, {"Aim", {"Fire2", sc::KeyCode::None}},
+        {"Reload", {"", sc::KeyCode::R}},         {"Jump", {"", sc::KeyCode::B}},
+        {"LeanL", {"", sc::KeyCode::Q}},          {"LeanR", {"", sc::KeyCode::E}},
+        {"Ability1", {"", sc::KeyCode::Alpha1}},  {"Ability2", {"", sc::KeyCode::Alpha2}},
     };
-    for (const Button& b : buttons) {
-        auto& button = Control<sc::TouchButton>(scene, root, b.role, b.at, {b.size, b.size});
+    for (const ShippedControl& c : kShippedControls) {
+        if (std::string(c.role) == "JoystickMove") {
+            Control<sc::TouchStick>(scene, root, c.role, c.at, {c.size, c.size});
+            continue;
+        }
+        auto& button = Control<sc::TouchButton>(scene, root, c.role, c.at, {c.size, c.size});
+        const Binding& b = bindings.at(c.role);
         button.button = b.button;
         button.key = b.key;
     }
     return rig.gameObject();
+}
+
+// The saved control layout, read back: a screen-sized copy of the menu's editor, with no
+// picture of its own, whose elements the stored layout moves; the touch controls then
+// come to rest on them.
+void BuildLayoutReader(sc::Scene& scene, sc::GameObject& rig) {
+    sc::Transform& canvas = *rig.transform().parent();
+    auto& area = sc::CreateElement(scene, "HUD Layout", canvas, {0, 0}, kEditorSize);
+    area.transform().localScale = {kEditorToScreen.x, kEditorToScreen.y, 1};
+    auto& settings = area.gameObject().AddComponent<Settings>();
+    settings.Menu = false;
+    settings.touchRoot = rig.GetComponent<sc::TouchControlsRoot>();
+    sc::Handle<sc::RectTransform>* roles[] = {&settings.JoystickMove, &settings.Grapple, &settings.Attack,
+                                              &settings.Reload,       &settings.LeanL,   &settings.LeanR,
+                                              &settings.Aim,          &settings.Ability1, &settings.Ability2};
+    for (size_t i = 0; i < kShippedControls.size(); ++i) {
+        const ShippedControl& c = kShippedControls[i];
+        const float size = c.size / kEditorToScreen.x;
+        auto& element = sc::CreateElement(scene, std::string("Layout ") + c.role, area.transform(), EditorPlace(c.at),
+                                          {size, size});
+        *roles[i] = &element;
+        settings.UI.push_back(&element);
+    }
 }
 
 }  // namespace
@@ -73,6 +101,7 @@ void BuildConnection(sc::Scene& scene, const std::vector<sc::GameObject*>& spawn
     sc::GameObject& statusObject = scene.CreateObject("ConnectionStatus");
     auto& status = statusObject.AddComponent<ConnectionStatus>();
     status.touchRig = &TouchRig(scene);
+    BuildLayoutReader(scene, *status.touchRig);
 
     sc::GameObject& canvas = sc::CreateCanvas(scene, "Connection Canvas");
     canvas.GetComponent<sc::Canvas>()->sortingOrder = 10;

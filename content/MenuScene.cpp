@@ -5,6 +5,7 @@
 #include "ads/AdsController.h"
 #include "common/Scenes.h"
 #include "content/Content.h"
+#include "content/ControlsLayout.h"
 #include "content/Widgets.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/Settings.h"
@@ -239,24 +240,17 @@ void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen)
     b.Button("Settings Back", panel, {0, -310}, {300, 90}, "Back", 40, "Back");
 
     // The layout editor: the nine on-screen controls as the mission places them.
-    sc::Transform& hud = b.Panel("Layout Editor", screen, {440, -10}, {960, 780}, {0.1f, 0.12f, 0.16f, 1}).transform();
+    sc::Transform& hud = b.Panel("Layout Editor", screen, {440, -10}, kEditorSize, {0.1f, 0.12f, 0.16f, 1}).transform();
     b.Label("Layout Label", hud, {0, 330}, {900, 70}, "Controls layout: pick a control, move it with the stick, R/E to resize", 26);
-    const struct { const char* name; const char* method; sc::Vec2 at; float size; sc::Handle<sc::RectTransform>* role; } controls[] = {
-        {"Joystick", "PressedJoystick", {-330, -200}, 160, &st.JoystickMove},
-        {"Jump", "PressedJump", {330, -50}, 90, &st.Grapple},
-        {"Fire", "PressedAttack", {330, -200}, 120, &st.Attack},
-        {"Reload", "PressedReload", {200, -90}, 80, &st.Reload},
-        {"Lean L", "PressedLeanL", {-380, 150}, 80, &st.LeanL},
-        {"Lean R", "PressedLeanR", {-270, 150}, 80, &st.LeanR},
-        {"Aim", "PressedAim", {380, 100}, 90, &st.Aim},
-        {"Ability 1", "PressedAbility1", {180, 200}, 80, &st.Ability1},
-        {"Ability 2", "PressedAbility2", {300, 200}, 80, &st.Ability2},
-    };
-    for (const auto& c : controls) {
-        sc::Button& btn = b.Button(std::string("HUD ") + c.name, hud, c.at, {c.size, c.size}, c.name, 20, "Back");
-        bind(btn, c.method);
+    sc::Handle<sc::RectTransform>* roles[] = {&st.JoystickMove, &st.Grapple, &st.Attack, &st.Reload, &st.LeanL,
+                                              &st.LeanR, &st.Aim, &st.Ability1, &st.Ability2};
+    for (size_t i = 0; i < kShippedControls.size(); ++i) {
+        const ShippedControl& c = kShippedControls[i];
+        const float size = c.size / kEditorToScreen.x;
+        sc::Button& btn = b.Button(std::string("HUD ") + c.label, hud, EditorPlace(c.at), {size, size}, c.label, 20, "Back");
+        bind(btn, c.selector);
         auto* rt = btn.gameObject().GetComponent<sc::RectTransform>();
-        *c.role = rt;
+        *roles[i] = rt;
         st.UI.push_back(rt);
     }
     auto& sel = b.Panel("Selection", hud, {0, 0}, {30, 30}, kGoldText);

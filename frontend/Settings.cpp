@@ -4,6 +4,7 @@
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
+#include "platform/input/TouchControls.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Transform.h"
 #include "platform/ui/InputField.h"
@@ -44,6 +45,41 @@ void Settings::UpdateHUD() {
         UpdateSens();
     }
     LoadHUD();
+    InvokeNextFrame("CallHUDINI");
+}
+
+void Settings::InvokeNextFrame(std::string_view function) {
+    if (!gameObject().activeInHierarchy() || !type().FindMethod(function)) {
+        runtime().log().Warning("Trying to invoke " + std::string(function) + " but it doesnt seem to exist");
+        return;
+    }
+    StartRoutine(NextFrameCall(std::string(function)));
+}
+
+sc::Routine Settings::NextFrameCall(std::string function) {
+    co_await sc::NextFrame{};
+    CallMethod(function);
+}
+
+void Settings::CallHUDINI() {
+    if (Menu) return;
+    sc::TouchControlsRoot* root = touchRoot.get();
+    if (!root) return;
+    r.clear();
+    // Every key the marker's name contains moves it, in this order: a name holding two
+    // keys ends at the later one's element.
+    const std::pair<const char*, sc::Handle<sc::RectTransform>*> keys[] = {
+        {"Jump", &Grapple}, {"Attack", &Attack},   {"LeanL", &LeanL},
+        {"LeanR", &LeanR},  {"Aim", &Aim},         {"Reload", &Reload},
+        {"Ability1", &Ability1}, {"JoystickMove", &JoystickMove}, {"Ability2", &Ability2},
+    };
+    for (sc::InitialPositionMarker* marker : root->markers()) {
+        r.emplace_back(marker);
+        sc::Transform& t = marker->transform();
+        for (const auto& [key, element] : keys)
+            if (t.gameObject().name.find(key) != std::string::npos)
+                if (sc::RectTransform* e = element->get()) t.SetPosition(e->transform().position());
+    }
 }
 
 void Settings::LoadHUD() {
@@ -146,6 +182,7 @@ void Settings::Reflect(sc::TypeBuilder<Settings>& t) {
         .field("Menu", &Settings::Menu)
         .field("GFXindex", &Settings::GFXindex)
         .field("HUDLayoutString", &Settings::HUDLayoutString)
+        .method("CallHUDINI", &Settings::CallHUDINI)
         .method("LowGraphics", &Settings::LowGraphics)
         .method("MidGraphics", &Settings::MidGraphics)
         .method("HighGraphics", &Settings::HighGraphics)

@@ -3,13 +3,16 @@
 // transparency of the on-screen controls, the look sensitivity, and the editor in which
 // the player moves and resizes the on-screen controls and saves their layout.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
 namespace sc {
+class InitialPositionMarker;
 class InputField;
+class TouchControlsRoot;
 class RectTransform;
 class Slider;
 }  // namespace sc
@@ -30,12 +33,16 @@ public:
     std::vector<sc::Handle<sc::RectTransform>> UI;
     sc::Handle<sc::RectTransform> JoystickMove, Grapple, Attack, Reload, LeanL, LeanR, Aim, Ability1, Ability2;
     bool Menu = true;
+    /// Configured in missions: the root of the on-screen touch controls.
+    sc::Handle<sc::TouchControlsRoot> touchRoot;
 
     // ---- state ----
     int GFXindex = 1;
     int nativewidth = 0, nativeheight = 0;
     sc::Handle<sc::RectTransform> currentObject;
     std::string HUDLayoutString;
+    /// The touch controls' initial-position markers, as CallHUDINI last found them.
+    std::vector<sc::Handle<sc::InitialPositionMarker>> r;
 
     void Start() override;
     void Update() override;
@@ -50,6 +57,10 @@ public:
     void ResetHud();
     void UpdateHUD();
     void LoadSens();
+    /// Missions: moves each touch control's place of rest to the layout element of its role.
+    void CallHUDINI();
+    /// Calls a parameterless method of this component's table one frame later.
+    void InvokeNextFrame(std::string_view function);
     void PressedJoystick() { currentObject = JoystickMove; }
     void PressedJump() { currentObject = Grapple; }
     void PressedAttack() { currentObject = Attack; }
@@ -68,6 +79,7 @@ private:
     void UpdateSens();
     std::string CurrentLayout() const;
     void ApplyLayout(const std::string& text);
+    sc::Routine NextFrameCall(std::string function);
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/input/TouchControls.h"
 #include "platform/net/NetHub.h"
 #include "platform/render/Screen.h"
 #include "platform/scene/Scene.h"
@@ -138,6 +139,48 @@ TEST_F(SettingsScreen, AnEditedLayoutIsSavedKeptAcrossARestartAndResetToTheDefau
     EXPECT_NE(Get(rt.prefs(), keys::HUDLayout1), Get(rt.prefs(), keys::DefaultHUD1)) << "nothing stored until saved";
     ASSERT_TRUE(Click("Save Layout"));
     EXPECT_EQ(Get(rt.prefs(), keys::HUDLayout1), Get(rt.prefs(), keys::DefaultHUD1));
+}
+
+TEST_F(SettingsScreen, TheMissionsControlsRestWhereTheEditorPutThem) {
+    auto restOf = [&](const char* marker) {  // the touch controls are hidden off a touch screen
+        auto* root = rt.scene().FindObjectOfType<sc::TouchControlsRoot>(true);
+        for (sc::InitialPositionMarker* m : root ? root->markers() : std::vector<sc::InitialPositionMarker*>{})
+            if (m->gameObject().name == marker) return m->GetComponent<sc::RectTransform>()->anchoredPosition();
+        ADD_FAILURE() << marker << " in " << rt.scene().name() << (root ? " with" : " without") << " a root";
+        return sc::Vec2{};
+    };
+    // No saved layout yet: every control stays where the scene placed it.
+    rt.LoadScene(1);
+    rt.Run(3);
+    const sc::Vec2 shippedStick = restOf("JoystickMoveMarker"), shippedFire = restOf("AttackMarker");
+
+    Open();
+    auto& script = sc::ScriptedInput::Of(sc::Input::Of(rt));
+    ASSERT_TRUE(Click("HUD Joystick"));
+    script.SetAxis("Horizontal", 1);
+    script.SetAxis("Vertical", 1);
+    rt.Run(3);  // three steps of 10 editor units on each axis
+    script.SetAxis("Horizontal", 0);
+    script.SetAxis("Vertical", 0);
+    ASSERT_TRUE(Click("Save Layout"));
+
+    rt.LoadScene(1);
+    rt.Run(1);
+    EXPECT_NEAR(restOf("JoystickMoveMarker").x, shippedStick.x, 1e-3) << "moved one frame after the start";
+    rt.Run(1);
+    const sc::Vec2 stick = restOf("JoystickMoveMarker");
+    EXPECT_NEAR(stick.x, shippedStick.x + 30 * 1920.0f / 960.0f, 0.5f);
+    EXPECT_NEAR(stick.y, shippedStick.y + 30 * 1080.0f / 780.0f, 0.5f);
+    EXPECT_NEAR(restOf("AttackMarker").x, shippedFire.x, 0.5f) << "the others stay";
+    EXPECT_NEAR(restOf("AttackMarker").y, shippedFire.y, 0.5f);
+}
+
+TEST_F(SettingsScreen, InvokingAMethodThatIsNotThereSaysSo) {
+    Settings& settings = Open();
+    rt.log().StartCapture();
+    settings.InvokeNextFrame("CallHUDINl");
+    rt.Run(2);
+    EXPECT_TRUE(rt.log().Contains("Trying to invoke CallHUDINl but it doesnt seem to exist"));
 }
 
 }  // namespace
