@@ -2,6 +2,8 @@
 // Scene builders and template registration. Every peer builds its scenes the same way, in
 // the same order, so that scene objects agree on their network identities.
 #include <string>
+
+#include "platform/core/Math.h"
 #include <vector>
 
 namespace sc { class Runtime; class Scene; class GameObject; class NetHub; }
@@ -48,6 +50,10 @@ void RegisterDeviceTemplates(sc::Runtime& runtime);
 /// Security cameras, decoys and the alternative guard under "Spawnables/"
 /// (content/SecurityTemplates.cpp).
 void RegisterSecurityTemplates(sc::Runtime& runtime);
+/// The yard's decoration tiles under "Scenery/" (content/Yard.cpp).
+void RegisterYardTemplates(sc::Runtime& runtime);
+/// The decorative yard, laid out by its tile generator when the scene starts.
+void BuildYard(sc::Scene& scene, sc::Vec3 origin);
 /// The scene's AudioManager with its named sounds, "Ambience" among them (content/Sounds.cpp).
 void BuildAudioManager(sc::Scene& scene);
 

@@ -42,6 +42,7 @@ void RegisterGame(sc::Runtime& runtime) {
     RegisterGadgetTemplates(runtime);
     RegisterDeviceTemplates(runtime);
     RegisterSecurityTemplates(runtime);
+    RegisterYardTemplates(runtime);
     runtime.RegisterScene(scenes::Menu, "MenuScene", [](sc::Scene& s) {
         layers::Setup(s);
         BuildMenuScene(s);

@@ -310,6 +310,7 @@ void BuildMissionScene(sc::Scene& scene) {
     PlaceGuards(scene.runtime(), m);
     BuildAudioManager(scene);
     BuildConnection(scene, spawnPoints);
+    BuildYard(scene, VehicleLayout{}.origin + sc::Vec3{-70, -0.05f, 10});
     m.ssc = scene.FindObjectOfType<ConnectionStatus>(true);
 }
 
