@@ -48,6 +48,11 @@ void RegisterDeviceTemplates(sc::Runtime& runtime);
 /// Security cameras, decoys and the alternative guard under "Spawnables/"
 /// (content/SecurityTemplates.cpp).
 void RegisterSecurityTemplates(sc::Runtime& runtime);
+/// Adds the cameras, decoys and minimal guards of data/security.json to the maps of `m`,
+/// by map index (content/SecurityTemplates.cpp).
+void PlaceSecurity(sc::Runtime& runtime, Manager& m);
+/// The same from another file (tests).
+void ReadSecurityPlacements(sc::Runtime& runtime, const std::string& path, Manager& m);
 /// The scene's AudioManager with its named sounds, "Ambience" among them (content/Sounds.cpp).
 void BuildAudioManager(sc::Scene& scene);
 

@@ -281,6 +281,7 @@ void BuildMissionScene(sc::Scene& scene) {
     BuildVehicles(scene, m);
     BuildMissionMaps(scene, m, LoadMaps(scene.runtime()));
     PlaceGuards(scene.runtime(), m);
+    PlaceSecurity(scene.runtime(), m);
     BuildAudioManager(scene);
     BuildConnection(scene, spawnPoints);
     m.ssc = scene.FindObjectOfType<ConnectionStatus>(true);
