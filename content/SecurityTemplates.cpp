@@ -284,7 +284,7 @@ void ReadPlacements(sc::DataReader& map, const char* key, const std::string& typ
 
 void RegisterSecurityTemplates(sc::Runtime& runtime) {
     std::shared_ptr<const SecurityData> data = LoadSecurityData(runtime);
-    const std::string at = spawn::Spawnables;
+    const std::string at(spawn::Spawnables);
     runtime.templates().Register(at + kCameraTemplate, [data](sc::Scene& s) -> sc::GameObject& {
         return BuildCamera(s, data->camera);
     });

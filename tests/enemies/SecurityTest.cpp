@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/Send.h"
+#include "common/Tags.h"
 #include "common/SoundAlertReceiver.h"
 #include "content/Builders.h"
 #include "content/Content.h"
@@ -94,8 +95,8 @@ protected:
 
     static int Booms(Device& d) {
         int n = 0;
-        for (sc::Transform* t : d.scene().FindObjectsOfType<sc::Transform>())
-            if (t->gameObject().name == "Boom") ++n;
+        for (const sc::GameObject* o : d.scene().roots())
+            if (o->name == "Boom") ++n;
         return n;
     }
 
@@ -305,7 +306,7 @@ TEST_F(Security, ADecoyShotThreeTimesAlertsThreeTimesOnEveryPeerAndFallsOnce) {
     for (Device* d : {&host, &client}) guards.push_back(&Listener(*d, {4, 0.5f, 204}));
     const AlertLog& beyond = Listener(host, {0, 0.5f, 211});  // beyond 10 m
     // Standing: the figure upright, whatever the placement's yaw.
-    const sc::Transform& figure = decoy->transform().Find("Figure")->transform();
+    const sc::Transform& figure = *decoy->transform().Find("Figure");
     EXPECT_GT(figure.up().y, 0.99f);
 
     // The alert goes to the decoy's position plus its up direction at the time of the hit:
@@ -453,7 +454,9 @@ TEST_F(SecurityPlacement, BadEntriesAreLoggedAndLeftOutAndTheGoodOnesStay) {
     EXPECT_EQ(map1.Guards[0].facing, 90);
     EXPECT_EQ(map1.Guards[1].type, "EnemyNEW");
     for (size_t i = 0; i < d.manager->levels.size(); ++i)
-        if (i != 1) EXPECT_TRUE(d.manager->levels[i]->Guards.empty()) << i;
+        if (i != 1) {
+            EXPECT_TRUE(d.manager->levels[i]->Guards.empty()) << i;
+        }
     const sc::Log& log = d.rt->log();
     for (const char* needle : {"maps.12", "maps.x", "cameras[0]", "cameras[2]", "cameras[3]", "cameras[4]", "decoys",
                                "speed", "lamps"})
