@@ -87,13 +87,11 @@ const sc::TypeInfo* AltGuardType(const std::string& name) {
     if (name == "EnemyHealth") return &EnemyHealth::StaticType();
     return nullptr;
 }
-const sc::TypeInfo* NoConfigurableType(const std::string&) { return nullptr; }
 
 void ReadCamera(sc::DataReader doc, CameraData& c) {
     if (!doc.ok()) return;
     ReadPoints(doc, c.parts);
     ReadSensors(doc, c.parts);
-    ReadFields(doc, c.parts, NoConfigurableType);
     doc.Read("pitch", c.pitch, sc::Optional, {-90, 90});
     doc.Read("size", c.size, sc::Optional, {0.01, 5});
     doc.Read("color", c.color);

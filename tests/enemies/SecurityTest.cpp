@@ -86,7 +86,7 @@ protected:
         return o.AddComponent<AlertLog>();
     }
 
-    /// Where a player stands in the view of a camera at `cam` facing +z.
+    /// Where a player stands inside the camera's view volume.
     static sc::Vec3 InView(const EnemyCam& cam) {
         const DetectObstruction* view = cam.detectplayer.get();
         const sc::Vec3 c = view->transform().position();
@@ -209,7 +209,7 @@ TEST_F(Security, ADestroyedCameraTellsEveryPeerOnceAndNeverAlertsAgain) {
     }
 }
 
-TEST_F(Security, OneDisableCallTwiceOnAPeerSendsOneMessage) {
+TEST_F(Security, DisableTwiceAndADamageOnOnePeerSendOneMessage) {
     Device& host = Start(1);
     Device& client = Start(2);
     Join(host);
