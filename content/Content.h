@@ -54,6 +54,11 @@ void RegisterSecurityTemplates(sc::Runtime& runtime);
 void RegisterYardTemplates(sc::Runtime& runtime);
 /// The decorative yard, laid out by its tile generator when the scene starts.
 void BuildYard(sc::Scene& scene, sc::Vec3 origin);
+/// Adds the cameras, decoys and minimal guards of data/security.json to the maps of `m`,
+/// by map index (content/SecurityTemplates.cpp).
+void PlaceSecurity(sc::Runtime& runtime, Manager& m);
+/// The same from another file (tests).
+void ReadSecurityPlacements(sc::Runtime& runtime, const std::string& path, Manager& m);
 /// The scene's AudioManager with its named sounds, "Ambience" among them (content/Sounds.cpp).
 void BuildAudioManager(sc::Scene& scene);
 

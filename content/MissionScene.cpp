@@ -308,6 +308,7 @@ void BuildMissionScene(sc::Scene& scene) {
     BuildVehicles(scene, m);
     BuildMissionMaps(scene, m, LoadMaps(scene.runtime()));
     PlaceGuards(scene.runtime(), m);
+    PlaceSecurity(scene.runtime(), m);
     BuildAudioManager(scene);
     BuildConnection(scene, spawnPoints);
     BuildYard(scene, VehicleLayout{}.origin + sc::Vec3{-70, -0.05f, 10});
