@@ -445,7 +445,7 @@ void GlOutput::Draw(const sc::DrawList& list) {
     gl_->scene.Make(renderW_, renderH_, true);
     gl_->frame.Make(windowW_, windowH_, false);
 
-    const sc::DrawCamera* cam = list.mainCamera();
+    const sc::DrawCamera* cam = list.viewCamera();
     DrawScene(list, cam);
     if (cam) DrawEffects(*cam);
 

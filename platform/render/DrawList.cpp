@@ -70,6 +70,8 @@ const DrawCamera* DrawList::mainCamera() const {
     return cameras.empty() ? nullptr : &cameras.front();
 }
 
+const DrawCamera* DrawList::viewCamera() const { return cameras.empty() ? nullptr : &cameras.back(); }
+
 namespace {
 
 // The full matrix, shear of rotated parents included (what lossyScale leaves out).
@@ -166,7 +168,7 @@ void BuildSceneDrawList(Scene& scene, DrawList& list) {
     auto firstTranslucent = std::find_if(list.items.begin(), list.items.end(),
                                          [](const DrawItem& i) { return i.sortKey >> 63; });
     if (firstTranslucent != list.items.end() && !list.cameras.empty()) {
-        const DrawCamera* viewer = list.mainCamera() ? list.mainCamera() : &list.cameras.front();
+        const DrawCamera* viewer = list.viewCamera();
         const Vec3 eye = viewer->position;
         auto distance = [&](const DrawItem& i) {
             return (i.world.translation() - eye).sqrMagnitude();

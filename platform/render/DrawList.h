@@ -126,6 +126,10 @@ struct DrawList {
     void Clear();
     /// The main camera's entry, or the first camera's; null when there is none.
     const DrawCamera* mainCamera() const;
+    /// The camera the screen shows: each camera draws over the whole screen, so the last
+    /// one in drawing order (the highest depth: a remote view over the player's own)
+    /// covers the rest. Null when there is none.
+    const DrawCamera* viewCamera() const;
 };
 
 /// Where the frame's list goes.
