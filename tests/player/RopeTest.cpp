@@ -156,6 +156,21 @@ TEST_F(Rope, TheHookFliesToTheWallAndThePlayerClimbsToTheShortestRopeThenPaysOut
     EXPECT_EQ(player->health, 100) << "no fall damage on the rope";
 }
 
+TEST_F(Rope, FiredFromAgainstTheWallTheRopeAttachesOnceTheHeadIsThere) {
+    Wall(6, 15);
+    Stand({0, 1, 5.55f});
+    ASSERT_TRUE(player->Rappel_ForwardDetect->Obstruction);
+    Pitch(60);
+    PressB();
+    ASSERT_TRUE(player->IsRappelling);
+    const Vec3 hit = player->rappelhitpoint;
+    Run(0.3f);
+    EXPECT_FALSE(player->OnRappel) << "the head is still in the hand";
+    Run(0.2f);
+    ASSERT_TRUE(player->OnRappel);
+    EXPECT_LT((Anchor() - (hit + Vec3{0, 1, 0})).magnitude(), 1e-4f) << "the anchor is above the hook, not the hand";
+}
+
 TEST_F(Rope, AKickOffInTheAirPushesAwayFromTheWallAndKeepsTheRope) {
     Wall(6, 15);
     Stand();
