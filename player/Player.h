@@ -6,8 +6,9 @@
 // so a body's `Player` is found with `GetComponentInChildren<Player>()` on the body and
 // is absent on every other peer's copy.
 //
-// The health, gadget, presentation and hook steps of the frame keep their place in the
-// order as private steps; their behaviour lands with those features.
+// The health, gadget and presentation steps of the frame keep their place in the order as
+// private steps; their behaviour lands with those features. The hook's two steps, its
+// launch and the first-person rope are in PlayerRope.cpp.
 //
 // The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
 // PlayerDamage and Revivable (common/); it reaches the gun through AimState and the weapon
@@ -243,7 +244,7 @@ public:
 
     /// The hook head leaves the launcher (scheduled 0.33 s after firing).
     void ShootHook();
-    /// Lets go: the rope goes slack and the hook head retracts.
+    /// Lets go: the head hides and flies back; the rope is slack from the next frame on.
     void StopHook();
     /// The first-person rope from the launcher to the hook head, after all per-frame work.
     void LateUpdate() override;
