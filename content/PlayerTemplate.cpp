@@ -19,7 +19,7 @@
 //      |        |  +- WeaponHolder   the first-person guns go here
 //      |        |  +- Gadgets (off)  Animator (GadgetsAnim), the held models, Knife
 //      |        +- flashbanglaunch, dronelaunch, HookLaunchPos, hookstart
-//      +- vaultposref, FootstepAudio (SoundManager), HookRope (LineRenderer, off)
+//      +- vaultposref, FootstepAudio (SoundManager), HookRope (LineRenderer, off; GrappleJiggle)
 //      +- SpringObject               springObjDetection; detached at creation
 //      +- HookHead (HookTemplate)    detached at creation, hidden
 //
@@ -62,6 +62,7 @@
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 #include "player/ReviveCollider.h"
+#include "weapons/GrappleJiggle.h"
 
 namespace game::content {
 namespace {
@@ -81,6 +82,7 @@ const sc::TypeInfo* ConfigurableType(const std::string& name) {
     if (name == "CapsuleCollider") return &sc::CapsuleCollider::StaticType();
     if (name == "Camera") return &sc::Camera::StaticType();
     if (name == "SpringJoint") return &sc::SpringJoint::StaticType();
+    if (name == "GrappleJiggle") return &GrappleJiggle::StaticType();
     return nullptr;
 }
 
@@ -257,12 +259,17 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     sc::GameObject& hookRope = b.Object("HookRope", ctl);
     player.hookrend = &hookRope.AddComponent<sc::LineRenderer>();
     player.hookrend->SetEnabled(false);
+    auto& jiggle = b.Configure(hookRope.AddComponent<GrappleJiggle>());
+    player.jiggle = &jiggle;
     sc::GameObject& anchor = b.Object("SpringObject", ctl);
     player.springObject = &anchor;
     player.springObjDetection = &b.Sensor("springObjDetection", anchor);
     sc::GameObject& hookHead = b.Object("HookHead", ctl);
     hookHead.AddComponent<sc::MeshRenderer>().primitive = sc::PrimitiveType::Sphere;
     player.HookTemplate = &hookHead;
+    jiggle.rend = player.hookrend;
+    jiggle.Hookstart = player.hookstart;
+    jiggle.Hook = &hookHead;
     rope.SetConnectedObject(&anchor);
 
     // ---- links ----

@@ -137,6 +137,12 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("IsRappelling", &P::IsRappelling)
         .field("OnRappel", &P::OnRappel)
         .field("RappelWalking", &P::RappelWalking)
+        .field("rappelhitpoint", &P::rappelhitpoint)
+        .field("t_hook", &P::t_hook)
+        .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction)
+        .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned)
+        .method("ShootHook", &P::ShootHook)
+        .method("StopHook", &P::StopHook)
         .method("TakeDamage", &P::TakeDamage)
         .method("UpdateDrag", &P::UpdateDrag)
         .method("UpdateSounds", &P::UpdateSounds)
@@ -702,8 +708,6 @@ void Player::PlaySound(const std::string& name) {
 // ---- steps of other features, in their place in the frame ----
 
 void Player::ThirdPersonPose() {}     // the owner poses its third-person model here
-void Player::HookAndRope() {}         // the grappling hook and the rope land here
-void Player::HookRetraction() {}      // the hook's retraction and rope visibility land here
 void Player::Knife() {}               // the knife attack lands here
 // The other gadget keys land here, in their order around the two shots.
 void Player::GadgetKeys() { AdrenalineKeys(); }

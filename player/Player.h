@@ -6,8 +6,9 @@
 // so a body's `Player` is found with `GetComponentInChildren<Player>()` on the body and
 // is absent on every other peer's copy.
 //
-// The health, gadget, presentation and hook steps of the frame keep their place in the
-// order as private steps; their behaviour lands with those features.
+// The health, gadget and presentation steps of the frame keep their place in the order as
+// private steps; their behaviour lands with those features. The hook's two steps, its
+// launch and the first-person rope are in PlayerRope.cpp.
 //
 // The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
 // PlayerDamage and Revivable (common/); it reaches the gun through AimState and the weapon
@@ -19,11 +20,13 @@
 #include "platform/core/Math.h"
 #include "platform/input/KeyCode.h"
 #include "platform/physics/LayerMask.h"
+#include "platform/physics/RaycastHit.h"
 #include "common/AimState.h"
 #include "common/LocalPlayer.h"
 #include "common/PlayerDamage.h"
 #include "common/Ref.h"
 #include "common/Revivable.h"
+#include "common/RopeWobble.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Handle.h"
@@ -46,7 +49,6 @@ namespace game {
 class AudioManager;
 class DetectObstruction;
 class FirstPersonController;
-class GrappleJiggle;
 class Manager;
 class PlayerGFX;
 class SoundManager;
@@ -218,12 +220,34 @@ public:
     sc::Handle<DetectObstruction> Rappel_ForwardDetect;
     sc::Handle<DetectObstruction> Rappel_ForwardDetectGFX;
     sc::Handle<DetectObstruction> Rappel_GroundDetect;
-    sc::Handle<GrappleJiggle> jiggle;
+    /// Configured: the rope line's launch wobble.
+    Ref<RopeWobble> jiggle;
+    /// Configured: climbing and descending speed along the rope, m/s.
     float RappelSpeed = 3;
+    /// Configured: sideways step along the wall, metres per 1/60 s.
     float RappelSpeedHorizontal = 0.05f;
+    /// Where the hook ray hit.
+    sc::Vec3 rappelhitpoint;
+    /// Hook extension: 0 retracted, 1 at the hit point.
+    float t_hook = 0;
+    /// The wall probe's last hit while on the rope; only its geometry is kept.
+    sc::RaycastHit hit2;
+    /// Sideways along the wall, from the wall probe; valid once Rappel_Direction_assigned.
+    sc::Vec3 Rappel_Horizontal_Direction;
+    bool Rappel_Direction_assigned = false;
+    /// The hook is fired or attached.
     bool IsRappelling = false;
+    /// The body hangs on the rope.
     bool OnRappel = false;
+    /// The body moved along the wall this frame (footsteps, the gun's walk).
     bool RappelWalking = false;
+
+    /// The hook head leaves the launcher (scheduled 0.33 s after firing).
+    void ShootHook();
+    /// Lets go: the head hides and flies back; the rope is slack from the next frame on.
+    void StopHook();
+    /// The first-person rope from the launcher to the hook head, after all per-frame work.
+    void LateUpdate() override;
 
     // ---- operations ----
     /// Damage from bullets, blasts and falls: flashes the HUD red, stops the body dead and
@@ -309,6 +333,9 @@ private:
     void LampGlare();           // the "FlashHalf" test against lamp traps
     void HookAndRope();         // firing, attaching, climbing and kicking off on the rope
     void HookRetraction();      // the hook head flying back and the rope's visibility
+    void FireHook();            // the hook's firing rule, while it is in
+    void RopeStep();            // arming the rope, climbing, descending, sideways steps
+    void RappelSideways(float sign);
     void Knife();               // the automatic knife attack
     void ReviveTeamMate();      // reviving a downed team-mate in reach
     void GadgetKeys();          // every gadget key, in its fixed order
@@ -319,6 +346,10 @@ private:
     void AdrenalineKeys();
 
     sc::Handle<Manager> manager_;  // the mission controller that holds this player, if any
+    // The side the ledge probe was put on (0: none) and the physics clock then: the probe
+    // answers only after a physics step, so a first answer on a new side is waited for.
+    float ledgeProbeSide_ = 0;
+    double ledgeProbePlacedAt_ = 0;
 };
 
 }  // namespace game

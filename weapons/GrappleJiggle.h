@@ -3,6 +3,7 @@
 // to the hook that dies away after each launch, then a straight line.
 #include <vector>
 
+#include "common/RopeWobble.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
@@ -17,7 +18,7 @@ struct AmplitudeCurve {
     float Evaluate(float time) const;
 };
 
-class GrappleJiggle : public sc::Component {
+class GrappleJiggle : public sc::Component, public RopeWobble {
     SC_COMPONENT(GrappleJiggle)
 public:
     // ---- configured ----
@@ -34,7 +35,7 @@ public:
     float curveperiodtemp = 0;
 
     /// Starts the wave: the player fires the hook.
-    void HookLaunch() { curveperiodtemp = CurvePeriod; }
+    void HookLaunch() override { curveperiodtemp = CurvePeriod; }
 
     void LateUpdate() override;
     static void Reflect(sc::TypeBuilder<GrappleJiggle>& t);
