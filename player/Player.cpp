@@ -701,7 +701,6 @@ void Player::PlaySound(const std::string& name) {
 
 // ---- steps of other features, in their place in the frame ----
 
-void Player::ThirdPersonPose() {}     // the owner poses its third-person model here
 void Player::HookAndRope() {}         // the grappling hook and the rope land here
 void Player::HookRetraction() {}      // the hook's retraction and rope visibility land here
 void Player::Knife() {}               // the knife attack lands here

@@ -6,6 +6,8 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
+#include "player/Player.h"
+#include "player/PlayerGFX.h"
 #include "weapons/Removal.h"
 
 namespace game {
@@ -41,9 +43,12 @@ void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
     } else if (tag == tags::Glass || tag == tags::Wall) {
         auto* wall = hit->GetComponentInParent<Breakable>();
         if (wall && (tag == tags::Glass || wall->IsGlass())) wall->Fragment();
+    } else if (tag == tags::RiotShield) {
+        // Each peer's copy of the body counts the hit on its own copy of the player; the
+        // owner's copy decides when the shield gives.
+        if (auto* gfx = hit->GetComponentInParent<PlayerGFX>())
+            if (Player* p = gfx->player.get()) p->RiotShieldHit();
     }
-    // A raised riot shield ("RiotShield") takes the hit through the body's presentation,
-    // which does not take it yet.
 }
 
 }  // namespace game
