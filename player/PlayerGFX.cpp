@@ -75,6 +75,8 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
     Handle<msg::PhoneOpenRPC>(t, &G::PhoneOpenRPC, owner);
     Handle<msg::PhoneCloseRPC>(t, &G::PhoneCloseRPC, owner);
     Handle<msg::GFXOff>(t, &G::GFXOffRPC, owner);
+    // The guards' bullets are the host's.
+    Handle<msg::RiotShieldHitRPC>(t, &G::RiotShieldHitRPC, sc::RpcSender::Host);
 }
 
 // ---- creation ----
@@ -179,6 +181,11 @@ void PlayerGFX::RiotShieldClose() { if (tarnelview) Send<msg::RiotShieldCloseRPC
 void PlayerGFX::ShootGrapple() { if (tarnelview) Send<msg::ShootGrappleRPC>(*tarnelview); }
 void PlayerGFX::HookStart(sc::Vec3 hitPoint) { if (tarnelview) Send<msg::HookStartRPC>(*tarnelview, hitPoint); }
 void PlayerGFX::HookEnd() { if (tarnelview) Send<msg::HookEndRPC>(*tarnelview); }
+
+void PlayerGFX::ShieldHit() {
+    if (tarnelview) Send<msg::RiotShieldHitRPC>(*tarnelview);
+    else RiotShieldHitRPC();
+}
 
 void PlayerGFX::SetGunVariables(float FireRate, const std::string& gunsound) {
     if (tarnelview) Send<msg::SetFireRateRPC>(*tarnelview, FireRate, gunsound);
@@ -298,6 +305,11 @@ void PlayerGFX::RiotShieldCloseRPC() {
 void PlayerGFX::PhoneOpenRPC() { PlayState("PhoneOpen"); }
 void PlayerGFX::PhoneCloseRPC() { PlayState("PhoneClosed"); }
 void PlayerGFX::GFXOffRPC() { gameObject().SetActive(false); }
+
+void PlayerGFX::RiotShieldHitRPC() {
+    // Every copy keeps its player's count; the owner's is the one its shield obeys.
+    if (Player* p = player.get()) p->RiotShieldHit();
+}
 
 void PlayerGFX::PlayState(const char* state) {
     if (GFXAnim) GFXAnim->Play(state, 0, 0.01f);

@@ -132,6 +132,9 @@ public:
     /// The third-person rope from the model to the hook point, on the other copies.
     void HookStart(sc::Vec3 hitPoint);
     void HookEnd();
+    /// A bullet met the raised shield on this peer, which decides the bullet's fate (the
+    /// host): the shield owner's player counts the hit on its own peer.
+    void ShieldHit();
 
     // ---- handlers, run on every copy that receives the call ----
     void DownedRPC();
@@ -156,6 +159,7 @@ public:
     void RiotShieldCloseRPC();
     void PhoneOpenRPC();
     void PhoneCloseRPC();
+    void RiotShieldHitRPC();
     /// "GFXOff": hides the whole body object.
     void GFXOffRPC();
 

@@ -6,7 +6,7 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
-#include "player/Player.h"
+#include "platform/net/NetView.h"
 #include "player/PlayerGFX.h"
 #include "weapons/Removal.h"
 
@@ -30,6 +30,8 @@ sc::Routine BulletScript::Expire() {
 }
 
 void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
+    const sc::NetView* pv = GetComponent<sc::NetView>();
+    const bool decides = !pv || pv->IsMine();
     RemoveByHost(gameObject());
     sc::GameObject* hit = collision.gameObject;
     if (!hit) return;
@@ -43,11 +45,10 @@ void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
     } else if (tag == tags::Glass || tag == tags::Wall) {
         auto* wall = hit->GetComponentInParent<Breakable>();
         if (wall && (tag == tags::Glass || wall->IsGlass())) wall->Fragment();
-    } else if (tag == tags::RiotShield) {
-        // Each peer's copy of the body counts the hit on its own copy of the player; the
-        // owner's copy decides when the shield gives.
-        if (auto* gfx = hit->GetComponentInParent<PlayerGFX>())
-            if (Player* p = gfx->player.get()) p->RiotShieldHit();
+    } else if (tag == tags::RiotShield && decides) {
+        // The copy that removes the bullet counts the hit once, for the shield owner's peer
+        // too: the owner's own copy of the bullet is often removed before it gets there.
+        if (auto* gfx = hit->GetComponentInParent<PlayerGFX>()) gfx->ShieldHit();
     }
 }
 
