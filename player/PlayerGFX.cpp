@@ -150,8 +150,13 @@ void PlayerGFX::Shoot() {
         const sc::Templates& templates = runtime().templates();
         if (MuzzlePos && templates.Has(SmokeMuzzle))
             scene().Instantiate(SmokeMuzzle, MuzzlePos->transform().position(), sc::Quat::identity());
-        if (!GunSoundObj.empty() && templates.Has(GunSoundObj))
+        if (templates.Has(GunSoundObj)) {
             scene().Instantiate(GunSoundObj, transform().position(), sc::Quat::identity());
+        } else if (!GunSoundObj.empty() && !silentWarned_) {
+            silentWarned_ = true;
+            runtime().log().Warning("PlayerGFX on \"" + gameObject().path() + "\": no template \"" + GunSoundObj +
+                                    "\" for the announced gun sound; this body's third-person shots are silent");
+        }
     }
     PlayState("Shoot");
 }
@@ -256,11 +261,7 @@ void PlayerGFX::SetFireRateRPC(float FireRate, const std::string& gunsound) {
     }
     fireRate = FireRate;
     GunSoundObj = "Sounds/" + gunsound;
-    if (!runtime().templates().Has(GunSoundObj)) {
-        runtime().log().Warning("PlayerGFX on \"" + gameObject().path() + "\": no template \"" + GunSoundObj +
-                                "\"; this body's third-person shots are silent");
-        GunSoundObj.clear();
-    }
+    silentWarned_ = false;
 }
 
 void PlayerGFX::ReloadRPC() {

@@ -177,6 +177,7 @@ private:
     GunFiring* Gun();
 
     Ref<GunFiring> gun_;
+    bool silentWarned_ = false;  // the announced gun sound has no template: said once
     sc::Handle<sc::GameObject> gunObject_;
 };
 

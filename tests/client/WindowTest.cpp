@@ -17,6 +17,7 @@
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
 #include "platform/input/TouchControls.h"
+#include "platform/net/NetClient.h"
 #include "platform/net/NetHub.h"
 #include "platform/net/NetView.h"
 #include "platform/render/Camera.h"
@@ -333,6 +334,9 @@ TEST_F(WindowFixture, AnotherPlayersBodyIsDrawnWhereItStandsInTheWorld) {
     }
     HighGraphics();
     rt->LoadScene(1);
+    // This device opens the room, the other joins it.
+    for (int i = 0; i < 120 && !rt->GetService<sc::NetClient>()->InRoom(); ++i) Frames(1);
+    ASSERT_TRUE(rt->GetService<sc::NetClient>()->InRoom());
     other->LoadScene(1);
     auto both = [&](int n) {
         for (int i = 0; i < n; ++i) {

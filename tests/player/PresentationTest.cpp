@@ -147,6 +147,45 @@ TEST_F(Presentation, ALateJoinerSeesEachEarlierBodysGunAndFireRate) {
     for (sc::GameObject* w : Own(a).CurrentWeapon) EXPECT_FALSE(w->activeSelf()) << "the owner sees no third-person gun";
 }
 
+TEST_F(Presentation, AnUnusableGunAnnouncementIsLoggedAndChangesNothing) {
+    Device& host = Peer(1);
+    Device& client = Peer(2);
+    Player& owner = Spawn(host, {0, 1, 0});
+    PlayerGFX& copy = CopyOn(client, owner);
+    const float rate = copy.fireRate;
+    const std::string sound = copy.GunSoundObj;
+    const size_t shown = 2;  // class 0's gun
+    ASSERT_TRUE(copy.CurrentWeapon[shown]->activeSelf());
+    struct Case { const char* name; std::function<void()> call; const char* line; };
+    const Case cases[] = {
+        {"a gun index without a model", [&] { copy.WeaponSwitchRPC(12); }, "gun index 12 has no third-person model"},
+        {"a negative gun index", [&] { copy.WeaponSwitchRPC(-1); }, "gun index -1 has no third-person model"},
+        {"a fire rate of zero", [&] { copy.SetFireRateRPC(0, "Other"); }, "fire rate 0.000000 refused"},
+        {"a fire rate that is not a number", [&] { copy.SetFireRateRPC(std::nanf(""), "Other"); }, "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.rt->log().StartCapture();
+        c.call();
+        EXPECT_TRUE(client.rt->log().Contains(c.line, sc::LogLevel::Warning));
+        EXPECT_FLOAT_EQ(copy.fireRate, rate);
+        EXPECT_EQ(copy.GunSoundObj, sound);
+        for (size_t i = 0; i < copy.CurrentWeapon.size(); ++i)
+            EXPECT_EQ(copy.CurrentWeapon[i]->activeSelf(), i == shown) << "gun model " << i;
+    }
+
+    // A sound without a template leaves the shots silent, said once.
+    copy.SetFireRateRPC(rate, "NoSuchSound");
+    client.rt->log().StartCapture();
+    const int problems = client.rt->log().problems();
+    InputOf(host).HoldButton("Fire1");
+    Step(30);
+    EXPECT_TRUE(client.rt->log().Contains("no template \"Sounds/NoSuchSound\"", sc::LogLevel::Warning));
+    EXPECT_EQ(client.rt->log().problems() - problems, 1);
+    EXPECT_EQ(Count(client, "Sounds/Shot"), 0);
+    EXPECT_GE(Count(client, "MuzzleSmoke"), 1) << "the smoke still shows";
+}
+
 TEST_F(Presentation, AVaultTurnsLayerOneOffForExactlyOneSecond) {
     Device& host = Peer(1);
     Device& client = Peer(2);
