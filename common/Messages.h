@@ -59,6 +59,8 @@ inline constexpr Message GFXOff = M("GFXOff", RpcTarget::ToAllBufferedViaServer)
 // Sent by two actions that nothing calls; no handler exists for them anywhere.
 inline constexpr Message InvincibleOnRPC = M("InvincibleOnRPC", RpcTarget::ToAll);
 inline constexpr Message InvincibleOffRPC = M("InvincibleOffRPC", RpcTarget::ToAll);
+// The host's copy of a guard bullet met the raised shield: every copy of the body counts it.
+inline constexpr Message RiotShieldHitRPC = M("RiotShieldHitRPC", RpcTarget::ToAll);
 
 // Gadgets, traps, scenery and guards. One entry per name: classes that share a name
 // (Mine, BarbedWire and EnemyCam's "DisableRPC"; Props and EnemyHealth's "GetDamageRPC")
@@ -82,7 +84,7 @@ inline constexpr Message kAll[] = {
     SetFireRateRPC, IsShootTrue, IsShootFalse, ReloadRPC, VaultRPC, ShootGrappleRPC, HookStartRPC,
     HookEndRPC, KnifeAnimationGFXRP, ThrowAnimationGFXRP, PlaceRPC, DetonateRPC, OpenShieldRPC,
     RiotShieldOpenRPC, RiotShieldCloseRPC, PhoneOpenRPC, PhoneCloseRPC, GFXOff, InvincibleOnRPC,
-    InvincibleOffRPC, ExplodeRPC, DisableRPC, PlaceWireRPC, FragmentRPC, GetDamageRPC, BagTaken,
+    InvincibleOffRPC, RiotShieldHitRPC, ExplodeRPC, DisableRPC, PlaceWireRPC, FragmentRPC, GetDamageRPC, BagTaken,
     FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC,
 };
 }  // namespace msg

@@ -3,12 +3,14 @@
 //
 //   Player (root, tag "Player")      Rigidbody, CapsuleCollider, NetView, NetTransformSync,
 //   |                                PlayerGFX, SpringJoint (the rope, to SpringObject)
-//   +- ThirdPerson (GFX)             Animator (GFXAnim), sensor Rappel_ForwardDetectGFX
+//   +- ThirdPerson (GFX)             Animator (GFXAnim), NetTransformSync (the owner's pose
+//   |  |                             of the model), sensor Rappel_ForwardDetectGFX
 //   |  +- Model (GFXMesh)            SkinnedMeshRenderer, CapsuleCollider (off: the other
 //   |  |                             peers' hit volume, switched on by the presentation)
-//   |  +- Weapons (thirdperson_GFX)  Muzzle; the third-person gun models go here
+//   |  +- Head (OtherGFX)            MeshRenderer
+//   |  +- Weapons (thirdperson_GFX)  Muzzle; one gun model per gun index (CurrentWeapon)
 //   |  +- NameTag                    TextMesh
-//   |  +- RopeStart, RiotShieldCollider (off)
+//   |  +- RopeStart, RiotShieldCollider (off, tag "RiotShield")
 //   +- Rope                          LineRenderer (off): the rope others see
 //   +- Controller (off)              Player, FirstPersonController
 //      +- Sensors                    DetectGround, vault_obs, forward_obs, ... (triggers)
@@ -26,6 +28,7 @@
 // The controller object starts inactive: the presentation switches it on for the owner.
 // Every value (speeds, drags, sizes, placements, state machines) comes from
 // data/player.json, read once when the template is registered.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +37,7 @@
 #include "content/Builders.h"
 #include "content/Content.h"
 #include "content/WeaponTemplates.h"
+#include "common/ClassObject.h"
 #include "common/Layers.h"
 #include "frontend/SoundManager.h"
 #include "platform/anim/Animator.h"
@@ -71,6 +75,15 @@ namespace {
 struct PlayerData {
     TemplateData parts;
     std::vector<std::pair<std::string, float>> footsteps;  // clip name, length
+    /// The third-person gun models, by gun index (none where the file gives none).
+    struct GunModel {
+        sc::Vec3 size{0.06f, 0.08f, 0.5f};
+        sc::Color color{0.2f, 0.2f, 0.2f};
+    };
+    std::array<std::optional<GunModel>, kGunCount> gunModels;
+    sc::Vec3 headSize{0.3f, 0.3f, 0.3f};
+    sc::Color bodyColor{0.3f, 0.35f, 0.3f};
+    sc::Color headColor{0.2f, 0.24f, 0.2f};
 };
 
 // The component types the file may configure, one instance of each in the template
@@ -108,7 +121,7 @@ constexpr const char* kSensorNames[] = {
     "Rappel_GroundDetect", "Rappel_ForwardDetectGFX", "springObjDetection", "flash_detect",
     "flash_lamp_detect", "detectRevive", "KnifeDetect", "MinicamDetect"};
 constexpr const char* kPointNames[] = {"CamRotation", "vaultposref", "flashbanglaunch", "dronelaunch",
-                                       "HookLaunchPos", "hookstart", "Muzzle", "RopeStart", "NameTag"};
+                                       "HookLaunchPos", "hookstart", "Muzzle", "RopeStart", "NameTag", "Head"};
 constexpr const char* kRigNames[] = {"LeanCamera", "LeanWeapon", "GadgetsAnim", "KnifeAnim", "GFXAnim"};
 
 std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
@@ -133,8 +146,33 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
         e.Read("length", length, sc::Required, sc::Range{0, 3600, true});
         if (!e.skipped()) data->footsteps.emplace_back(clip, length);
     }
+    if (sc::DataReader look = doc.Object("thirdPerson"); look.ok()) {
+        look.Read("bodyColor", data->bodyColor);
+        look.Read("headColor", data->headColor);
+        look.Read("headSize", data->headSize, sc::Optional, {0.01, 2});
+        look.WarnUnknownKeys();
+    }
+    for (sc::DataReader& e : doc.List("gunModels")) {
+        if (!e.ExpectObject()) continue;
+        int index = -1;
+        PlayerData::GunModel g;
+        e.Read("index", index, sc::Required, sc::Range{0, kGunCount - 1});
+        e.Read("size", g.size, sc::Required, {0.01, 2});
+        e.Read("color", g.color);
+        e.WarnUnknownKeys();
+        if (e.skipped()) continue;
+        auto& slot = data->gunModels[static_cast<size_t>(index)];
+        if (slot) {
+            e.Error("index", "gun index " + std::to_string(index) + " has a model already; left out");
+            continue;
+        }
+        slot = g;
+    }
     doc.WarnUnknownKeys();
     std::string missing;
+    for (int i = 0; i < kGunCount; ++i)
+        if (!data->gunModels[static_cast<size_t>(i)])
+            missing += std::string(missing.empty() ? "" : ", ") + "gunModels." + std::to_string(i);
     auto need = [&](const auto& names, const auto& have, const char* group) {
         for (const char* n : names)
             if (!have.count(n)) missing += std::string(missing.empty() ? "" : ", ") + group + "." + n;
@@ -172,24 +210,46 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     // ---- the third-person presentation ----
     sc::GameObject& third = b.Object("ThirdPerson", root);
     auto& gfxAnim = b.Rig("GFXAnim", third);
+    // The owner places and tilts the model itself (the rope pose); the others follow.
+    third.AddComponent<sc::NetTransformSync>();
     sc::GameObject& model = b.Object("Model", third);
     auto& mesh = model.AddComponent<sc::SkinnedMeshRenderer>();
     mesh.primitive = sc::PrimitiveType::Capsule;
+    mesh.material().color = data.bodyColor;
     auto& hitVolume = b.Configure(model.AddComponent<sc::CapsuleCollider>());
     hitVolume.SetEnabled(false);
+    sc::GameObject& head = b.Point("Head", third);
+    head.transform().localScale = data.headSize;
+    gfx.OtherGFX.push_back(&Shape(head, sc::PrimitiveType::Sphere, data.headColor));
     sc::GameObject& weapons = b.Object("Weapons", third);
-    b.Point("Muzzle", weapons);
+    sc::GameObject& muzzle = b.Point("Muzzle", weapons);
+    // Each model ends at the muzzle point, so the smoke leaves the barrel whatever the gun.
+    for (int i = 0; i < kGunCount; ++i) {
+        const auto& g = data.gunModels[static_cast<size_t>(i)];
+        if (!g) {
+            gfx.CurrentWeapon.push_back(nullptr);
+            continue;
+        }
+        sc::GameObject& gun = b.Object("Gun" + std::to_string(i), weapons,
+                                       muzzle.transform().localPosition - sc::Vec3(0, 0, g->size.z / 2));
+        gun.transform().localScale = g->size;
+        Shape(gun, sc::PrimitiveType::Cube, g->color);
+        gun.SetActive(false);
+        gfx.CurrentWeapon.push_back(&gun);
+    }
     sc::GameObject& nameTag = b.Point("NameTag", third);
     nameTag.AddComponent<sc::TextMesh>();
     nameTag.AddComponent<NameTag>();
-    b.Point("RopeStart", third);
+    sc::GameObject& ropeStart = b.Point("RopeStart", third);
     sc::GameObject& shield = b.Object("RiotShieldCollider", third, {0, 0, 0.6f});
     shield.SetTag("RiotShield");
     shield.AddComponent<sc::BoxCollider>().size = {0.8f, 1.6f, 0.1f};
     shield.SetActive(false);
     DetectObstruction& forwardGfx = b.Sensor("Rappel_ForwardDetectGFX", third);
     sc::GameObject& ropeLine = b.Object("Rope", root);
-    ropeLine.AddComponent<sc::LineRenderer>().SetEnabled(false);
+    auto& ropeRenderer = ropeLine.AddComponent<sc::LineRenderer>();
+    ropeRenderer.SetWidth(0.03f);
+    ropeRenderer.SetEnabled(false);
 
     // ---- the first-person controller, on the owner's peer ----
     sc::GameObject& ctl = b.Object("Controller", root);
@@ -291,6 +351,10 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     gfx.Controller = &ctl;
     gfx.nametag = &nameTag;
     gfx.Name = nameTag.GetComponent<sc::TextMesh>();
+    gfx.MuzzlePos = &muzzle;
+    gfx.lineRend = &ropeRenderer;
+    gfx.startpos = &ropeStart;
+    gfx.RiotShieldCollider = &shield;
 
     // PlayerGFX switches it on for the owner once the body is networked.
     ctl.SetActive(false);

@@ -707,7 +707,6 @@ void Player::PlaySound(const std::string& name) {
 
 // ---- steps of other features, in their place in the frame ----
 
-void Player::ThirdPersonPose() {}     // the owner poses its third-person model here
 void Player::Knife() {}               // the knife attack lands here
 // The other gadget keys land here, in their order around the two shots.
 void Player::GadgetKeys() { AdrenalineKeys(); }

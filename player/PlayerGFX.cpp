@@ -1,50 +1,108 @@
 #include "player/PlayerGFX.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "common/Send.h"
 #include "common/Tags.h"
 #include "frontend/StoredKeys.h"
-#include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
+#include "player/Player.h"
 
 namespace game {
 
 void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
-    t.field("Downed", &PlayerGFX::Downed)
-        .field("IsShoot", &PlayerGFX::IsShoot)
-        .method("SetName", &PlayerGFX::SetName)
-        .method("Vault", &PlayerGFX::Vault)
-        .method("DownedGFX", &PlayerGFX::DownedGFX)
-        .method("ReviveGFX", &PlayerGFX::ReviveGFX)
-        .method("LayerBack", &PlayerGFX::LayerBack);
-    Handle<msg::DownedRPC>(t, &PlayerGFX::DownedRPC);
-    Handle<msg::ReviveRPC>(t, &PlayerGFX::ReviveRPC);
-    Handle<msg::VaultRPC>(t, &PlayerGFX::VaultRPC);
-    Handle<msg::SetFireRateRPC>(t, &PlayerGFX::SetFireRateRPC);
-    Handle<msg::ReloadRPC>(t, &PlayerGFX::ReloadRPC);
-    t.method("FinishReload", &PlayerGFX::FinishReload);
+    using G = PlayerGFX;
+    t.field("SmokeMuzzle", &G::SmokeMuzzle)
+        .field("IsShoot", &G::IsShoot)
+        .field("fireRate", &G::fireRate)
+        .field("fire_timer", &G::fire_timer)
+        .field("GunSoundObj", &G::GunSoundObj)
+        .field("Downed", &G::Downed)
+        .field("Reloading", &G::Reloading)
+        .field("endpos", &G::endpos)
+        .method("SetName", &G::SetName)
+        .method("Shoot", &G::Shoot)
+        .method("DownedGFX", &G::DownedGFX)
+        .method("ReviveGFX", &G::ReviveGFX)
+        .method("Vault", &G::Vault)
+        .method("LayerBack", &G::LayerBack)
+        .method("Reload", &G::Reload)
+        .method("FinishReload", &G::FinishReload)
+        .method("WeaponSwitch", &G::WeaponSwitch)
+        .method("GFXDisable", &G::GFXDisable)
+        .method("InvincibleOn", &G::InvincibleOn)
+        .method("InvincibleOff", &G::InvincibleOff)
+        .method("ThrowAnimationGFX", &G::ThrowAnimationGFX)
+        .method("KnifeAnimationGFX", &G::KnifeAnimationGFX)
+        .method("Place", &G::Place)
+        .method("Detonate", &G::Detonate)
+        .method("OpenShield", &G::OpenShield)
+        .method("RiotShieldOpen", &G::RiotShieldOpen)
+        .method("RiotShieldClose", &G::RiotShieldClose)
+        .method("GFXON", &G::GFXON)
+        .method("GFXOFF", &G::GFXOFF)
+        .method("ShootGrapple", &G::ShootGrapple)
+        .method("HookEnd", &G::HookEnd);
+    // Everything the body shows of its player is the owner's word alone.
+    constexpr auto owner = sc::RpcSender::Owner;
+    Handle<msg::DownedRPC>(t, &G::DownedRPC, owner);
+    Handle<msg::ReviveRPC>(t, &G::ReviveRPC, owner);
+    Handle<msg::VaultRPC>(t, &G::VaultRPC, owner);
+    Handle<msg::SetFireRateRPC>(t, &G::SetFireRateRPC, owner);
+    Handle<msg::ReloadRPC>(t, &G::ReloadRPC, owner);
+    Handle<msg::WeaponSwitchRPC>(t, &G::WeaponSwitchRPC, owner);
+    Handle<msg::IsShootTrue>(t, &G::IsShootTrue, owner);
+    Handle<msg::IsShootFalse>(t, &G::IsShootFalse, owner);
+    Handle<msg::ShootGrappleRPC>(t, &G::ShootGrappleRPC, owner);
+    Handle<msg::HookStartRPC>(t, &G::HookStartRPC, owner);
+    Handle<msg::HookEndRPC>(t, &G::HookEndRPC, owner);
+    Handle<msg::KnifeAnimationGFXRP>(t, &G::KnifeAnimationGFXRP, owner);
+    Handle<msg::ThrowAnimationGFXRP>(t, &G::ThrowAnimationGFXRP, owner);
+    Handle<msg::PlaceRPC>(t, &G::PlaceRPC, owner);
+    Handle<msg::DetonateRPC>(t, &G::DetonateRPC, owner);
+    Handle<msg::OpenShieldRPC>(t, &G::OpenShieldRPC, owner);
+    Handle<msg::RiotShieldOpenRPC>(t, &G::RiotShieldOpenRPC, owner);
+    Handle<msg::RiotShieldCloseRPC>(t, &G::RiotShieldCloseRPC, owner);
+    Handle<msg::PhoneOpenRPC>(t, &G::PhoneOpenRPC, owner);
+    Handle<msg::PhoneCloseRPC>(t, &G::PhoneCloseRPC, owner);
+    Handle<msg::GFXOff>(t, &G::GFXOffRPC, owner);
+    // The guards' bullets are the host's.
+    Handle<msg::RiotShieldHitRPC>(t, &G::RiotShieldHitRPC, sc::RpcSender::Host);
 }
+
+// ---- creation ----
 
 void PlayerGFX::Start() {
     tarnelview = GetComponent<sc::NetView>();
-    auto* net = runtime().GetService<sc::NetClient>();
-    const bool mine = !tarnelview || tarnelview->IsMine();
-    if (mine && net) net->SetNickName(Get(runtime().prefs(), keys::Name));
-    ScheduleCall("SetName", 1.0f);
-    if (mine) {
+    Naming(Get(runtime().prefs(), keys::Name));
+    if (Mine()) {
         if (nametag) nametag->SetActive(false);
         if (Controller) Controller->SetActive(true);
         if (GFXMesh) GFXMesh->SetActive(false);
+        ScheduleCall("WeaponSwitch", 0.5f);
         if (cc) cc->SetEnabled(false);
+        ShowOtherGFX(false);
     } else {
         if (nametag) nametag->SetActive(true);
         if (Controller) Controller->SetActive(false);
         if (GFXMesh) GFXMesh->SetActive(true);
         if (cc) cc->SetEnabled(true);
     }
+    if (lineRend) lineRend->SetEnabled(false);
+}
+
+void PlayerGFX::Naming(const std::string& name) {
+    if (auto* net = runtime().GetService<sc::NetClient>()) net->SetNickName(name);
+    ScheduleCall("SetName", 1.0f);
 }
 
 void PlayerGFX::SetName() {
@@ -53,51 +111,109 @@ void PlayerGFX::SetName() {
     Name->text = nick.empty() ? "Guest" : nick;
 }
 
-void PlayerGFX::Vault() {
-    if (tarnelview) Send<msg::VaultRPC>(*tarnelview);
+bool PlayerGFX::Mine() const { return !tarnelview || tarnelview->IsMine(); }
+
+// ---- the frame ----
+
+GunFiring* PlayerGFX::Gun() {
+    const Player* p = player.get();
+    sc::GameObject* drawn = p ? p->currentGun.get() : nullptr;
+    if (drawn != gunObject_.get()) {
+        gunObject_ = drawn;
+        gun_ = drawn ? drawn->GetComponent<GunFiring>() : nullptr;
+    }
+    return gun_.get();
 }
 
-void PlayerGFX::VaultRPC() {
-    if (GFXAnim) {
-        GFXAnim->Play("Vault");
-        GFXAnim->SetLayerWeight(1, 0);
+void PlayerGFX::Update() {
+    if (Mine() && tarnelview) {
+        const GunFiring* gun = Gun();
+        const bool firing = gun && gun->IsFiring();
+        if (IsShoot && !firing) {
+            IsShoot = false;
+            Send<msg::IsShootFalse>(*tarnelview);
+        } else if (!IsShoot && firing) {
+            IsShoot = true;
+            Send<msg::IsShootTrue>(*tarnelview);
+        }
     }
-    ScheduleCall("LayerBack", 1.0f);
+    fire_timer -= runtime().time().deltaTime();
+    // Without an announced gun there is no rate to fire at.
+    if (fire_timer < 0 && IsShoot && !Downed && !Reloading && fireRate > 0) {
+        fire_timer = fireRate;
+        Shoot();
+    }
+}
+
+void PlayerGFX::Shoot() {
+    if (!Mine()) {
+        const sc::Templates& templates = runtime().templates();
+        if (MuzzlePos && templates.Has(SmokeMuzzle))
+            scene().Instantiate(SmokeMuzzle, MuzzlePos->transform().position(), sc::Quat::identity());
+        if (templates.Has(GunSoundObj)) {
+            scene().Instantiate(GunSoundObj, transform().position(), sc::Quat::identity());
+        } else if (!GunSoundObj.empty() && !silentWarned_) {
+            silentWarned_ = true;
+            runtime().log().Warning("PlayerGFX on \"" + gameObject().path() + "\": no template \"" + GunSoundObj +
+                                    "\" for the announced gun sound; this body's third-person shots are silent");
+        }
+    }
+    PlayState("Shoot");
+}
+
+void PlayerGFX::LateUpdate() {
+    if (!lineRend || !lineRend->enabled()) return;
+    lineRend->SetPosition(0, startpos ? startpos->transform().position() : transform().position());
+    lineRend->SetPosition(1, endpos);
+}
+
+// ---- the owner's announcements ----
+
+void PlayerGFX::DownedGFX() { if (tarnelview) Send<msg::DownedRPC>(*tarnelview); }
+void PlayerGFX::ReviveGFX() { if (tarnelview) Send<msg::ReviveRPC>(*tarnelview); }
+void PlayerGFX::Vault() { if (tarnelview) Send<msg::VaultRPC>(*tarnelview); }
+void PlayerGFX::Reload() { if (tarnelview) Send<msg::ReloadRPC>(*tarnelview); }
+void PlayerGFX::GFXDisable() { if (tarnelview) Send<msg::GFXOff>(*tarnelview); }
+void PlayerGFX::InvincibleOn() { if (tarnelview) Send<msg::InvincibleOnRPC>(*tarnelview); }
+void PlayerGFX::InvincibleOff() { if (tarnelview) Send<msg::InvincibleOffRPC>(*tarnelview); }
+void PlayerGFX::ThrowAnimationGFX() { if (tarnelview) Send<msg::ThrowAnimationGFXRP>(*tarnelview); }
+void PlayerGFX::KnifeAnimationGFX() { if (tarnelview) Send<msg::KnifeAnimationGFXRP>(*tarnelview); }
+void PlayerGFX::Place() { if (tarnelview) Send<msg::PlaceRPC>(*tarnelview); }
+void PlayerGFX::Detonate() { if (tarnelview) Send<msg::DetonateRPC>(*tarnelview); }
+void PlayerGFX::OpenShield() { if (tarnelview) Send<msg::OpenShieldRPC>(*tarnelview); }
+void PlayerGFX::RiotShieldOpen() { if (tarnelview) Send<msg::RiotShieldOpenRPC>(*tarnelview); }
+void PlayerGFX::RiotShieldClose() { if (tarnelview) Send<msg::RiotShieldCloseRPC>(*tarnelview); }
+void PlayerGFX::ShootGrapple() { if (tarnelview) Send<msg::ShootGrappleRPC>(*tarnelview); }
+void PlayerGFX::HookStart(sc::Vec3 hitPoint) { if (tarnelview) Send<msg::HookStartRPC>(*tarnelview, hitPoint); }
+void PlayerGFX::HookEnd() { if (tarnelview) Send<msg::HookEndRPC>(*tarnelview); }
+
+void PlayerGFX::ShieldHit() {
+    if (tarnelview) Send<msg::RiotShieldHitRPC>(*tarnelview);
+    else RiotShieldHitRPC();
 }
 
 void PlayerGFX::SetGunVariables(float FireRate, const std::string& gunsound) {
     if (tarnelview) Send<msg::SetFireRateRPC>(*tarnelview, FireRate, gunsound);
 }
 
-void PlayerGFX::Reload() {
-    if (tarnelview) Send<msg::ReloadRPC>(*tarnelview);
+void PlayerGFX::WeaponSwitch() {
+    if (tarnelview) Send<msg::WeaponSwitchRPC>(*tarnelview, Get(runtime().prefs(), keys::CurrentGun));
 }
 
-void PlayerGFX::SetFireRateRPC(float FireRate, const std::string& gunsound) {
-    fireRate = FireRate;
-    gunSound = gunsound;
+void PlayerGFX::GFXON() {
+    // The device's camera sees the owner's own body, holding the phone.
+    if (GFXMesh) GFXMesh->SetActive(true);
+    ShowOtherGFX(true);
+    if (tarnelview) Send<msg::PhoneOpenRPC>(*tarnelview);
 }
 
-void PlayerGFX::ReloadRPC() {
-    Reloading = true;
-    IsShoot = false;
-    if (GFXAnim) GFXAnim->Play("Reload");
-    ScheduleCall("FinishReload", 1.0f);
+void PlayerGFX::GFXOFF() {
+    ShowOtherGFX(false);
+    if (GFXMesh) GFXMesh->SetActive(false);
+    if (tarnelview) Send<msg::PhoneCloseRPC>(*tarnelview);
 }
 
-void PlayerGFX::LayerBack() {
-    if (!GFXAnim) return;
-    GFXAnim->SetLayerWeight(1, 1);
-    GFXAnim->SetLayerWeight(2, 1);
-}
-
-void PlayerGFX::DownedGFX() {
-    if (tarnelview) Send<msg::DownedRPC>(*tarnelview);
-}
-
-void PlayerGFX::ReviveGFX() {
-    if (tarnelview) Send<msg::ReviveRPC>(*tarnelview);
-}
+// ---- handlers ----
 
 void PlayerGFX::DownedRPC() {
     IsShoot = false;
@@ -122,18 +238,115 @@ void PlayerGFX::ReviveRPC() {
     Downed = false;
 }
 
-// Played on this copy only until the presentation sends them to every peer.
-void PlayerGFX::ThrowAnimationGFX() { if (GFXAnim) GFXAnim->Play("Throw", 0, 0.01f); }
-void PlayerGFX::KnifeAnimationGFX() { if (GFXAnim) GFXAnim->Play("Knife", 0, 0.01f); }
-void PlayerGFX::Place() { if (GFXAnim) GFXAnim->Play("Place", 0, 0.01f); }
-void PlayerGFX::Detonate() { if (GFXAnim) GFXAnim->Play("Detonate", 0, 0.01f); }
-void PlayerGFX::OpenShield() { if (GFXAnim) GFXAnim->Play("OpenShield", 0, 0.01f); }
-void PlayerGFX::RiotShieldOpen() {}
-void PlayerGFX::RiotShieldClose() { if (GFXAnim) GFXAnim->Play("CloseShield", 0, 0.01f); }
-void PlayerGFX::GFXON() {}
-void PlayerGFX::GFXOFF() {}
-void PlayerGFX::ShootGrapple() { if (GFXAnim) GFXAnim->Play("ShootGrapple", 0, 0.01f); }
-void PlayerGFX::HookStart(sc::Vec3) {}
-void PlayerGFX::HookEnd() {}
+void PlayerGFX::VaultRPC() {
+    if (GFXAnim) {
+        GFXAnim->Play("Vault");
+        GFXAnim->SetLayerWeight(1, 0);
+    }
+    ScheduleCall("LayerBack", 1.0f);
+}
+
+void PlayerGFX::LayerBack() {
+    if (!GFXAnim) return;
+    GFXAnim->SetLayerWeight(1, 1);
+    GFXAnim->SetLayerWeight(2, 1);
+}
+
+void PlayerGFX::SetFireRateRPC(float FireRate, const std::string& gunsound) {
+    if (!std::isfinite(FireRate) || FireRate <= 0) {
+        runtime().log().Warning("PlayerGFX on \"" + gameObject().path() + "\": fire rate " + std::to_string(FireRate) +
+                                " refused (must be a positive number of seconds); the shot stream keeps " +
+                                std::to_string(fireRate));
+        return;
+    }
+    fireRate = FireRate;
+    GunSoundObj = "Sounds/" + gunsound;
+    silentWarned_ = false;
+}
+
+void PlayerGFX::ReloadRPC() {
+    Reloading = true;
+    IsShoot = false;
+    PlayState("Reload");
+    ScheduleCall("FinishReload", 1.0f);
+}
+
+void PlayerGFX::WeaponSwitchRPC(int index) {
+    if (index < 0 || index >= static_cast<int>(CurrentWeapon.size())) {
+        runtime().log().Warning("PlayerGFX on \"" + gameObject().path() + "\": gun index " + std::to_string(index) +
+                                " has no third-person model (" + std::to_string(CurrentWeapon.size()) +
+                                " configured); the shown gun stays");
+        return;
+    }
+    for (sc::GameObject* w : CurrentWeapon)
+        if (w) w->SetActive(false);
+    if (sc::GameObject* w = CurrentWeapon[static_cast<size_t>(index)]) w->SetActive(true);
+}
+
+void PlayerGFX::ShootGrappleRPC() { PlayState("ShootGrapple"); }
+
+void PlayerGFX::HookStartRPC(sc::Vec3 point) {
+    if (lineRend) lineRend->SetEnabled(true);
+    endpos = point;
+}
+
+void PlayerGFX::HookEndRPC() { if (lineRend) lineRend->SetEnabled(false); }
+void PlayerGFX::KnifeAnimationGFXRP() { PlayState("Knife"); }
+void PlayerGFX::ThrowAnimationGFXRP() { PlayState("Throw"); }
+void PlayerGFX::PlaceRPC() { PlayState("Place"); }
+void PlayerGFX::DetonateRPC() { PlayState("Detonate"); }
+void PlayerGFX::OpenShieldRPC() { PlayState("OpenShield"); }
+void PlayerGFX::RiotShieldOpenRPC() { if (RiotShieldCollider) RiotShieldCollider->SetActive(true); }
+
+void PlayerGFX::RiotShieldCloseRPC() {
+    if (RiotShieldCollider) RiotShieldCollider->SetActive(false);
+    PlayState("CloseShield");
+}
+
+void PlayerGFX::PhoneOpenRPC() { PlayState("PhoneOpen"); }
+void PlayerGFX::PhoneCloseRPC() { PlayState("PhoneClosed"); }
+void PlayerGFX::GFXOffRPC() { gameObject().SetActive(false); }
+
+void PlayerGFX::RiotShieldHitRPC() {
+    // Every copy keeps its player's count; the owner's is the one its shield obeys.
+    if (Player* p = player.get()) p->RiotShieldHit();
+}
+
+void PlayerGFX::PlayState(const char* state) {
+    if (GFXAnim) GFXAnim->Play(state, 0, 0.01f);
+}
+
+void PlayerGFX::ShowOtherGFX(bool on) {
+    for (sc::Renderer* r : OtherGFX)
+        if (r) r->SetEnabled(on);
+}
+
+// ---- the model's pose, owner to the other copies ----
+
+PlayerPoseState PlayerGFX::CaptureSync() {
+    PlayerPoseState s;
+    if (!GFXAnim) return s;
+    using S = PlayerPoseState;
+    // A wild value (a body flung by a blast) is sent at its bound rather than not at all.
+    auto bounded = [&](const char* name, float lo, float hi, float fallback) {
+        const float v = GFXAnim->GetFloat(name);
+        return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+    };
+    s.lean = bounded("lean", -1, 1, 0);
+    s.moveX = bounded("moveX", -S::kMaxMove, S::kMaxMove, 0);
+    s.moveY = bounded("moveY", -S::kMaxMove, S::kMaxMove, 0);
+    s.chestLook = bounded("chestLook", S::kMinChest, S::kMaxChest, 0.5f);
+    s.InAir = GFXAnim->GetBool("InAir");
+    return s;
+}
+
+void PlayerGFX::ApplySync(const PlayerPoseState& s, bool) {
+    if (!GFXAnim) return;
+    GFXAnim->SetFloat("lean", s.lean);
+    GFXAnim->SetFloat("moveX", s.moveX);
+    GFXAnim->SetFloat("moveY", s.moveY);
+    GFXAnim->SetFloat("chestLook", s.chestLook);
+    GFXAnim->SetBool("InAir", s.InAir);
+}
 
 }  // namespace game

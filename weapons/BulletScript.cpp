@@ -6,6 +6,8 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
+#include "platform/net/NetView.h"
+#include "player/PlayerGFX.h"
 #include "weapons/Removal.h"
 
 namespace game {
@@ -28,6 +30,8 @@ sc::Routine BulletScript::Expire() {
 }
 
 void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
+    const sc::NetView* pv = GetComponent<sc::NetView>();
+    const bool decides = !pv || pv->IsMine();
     RemoveByHost(gameObject());
     sc::GameObject* hit = collision.gameObject;
     if (!hit) return;
@@ -41,9 +45,11 @@ void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
     } else if (tag == tags::Glass || tag == tags::Wall) {
         auto* wall = hit->GetComponentInParent<Breakable>();
         if (wall && (tag == tags::Glass || wall->IsGlass())) wall->Fragment();
+    } else if (tag == tags::RiotShield && decides) {
+        // The copy that removes the bullet counts the hit once, for the shield owner's peer
+        // too: the owner's own copy of the bullet is often removed before it gets there.
+        if (auto* gfx = hit->GetComponentInParent<PlayerGFX>()) gfx->ShieldHit();
     }
-    // A raised riot shield ("RiotShield") takes the hit through the body's presentation,
-    // which does not take it yet.
 }
 
 }  // namespace game

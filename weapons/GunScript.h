@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AimState.h"
+#include "common/GunFiring.h"
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/RaycastHit.h"
@@ -34,7 +35,7 @@ class FirstPersonController;
 class Player;
 class SoundCamshakeRadius;
 
-class GunScript : public sc::Component, public AimState {
+class GunScript : public sc::Component, public AimState, public GunFiring {
     SC_COMPONENT(GunScript)
 public:
     // ---- configured ----
@@ -116,6 +117,7 @@ public:
     void CancelReload();
     void RefillAmmo() { magazines = default_magazines; }
     bool IsAiming() const override { return Aiming; }
+    bool IsFiring() const override { return IsShooting; }
     void Reload();
     void ReloadFull();
     void ShotgunReload();

@@ -17,6 +17,9 @@
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
 #include "platform/input/TouchControls.h"
+#include "platform/net/NetClient.h"
+#include "platform/net/NetHub.h"
+#include "platform/net/NetView.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/ImageEffect.h"
@@ -27,7 +30,9 @@
 #include "platform/scene/Transform.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "mission/Manager.h"
 #include "player/Player.h"
+#include "player/PlayerGFX.h"
 
 namespace strikecell {
 namespace {
@@ -45,7 +50,8 @@ protected:
     std::vector<uint8_t> px;
     int w = 0, h = 0;
 
-    void Open(bool game, bool touch = false) {
+    /// `hub`: the in-process room service the game's device joins (none: its own).
+    void Open(bool game, bool touch = false, sc::NetHub* hub = nullptr) {
         WindowSettings s;
         s.touch = touch;
         s.width = kW;
@@ -57,7 +63,7 @@ protected:
         rt = std::make_unique<sc::Runtime>();
         rt->log().SetMinLevel(sc::LogLevel::Warning);
         if (game) {
-            game::content::InstallServices(*rt);
+            game::content::InstallServices(*rt, hub);
             game::content::RegisterGame(*rt);
         } else {
             rt->AddService<sc::Input>(*rt);
@@ -332,6 +338,78 @@ TEST_F(WindowFixture, TheClassGunIsDrawnInTheLowerRightOfTheFirstPersonView) {
     const int lowerRight = changed(w / 2, h / 2, w, h);
     EXPECT_GT(lowerRight, w * h / 100) << "the gun covers part of the lower right";
     EXPECT_LT(changed(0, 0, w / 2, h / 2), lowerRight / 10) << "and stays out of the upper left";
+}
+
+TEST_F(WindowFixture, AnotherPlayersBodyIsDrawnWhereItStandsInTheWorld) {
+    // Two devices in one room of an in-process service: this window's and a second one
+    // without a window, whose body stands in front of this player's camera.
+    const std::string net = R"({"net": {"applications": {"second": "app"}, "defaultApplication": "second"}})";
+    sc::NetHub hub{sc::NetHubSettings::Accepting({"app"})};
+    Open(true, false, &hub);
+    if (!rt) return;
+    sc::RuntimeSettings settings;
+    settings.name = "other";
+    auto other = std::make_unique<sc::Runtime>(settings);
+    other->log().SetMinLevel(sc::LogLevel::Error);
+    game::content::InstallServices(*other, &hub);
+    game::content::RegisterGame(*other);
+    for (sc::Runtime* d : {rt.get(), other.get()}) {
+        d->config().LoadText(net, d->log());
+        game::Set(d->prefs(), game::keys::Code, "11111");
+    }
+    HighGraphics();
+    rt->LoadScene(1);
+    // This device opens the room, the other joins it.
+    for (int i = 0; i < 120 && !rt->GetService<sc::NetClient>()->InRoom(); ++i) Frames(1);
+    ASSERT_TRUE(rt->GetService<sc::NetClient>()->InRoom());
+    other->LoadScene(1);
+    auto both = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            other->Frame(1.0f / 60.0f);
+            Frames(1);
+        }
+    };
+    auto localPlayer = [](sc::Runtime& d) -> game::Player* {
+        game::Manager* m = d.scene().FindObjectOfType<game::Manager>();
+        return m ? dynamic_cast<game::Player*>(m->player.component()) : nullptr;
+    };
+    game::PlayerGFX* copy = nullptr;
+    for (int i = 0; i < 300 && !copy; ++i) {
+        both(1);
+        if (!localPlayer(*rt) || !localPlayer(*other)) continue;
+        for (game::PlayerGFX* g : rt->scene().FindObjectsOfType<game::PlayerGFX>())
+            if (!g->GetComponent<sc::NetView>()->IsMine()) copy = g;
+    }
+    ASSERT_NE(copy, nullptr) << "the other device's body reached this one";
+    game::Player& me = *localPlayer(*rt);
+    const sc::Transform& eye = me.cam->transform();
+    const sc::Vec3 ahead = sc::Vec3(eye.forward().x, 0, eye.forward().z).normalized();
+    const sc::Vec3 spot = sc::Vec3(eye.position().x, me.body().transform().position().y, eye.position().z) + ahead * 3;
+    localPlayer(*other)->PlaceBody(spot, sc::Quat::LookRotation(-ahead, {0, 1, 0}));
+    both(40);
+    ASSERT_LT((copy->transform().position() - spot).magnitude(), 0.2f) << "the body stands where its owner put it";
+    ASSERT_TRUE(copy->GFXMesh->activeInHierarchy()) << "other peers see the third-person model";
+
+    const std::vector<uint8_t> shown = px;
+    copy->GFXMesh->SetActive(false);
+    both(1);
+    // Where the frames differ is where the body is: a standing figure in the middle.
+    auto changed = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                n += std::abs(int(shown[i]) - int(px[i])) + std::abs(int(shown[i + 1]) - int(px[i + 1])) > 12;
+            }
+        return n;
+    };
+    const int middle = changed(w * 2 / 5, h / 4, w * 3 / 5, h * 3 / 4);
+    EXPECT_GT(middle, w * h / 100) << "the body covers the middle of the view";
+    EXPECT_LT(changed(0, 0, w / 5, h), middle / 10) << "and not the left edge";
+    // The room service goes last.
+    client.reset();
+    rt.reset();
+    other.reset();
 }
 
 struct Stage {
