@@ -230,6 +230,9 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     player.GrenadeMesh = &b.Object("GrenadeMesh", gadgets);
     player.FlashBangMesh = &b.Object("FlashBangMesh", gadgets);
     player.EMPMesh = &b.Object("EMPMesh", gadgets);
+    // Held models show only while their gadget is in the hand.
+    for (sc::GameObject* held : {player.GrenadeMesh.get(), player.FlashBangMesh.get(), player.EMPMesh.get()})
+        held->SetActive(false);
     for (const char* name : {"Tablet", "Syringe", "Charge", "Bag"})
         player.GadgetsInAnimation.push_back(&b.Object(name, gadgets));
     sc::GameObject& knife = b.Object("Knife", gadgets);

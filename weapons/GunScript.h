@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/AimState.h"
+#include "common/GunHolster.h"
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/RaycastHit.h"
@@ -34,7 +35,7 @@ class FirstPersonController;
 class Player;
 class SoundCamshakeRadius;
 
-class GunScript : public sc::Component, public AimState {
+class GunScript : public sc::Component, public AimState, public GunHolster {
     SC_COMPONENT(GunScript)
 public:
     // ---- configured ----
@@ -110,7 +111,7 @@ public:
     // ---- operations ----
     /// Puts the gun away: ends aiming, plays "holster" and cancels a magazine reload. The
     /// player then deactivates the gun object; reactivating it draws the gun ("draw2").
-    void Holster();
+    void Holster() override;
     /// Cancels pending magazine reloads ("Reload", "ReloadFull"); a pending cartridge
     /// insertion still completes.
     void CancelReload();
