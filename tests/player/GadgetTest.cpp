@@ -151,7 +151,8 @@ TEST_F(Gadgets, OnePressOnASharedKeyStartsOnlyTheFirstGadgetUnlessTheLaterOneIgn
         {"flashbang then breach", &Player::Flashbang_Key, &Player::Breach_Key,
          [](const Player& p) { return p.FlashAmount == 2; }, [](const Player& p) { return p.Breach_Amount != 2 || p.breachplaced; }},
         {"EMP then grenade", &Player::EMP_Key, &Player::Grenade_Key,
-         [](const Player& p) { return p.EMPAmount == 2; }, [](const Player& p) { return p.HoldGrenade; }},
+         [](const Player& p) { return p.EMPAmount == 2; },
+         [](const Player& p) { return p.HoldGrenade || p.GrenadeAmount != 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,6 +324,7 @@ TEST_F(Gadgets, TheKnifeNeedsAClearLineOnlyToTheFirstGuardButHitsEveryGuardListe
         Guard& b = AddGuard(c.second);
         rt.Frame(kDt);
         EXPECT_EQ(a.taken, 0) << "the blow lands 0.2 s later";
+        EXPECT_EQ(player->KnifeGO->activeInHierarchy(), c.damage > 0) << "the knife shows in the hand";
         Run(0.25f);
         EXPECT_EQ(a.taken, c.damage);
         EXPECT_EQ(b.taken, c.damage);
@@ -485,6 +487,7 @@ TEST_F(DevicePeers, OnlyOnesOwnDronesAndMinicamsArePickedUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_NE((a.*c.device).component(), nullptr);
         sc::GameObject& own = (a.*c.device).component()->gameObject();
         const uint32_t id = own.GetComponent<sc::NetView>()->viewId();
         ASSERT_NE(client.net->FindView(id), nullptr);
