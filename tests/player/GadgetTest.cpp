@@ -217,35 +217,66 @@ TEST_F(Gadgets, TheGrenadeIsCookedInTheHand) {
     }
 }
 
-TEST_F(Gadgets, TheDroneKeyThrowsOpensClosesAndOpensAgain) {
-    player->Drone_Key = KeyCode::Alpha1;
-    Press(KeyCode::Alpha1);
-    Run(1.2f);  // thrown at 0.4 s, gun back at 1.1 s
-    auto drones = Spawned("Drone");
-    ASSERT_EQ(drones.size(), 1u);
-    auto* drone = drones[0]->GetComponent<FakeDevice>();
-    EXPECT_TRUE(player->DroneActive);
-    EXPECT_FALSE(player->IsDroning);
-    ASSERT_TRUE(GunDrawn());
+TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
+    struct Case {
+        const char* name;
+        KeyCode Player::*key;
+        const char* spawned;
+        bool Player::*looking;
+        float Player::*stock;
+        float stockAfterThrow;  // the drone needs none; the mini-camera spends one
+    };
+    const Case cases[] = {
+        {"drone", &Player::Drone_Key, "Drone", &Player::IsDroning, &Player::DroneAmount, 0},
+        {"mini-camera", &Player::MiniCam_Key, "Minicam", &Player::IsUsingMinicam, &Player::MinicamAmount, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        player->*c.key = KeyCode::Alpha1;
+        player->*c.stock = 0;
+        Press(KeyCode::Alpha1);
+        Run(1.2f);
+        const bool needsStock = std::string(c.name) == "mini-camera";
+        if (needsStock) {
+            EXPECT_TRUE(Spawned(c.spawned).empty()) << "none in stock: refused";
+            EXPECT_FALSE(player->IsAction);
+            player->*c.stock = 1;
+            Press(KeyCode::Alpha1);
+            Run(1.2f);  // thrown, gun back at 1.1 s
+        }
+        auto devices = Spawned(c.spawned);
+        ASSERT_EQ(devices.size(), 1u);
+        auto* device = devices[0]->GetComponent<FakeDevice>();
+        EXPECT_EQ(player->*c.stock, c.stockAfterThrow);
+        EXPECT_FALSE(player->*c.looking);
+        ASSERT_TRUE(GunDrawn());
 
-    Press(KeyCode::Alpha1);
-    Run(0.6f);
-    EXPECT_TRUE(player->IsDroning);
-    EXPECT_TRUE(drone->viewActive);
-    EXPECT_FALSE(fpc->canrotate);
+        Press(KeyCode::Alpha1);
+        Run(0.6f);
+        EXPECT_TRUE(player->*c.looking);
+        EXPECT_TRUE(device->viewActive);
+        EXPECT_FALSE(fpc->canrotate);
 
-    Press(KeyCode::Alpha1);
-    EXPECT_FALSE(player->IsDroning);
-    EXPECT_FALSE(drone->viewActive);
-    Run(0.6f);
-    EXPECT_TRUE(fpc->canrotate);
-    ASSERT_TRUE(GunDrawn());
+        Press(KeyCode::Alpha1);
+        EXPECT_FALSE(player->*c.looking);
+        EXPECT_FALSE(device->viewActive);
+        Run(0.6f);
+        EXPECT_TRUE(fpc->canrotate);
+        ASSERT_TRUE(GunDrawn());
 
-    Press(KeyCode::Alpha1);
-    Run(0.6f);
-    EXPECT_TRUE(player->IsDroning) << "the drone still out: the view opens again";
-    EXPECT_TRUE(drone->viewActive);
-    EXPECT_EQ(Spawned("Drone").size(), 1u) << "no second drone";
+        Press(KeyCode::Alpha1);
+        Run(0.6f);
+        EXPECT_TRUE(player->*c.looking) << "the device still out: the view opens again";
+        EXPECT_TRUE(device->viewActive);
+        EXPECT_EQ(Spawned(c.spawned).size(), 1u) << "no second device";
+
+        player->TakeDamage(10);
+        EXPECT_FALSE(player->*c.looking);
+        EXPECT_FALSE(device->viewActive);
+        Run(0.6f);
+        EXPECT_TRUE(GunDrawn()) << "a hit that leaves the player up draws the gun again";
+    }
 }
 
 TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetonation) {
