@@ -139,7 +139,7 @@ protected:
     }
 };
 
-TEST_F(Gadgets, OnePressOnASharedKeyStartsOnlyTheFirstGadgetUnlessTheLaterOneIgnoresBusy) {
+TEST_F(Gadgets, OnePressOnASharedKeyStartsOnlyTheFirstGadget) {
     struct Case {
         const char* name;
         KeyCode Player::*first;
