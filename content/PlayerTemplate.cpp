@@ -19,7 +19,9 @@
 //      |     +- Main Camera          Camera, CameraShaker, AudioListener; flash sensors
 //      |        +- LeanWeapon        Animator ("Lean")
 //      |        |  +- WeaponHolder   the first-person guns go here
-//      |        |  +- Gadgets (off)  Animator (GadgetsAnim), the held models, Knife
+//      |        |  +- Gadgets (off)  Animator (GadgetsAnim), the held models (off)
+//      |        |  +- Knife (off)    Animator (KnifeAnim); beside the rig, which a knife
+//      |        |                    attack leaves hidden
 //      |        +- flashbanglaunch, dronelaunch, HookLaunchPos, hookstart
 //      +- vaultposref, FootstepAudio (SoundManager), HookRope (LineRenderer, off; GrappleJiggle)
 //      +- SpringObject               springObjDetection; detached at creation
@@ -292,11 +294,15 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     player.GrenadeMesh = &b.Object("GrenadeMesh", gadgets);
     player.FlashBangMesh = &b.Object("FlashBangMesh", gadgets);
     player.EMPMesh = &b.Object("EMPMesh", gadgets);
+    // Held models show only while their gadget is in the hand.
+    for (sc::GameObject* held : {player.GrenadeMesh.get(), player.FlashBangMesh.get(), player.EMPMesh.get()})
+        held->SetActive(false);
     for (const char* name : {"Tablet", "Syringe", "Charge", "Bag"})
         player.GadgetsInAnimation.push_back(&b.Object(name, gadgets));
-    sc::GameObject& knife = b.Object("Knife", gadgets);
+    sc::GameObject& knife = b.Object("Knife", leanWeapon);
     player.KnifeGO = &knife;
     player.KnifeAnim = &b.Rig("KnifeAnim", knife);
+    knife.SetActive(false);
     player.flashbanglaunch = &b.Point("flashbanglaunch", camObj);
     player.dronelaunch = &b.Point("dronelaunch", camObj);
     player.HookLaunchPos = &b.Point("HookLaunchPos", camObj);

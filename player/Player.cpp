@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/GunHolster.h"
 #include "common/Tags.h"
 #include "common/WeaponSelection.h"
 #include "frontend/AudioManager.h"
@@ -130,6 +131,15 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("Drone", &P::Drone)
         .field("Minicam", &P::Minicam)
         .field("ammoBagTemplate", &P::ammoBagTemplate)
+        .field("IsUsingThermalVision", &P::IsUsingThermalVision)
+        .field("ShieldOn", &P::ShieldOn)
+        .field("HoldGrenade", &P::HoldGrenade)
+        .field("holdTimer", &P::holdTimer)
+        .field("breachpos", &P::breachpos)
+        .field("breachrot", &P::breachrot)
+        .field("breachplaced", &P::breachplaced)
+        .field("DroneActive", &P::DroneActive)
+        .field("MinicamActive", &P::MinicamActive)
         .field("initialspring", &P::initialspring)
         .field("initialdamp", &P::initialdamp)
         .field("RappelSpeed", &P::RappelSpeed)
@@ -158,11 +168,29 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .method("AdrenalineSlowmoStart", &P::AdrenalineSlowmoStart)
         .method("AdrenalineSlowmoStop", &P::AdrenalineSlowmoStop)
         .method("HolsterWeapon", &P::HolsterWeapon)
+        .method("HolsterWeaponNoGadget", &P::HolsterWeaponNoGadget)
         .method("HolsterNoTimer", &P::HolsterNoTimer)
         .method("HolsterNoTimer_Instant", &P::HolsterNoTimer_Instant)
         .method("Holster", &P::Holster)
         .method("UnHolster", &P::UnHolster)
-        .method("ForceGetOutDrone", &P::ForceGetOutDrone);
+        .method("ForceGetOutDrone", &P::ForceGetOutDrone)
+        .method("Throw", &P::Throw)
+        .method("InstantiateGrenade", &P::InstantiateGrenade)
+        .method("InstantiateFlashbang", &P::InstantiateFlashbang)
+        .method("InstantiateEMP", &P::InstantiateEMP)
+        .method("InstantiateAmmoBag", &P::InstantiateAmmoBag)
+        .method("PlaceBreach", &P::PlaceBreach)
+        .method("PlaceWallBreach", &P::PlaceWallBreach)
+        .method("ExplodeBreach", &P::ExplodeBreach)
+        .method("ExplodeWallBreach", &P::ExplodeWallBreach)
+        .method("ThrowDrone", &P::ThrowDrone)
+        .method("OpenDrone", &P::OpenDrone)
+        .method("ThrowMinicam", &P::ThrowMinicam)
+        .method("OpenMinicam", &P::OpenMinicam)
+        .method("OpenNV", &P::OpenNV)
+        .method("CloseNV", &P::CloseNV)
+        .method("RiotShieldOpen", &P::RiotShieldOpen)
+        .method("KnifeHit", &P::KnifeHit);
     // Reaches every copy of the body, so that each peer's controller asks the host to count.
     Handle<msg::DownedRPC>(t, &P::DownedRPC);
 }
@@ -229,8 +257,14 @@ void Player::Start() {
     if (auto* weapons = body().GetComponentInChildren<WeaponSelection>(true)) weapons->SetWeapon();
 }
 
-void Player::OnEnable() { sc::Registry<LocalPlayer>::Of(scene()).Add(*this); }
-void Player::OnDisable() { sc::Registry<LocalPlayer>::Of(scene()).Remove(*this); }
+void Player::OnEnable() {
+    sc::Registry<LocalPlayer>::Of(scene()).Add(*this);
+    sc::Registry<DeviceOwner>::Of(scene()).Add(*this);
+}
+void Player::OnDisable() {
+    sc::Registry<LocalPlayer>::Of(scene()).Remove(*this);
+    sc::Registry<DeviceOwner>::Of(scene()).Remove(*this);
+}
 
 void Player::OnDestroy() {
     // The mission controller's reference to this player reads null from now on by itself.
@@ -552,6 +586,9 @@ void Player::BeginHolster(bool showGadgets) {
     IsAction = true;
     lean_left = false;
     lean_right = false;
+    // The gun stops aiming and reloading now; its object is hidden when Holster runs.
+    if (sc::Component* gun = currentGunScript.component())
+        if (auto* holster = gun->GetComponent<GunHolster>()) holster->Holster();
     if (showGadgets)
         if (sc::GameObject* g = Gadgets.get()) g->SetActive(true);
 }
@@ -559,6 +596,14 @@ void Player::BeginHolster(bool showGadgets) {
 void Player::HolsterWeapon(float timetounholster) {
     BeginHolster(true);
     // The latest timer wins.
+    CancelScheduledCall("Holster");
+    ScheduleCall("Holster", 0);
+    CancelScheduledCall("UnHolster");
+    ScheduleCall("UnHolster", timetounholster);
+}
+
+void Player::HolsterWeaponNoGadget(float timetounholster) {
+    BeginHolster(false);
     CancelScheduledCall("Holster");
     ScheduleCall("Holster", 0);
     CancelScheduledCall("UnHolster");
@@ -586,24 +631,6 @@ void Player::UnHolster() {
     if (sc::GameObject* gun = currentGun.get()) gun->SetActive(true);
     Hide(KnifeGO);
     for (const auto& g : GadgetsInAnimation) Hide(g);
-}
-
-void Player::ForceGetOutDrone() {
-    // The devices themselves (their controls and cameras) follow the view flags.
-    if (IsDroning) {
-        IsDroning = false;
-        if (health > 0) {
-            HolsterWeapon(0.5f);
-            if (GadgetsAnim) GadgetsAnim->Play("CloseTablet");
-        }
-    }
-    if (IsUsingMinicam) {
-        IsUsingMinicam = false;
-        if (health > 0) {
-            HolsterWeapon(0.5f);
-            if (GadgetsAnim) GadgetsAnim->Play("CloseTablet");
-        }
-    }
 }
 
 void Player::HudPlay(const char* state, int layer) {
@@ -704,11 +731,5 @@ void Player::ShakeCamera(float magnitude, float roughness, float fadeIn, float f
 void Player::PlaySound(const std::string& name) {
     if (audioManager) audioManager->Play(name);
 }
-
-// ---- steps of other features, in their place in the frame ----
-
-void Player::Knife() {}               // the knife attack lands here
-// The other gadget keys land here, in their order around the two shots.
-void Player::GadgetKeys() { AdrenalineKeys(); }
 
 }  // namespace game

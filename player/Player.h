@@ -22,6 +22,7 @@
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/RaycastHit.h"
 #include "common/AimState.h"
+#include "common/Gadgets.h"
 #include "common/LocalPlayer.h"
 #include "common/PlayerDamage.h"
 #include "common/Ref.h"
@@ -53,7 +54,11 @@ class Manager;
 class PlayerGFX;
 class SoundManager;
 
-class Player : public sc::Component, public LocalPlayer, public PlayerDamage, public Revivable {
+class Player : public sc::Component,
+               public LocalPlayer,
+               public PlayerDamage,
+               public Revivable,
+               public DeviceOwner {
     SC_COMPONENT(Player)
 public:
     // ---- class loadout, filled by Manager::UpdateAbilities ----
@@ -200,6 +205,67 @@ public:
     std::string Drone = "Drone";
     std::string Minicam = "Minicam";
     std::string ammoBagTemplate = "AmmoBag";
+    bool IsUsingThermalVision = false;
+    bool ShieldOn = false;
+    /// A grenade is held with its fuse running; holdTimer is what is left of the fuse.
+    bool HoldGrenade = false;
+    float holdTimer = 0;
+    /// Where and how the next charge goes, and the charge placed and not yet set off (one
+    /// for both charge kinds).
+    sc::Vec3 breachpos;
+    sc::Quat breachrot = sc::Quat::identity();
+    bool breachplaced = false;
+    Ref<Detonatable> currentBreachPlaced;
+    /// The devices out, each until it tells this player that it is gone.
+    bool DroneActive = false;
+    Ref<RemoteDevice> Currentdrone;
+    bool MinicamActive = false;
+    Ref<RemoteDevice> CurrentMinicam;
+
+    // Scheduled steps of the gadget actions (addressed by name).
+    void Throw();
+    void InstantiateGrenade();
+    void InstantiateFlashbang();
+    void InstantiateEMP();
+    void InstantiateAmmoBag();
+    void PlaceBreach();
+    void PlaceWallBreach();
+    void ExplodeBreach();
+    void ExplodeWallBreach();
+    void ThrowDrone();
+    void OpenDrone();
+    void ThrowMinicam();
+    void OpenMinicam();
+    void OpenNV();
+    void CloseNV();
+    void RiotShieldOpen();
+    void KnifeHit();
+    /// A drone or mini-camera of this player is gone (picked up, shot).
+    void DeviceDestroyed(RemoteDevice::Kind kind) override;
+
+private:
+    void RiotShieldStep(bool pressed);
+    void CloseRiotShield();
+    void ThermalVisionStep(bool pressed);
+    void FlashbangStep(bool pressed);
+    void EMPStep(bool pressed);
+    void GrenadeStep(bool pressed, bool held);
+    void NoiseMakerStep(bool pressed);
+    void DroneStep(bool pressed);
+    void PickUpOwnDevices();
+    void MinicamStep(bool pressed);
+    void ChargeStep(bool pressed, bool wall);
+    void AmmoBagStep(bool pressed);
+    bool GunDrawn() const;
+    bool RigInState(const char* state) const;
+    void RigPlay(const char* state);
+    sc::Vec3 CameraForward() const;
+    sc::Quat RandomRotation();
+    /// The networked spawn of "Gadgets/<name>" (a local copy outside a room).
+    sc::GameObject* SpawnGadget(const std::string& name, sc::Vec3 position, sc::Quat rotation);
+    sc::GameObject* Throwable(const std::string& name, const sc::Handle<sc::GameObject>& heldMesh);
+
+public:
 
     // ---- presentation ----
     sc::Handle<sc::GameObject> thirdperson_GFX;  // hidden at creation
@@ -276,6 +342,8 @@ public:
     // Holster and draw. Each holster operation marks the player busy and stops leaning;
     // the gun is hidden by Holster and drawn again by UnHolster (never while down).
     void HolsterWeapon(float timetounholster);
+    /// As HolsterWeapon, but the gadget rig stays as it is (the knife).
+    void HolsterWeaponNoGadget(float timetounholster);
     void HolsterNoTimer();
     void HolsterNoTimer_Instant();
     void Holster();

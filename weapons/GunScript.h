@@ -12,6 +12,7 @@
 
 #include "common/AimState.h"
 #include "common/GunFiring.h"
+#include "common/GunHolster.h"
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/RaycastHit.h"
@@ -35,7 +36,7 @@ class FirstPersonController;
 class Player;
 class SoundCamshakeRadius;
 
-class GunScript : public sc::Component, public AimState, public GunFiring {
+class GunScript : public sc::Component, public AimState, public GunFiring, public GunHolster {
     SC_COMPONENT(GunScript)
 public:
     // ---- configured ----
@@ -111,7 +112,7 @@ public:
     // ---- operations ----
     /// Puts the gun away: ends aiming, plays "holster" and cancels a magazine reload. The
     /// player then deactivates the gun object; reactivating it draws the gun ("draw2").
-    void Holster();
+    void Holster() override;
     /// Cancels pending magazine reloads ("Reload", "ReloadFull"); a pending cartridge
     /// insertion still completes.
     void CancelReload();
