@@ -128,7 +128,10 @@ sc::GameObject& BuildThrown(sc::Scene& scene, const ThrownDef& d) {
     root.AddComponent<SoundCamshakeRadius>();
     switch (d.kind) {
         case Kind::Grenade: b.Configure(root.AddComponent<Grenade>()); break;
-        case Kind::Flashbang: b.Configure(root.AddComponent<Flashbang>()); break;
+        case Kind::Flashbang:
+            root.SetTag(tags::Flashbang);  // what the player's flash sensor looks for
+            b.Configure(root.AddComponent<Flashbang>());
+            break;
         case Kind::EMP: b.Configure(root.AddComponent<EMP>()); break;
         case Kind::NoiseMaker: b.Configure(root.AddComponent<NoiseMaker>()); break;
     }
@@ -180,7 +183,10 @@ sc::GameObject& BuildMine(sc::Scene& scene, const MineDef& d) {
         mine.endwire = &end;
         // Unit length along its forward axis, so that its scale is the wire's length; none
         // until the wire is stretched.
-        SensorShape wire{.center = d.wireStart, .size = {1, 1, 1}, .tag = tags::Player};
+        SensorShape wire;
+        wire.center = d.wireStart;
+        wire.size = {1, 1, 1};
+        wire.tag = tags::Player;
         DetectObstruction& sensor = BoxSensor(scene, "WireSensor", &root.transform(), wire);
         sensor.transform().localScale = {0.1f, 0.1f, 0};
         mine.PlayerDetect = &sensor;

@@ -1,6 +1,7 @@
 #pragma once
 // A thrown EMP: on every peer that holds a copy it pulses after its fuse and switches off
-// every security camera and mine within reach, walls or not; its owner then removes it.
+// every security camera and mine within reach, walls or not; its owner removes it shortly
+// after its own pulse.
 #include "platform/scene/Component.h"
 
 namespace sc { class NetView; }
@@ -17,6 +18,8 @@ public:
     sc::NetView* pv = nullptr;
 
     void Flash();
+    /// The owner removes it everywhere.
+    void DestroyNow();
 
     void Awake() override;
     void Start() override;
