@@ -183,11 +183,12 @@ TEST_F(Explosives, AMineSetsItselfOffOnceOnThePeerThatSeesAPlayerAndTheHostRemov
     ASSERT_NE(CopyOn(client, mine), nullptr);
     EXPECT_EQ(Effects(host, "Explosion") + Effects(client, "Explosion"), 0) << "nobody near";
 
-    // Only the client's scene has a body in the sensor; it keeps reporting until the host's
-    // removal arrives.
+    // Only the client's scene has a body in the sensor; it keeps reporting for the round
+    // trip until the host's removal arrives.
+    hub.SetLatency(0.1);
     sc::GameObject& body = Body(client.scene(), kArea + Vec3{0, 0.5f, 0.9f});
     Hurt& hurt = body.AddComponent<Hurt>();
-    Run(0.5f);
+    Run(0.8f);
     for (Device* d : {&host, &client}) {
         SCOPED_TRACE(d == &host ? "host" : "client");
         EXPECT_EQ(Effects(*d, "Explosion"), 1);
