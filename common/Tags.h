@@ -16,6 +16,7 @@ inline constexpr const char* Glass = "Glass";
 inline constexpr const char* Fragments = "Fragments";
 inline constexpr const char* LampTrap = "LampTrap";
 inline constexpr const char* RiotShield = "RiotShield";
+inline constexpr const char* Flashbang = "Flashbang";  // a thrown flashbang: the player's flash sensor lists it
 inline constexpr const char* MainCamera = "MainCamera";
 // HUD objects found by tag.
 inline constexpr const char* CanvasHp = "canvas_hp";

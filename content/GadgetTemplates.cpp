@@ -1,7 +1,281 @@
+// The gadgets' templates, from data/gadgets.json.
+//
+//   <effect>                DestroyIn, a drawn dot, a sound played on awake (local copies)
+//   Gadgets/<thrown>        Rigidbody, SphereCollider, SoundCamshakeRadius and one of Grenade,
+//                           Flashbang, EMP (networked) or NoiseMaker (local, no NetView)
+//   Gadgets/<charge>        BreachCharge on a flat box; forward is the surface normal
+//   Spawnables/<mine>       Mine on a solid box tagged "Mine"; PlayerDetect (a trigger
+//                           listing "Player" bodies) in front of it, or for a trip wire a unit
+//                           box stretched along the wire from Wire (the start, a line) to
+//                           EndWire, which starts at the wire's start
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DetectObstruction.h"
+#include "common/Layers.h"
+#include "common/Messages.h"
+#include "common/Tags.h"
+#include "content/Builders.h"
 #include "content/Content.h"
+#include "content/Sensors.h"
+#include "enemies/SoundCamshakeRadius.h"
+#include "gadgets/BreachCharge.h"
+#include "gadgets/EMP.h"
+#include "gadgets/Flashbang.h"
+#include "gadgets/Grenade.h"
+#include "gadgets/Mine.h"
+#include "gadgets/NoiseMaker.h"
+#include "platform/app/Runtime.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/DataReader.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/Scene.h"
+#include "weapons/DestroyIn.h"
 
 namespace game::content {
+namespace {
 
-void RegisterGadgetTemplates(sc::Runtime&) {}
+// ---- data ----
+
+struct EffectDef {
+    std::string name;
+    float lifetime = 1;
+    float size = 0.5f;  // of the drawn dot
+    sc::Color color = sc::Color::white();
+    float maxDistance = 40;
+    std::string clip;   // empty: silent
+    float length = 1;   // of the clip, seconds
+};
+
+enum class Kind { Grenade, Flashbang, EMP, NoiseMaker };
+
+struct ThrownDef {
+    std::string name;
+    Kind kind = Kind::Grenade;
+    float radius = 0.06f, mass = 0.4f;
+    sc::Color color = sc::Color::white();
+    TemplateData data;
+};
+
+struct ChargeDef {
+    std::string name;
+    sc::Vec3 size{0.3f, 0.2f, 0.06f};
+    sc::Color color = sc::Color::white();
+    TemplateData data;
+};
+
+struct MineDef {
+    std::string name;
+    sc::Vec3 size{0.3f, 0.3f, 0.08f};
+    sc::Color color = sc::Color::white();
+    SensorShape sensor;      // the plain mine's trigger
+    sc::Vec3 wireStart{0, 0, 0.1f};
+    sc::Color wireColor{0.8f, 0.1f, 0.1f};
+    TemplateData data;
+};
+
+const sc::TypeInfo* GadgetPart(const std::string& name) {
+    if (name == "Grenade") return &Grenade::StaticType();
+    if (name == "Flashbang") return &Flashbang::StaticType();
+    if (name == "EMP") return &EMP::StaticType();
+    if (name == "NoiseMaker") return &NoiseMaker::StaticType();
+    if (name == "BreachCharge") return &BreachCharge::StaticType();
+    if (name == "Mine") return &Mine::StaticType();
+    if (name == "Rigidbody") return &sc::Rigidbody::StaticType();
+    return nullptr;
+}
+
+// ---- builders ----
+
+sc::GameObject& BuildEffect(sc::Scene& scene, const EffectDef& d) {
+    sc::GameObject& root = scene.CreateObject(d.name);
+    root.AddComponent<DestroyIn>().Timer = d.lifetime;
+    if (d.size > 0) {
+        sc::GameObject& dot = scene.CreateObject("Dot", &root.transform());
+        dot.transform().localScale = {d.size, d.size, d.size};
+        Shape(dot, sc::PrimitiveType::Sphere, d.color);
+    }
+    if (!d.clip.empty()) {
+        sc::Audio& audio = sc::Audio::Of(scene.runtime());
+        auto& source = root.AddComponent<sc::AudioSource>();
+        source.clip = audio.FindClip(d.clip);
+        if (!source.clip) source.clip = audio.AddClip(d.clip, d.length);
+        source.spatial = true;
+        source.maxDistance = d.maxDistance;
+        source.playOnAwake = true;
+    }
+    return root;
+}
+
+sc::GameObject& BuildThrown(sc::Scene& scene, const ThrownDef& d) {
+    TemplateBuilder b(scene, d.data);
+    sc::GameObject& root = scene.CreateObject(d.name);
+    // The noise maker lives on its thrower's peer only.
+    if (d.kind != Kind::NoiseMaker) root.AddComponent<sc::NetView>();
+    root.layer = layers::Props;
+    auto& body = root.AddComponent<sc::Rigidbody>();
+    body.mass = d.mass;
+    body.continuousCollision = true;  // thrown hard at thin walls
+    b.Configure(body);
+    root.AddComponent<sc::SphereCollider>().radius = d.radius;
+    root.AddComponent<SoundCamshakeRadius>();
+    switch (d.kind) {
+        case Kind::Grenade: b.Configure(root.AddComponent<Grenade>()); break;
+        case Kind::Flashbang:
+            root.SetTag(tags::Flashbang);  // what the player's flash sensor looks for
+            b.Configure(root.AddComponent<Flashbang>());
+            break;
+        case Kind::EMP: b.Configure(root.AddComponent<EMP>()); break;
+        case Kind::NoiseMaker: b.Configure(root.AddComponent<NoiseMaker>()); break;
+    }
+    sc::GameObject& model = scene.CreateObject("Model", &root.transform());
+    model.transform().localScale = sc::Vec3::one() * (d.radius * 2);
+    Shape(model, sc::PrimitiveType::Sphere, d.color);
+    return root;
+}
+
+sc::GameObject& BuildCharge(sc::Scene& scene, const ChargeDef& d) {
+    TemplateBuilder b(scene, d.data);
+    sc::GameObject& root = scene.CreateObject(d.name);
+    root.AddComponent<sc::NetView>();
+    root.layer = layers::Props;
+    root.AddComponent<SoundCamshakeRadius>();
+    b.Configure(root.AddComponent<BreachCharge>());
+    // Flat against the surface behind it (its forward is the surface's normal).
+    sc::GameObject& model = scene.CreateObject("Model", &root.transform());
+    model.transform().localPosition = {0, 0, d.size.z / 2};
+    model.transform().localScale = d.size;
+    Shape(model, sc::PrimitiveType::Cube, d.color);
+    return root;
+}
+
+sc::GameObject& BuildMine(sc::Scene& scene, const MineDef& d) {
+    TemplateBuilder b(scene, d.data);
+    sc::GameObject& root = scene.CreateObject(d.name);
+    root.AddComponent<sc::NetView>();
+    root.layer = layers::Props;
+    root.SetTag(tags::Mine);  // shots switch it off
+    auto& box = root.AddComponent<sc::BoxCollider>();
+    box.size = d.size;
+    box.center = {0, 0, d.size.z / 2};
+    root.AddComponent<SoundCamshakeRadius>();
+    Mine& mine = b.Configure(root.AddComponent<Mine>());
+    sc::GameObject& model = scene.CreateObject("Model", &root.transform());
+    model.transform().localPosition = box.center;
+    model.transform().localScale = d.size;
+    Shape(model, sc::PrimitiveType::Cube, d.color);
+    if (mine.WireTrap) {
+        sc::GameObject& start = scene.CreateObject("Wire", &root.transform());
+        start.transform().localPosition = d.wireStart;
+        auto& line = start.AddComponent<sc::LineRenderer>();
+        line.SetWidth(0.01f);
+        line.SetColor(d.wireColor);
+        mine.rend = &line;
+        sc::GameObject& end = scene.CreateObject("EndWire", &root.transform());
+        end.transform().localPosition = d.wireStart;
+        mine.endwire = &end;
+        // Unit length along its forward axis, so that its scale is the wire's length; none
+        // until the wire is stretched.
+        SensorShape wire;
+        wire.center = d.wireStart;
+        wire.size = {1, 1, 1};
+        wire.tag = tags::Player;
+        DetectObstruction& sensor = BoxSensor(scene, "WireSensor", &root.transform(), wire);
+        sensor.transform().localScale = {0.1f, 0.1f, 0};
+        mine.PlayerDetect = &sensor;
+    } else {
+        SensorShape s = d.sensor;
+        s.tag = tags::Player;
+        mine.PlayerDetect = &BoxSensor(scene, "PlayerDetect", &root.transform(), s);
+    }
+    return root;
+}
+
+template <class Def>
+void RegisterEach(sc::Runtime& rt, std::string_view prefix, std::vector<Def> defs,
+                  sc::GameObject& (*build)(sc::Scene&, const Def&)) {
+    for (Def& d : defs) {
+        auto shared = std::make_shared<const Def>(std::move(d));
+        rt.templates().Register(std::string(prefix) + shared->name,
+                                [shared, build](sc::Scene& s) -> sc::GameObject& { return build(s, *shared); });
+    }
+}
+
+void ReadLook(sc::DataReader& e, std::string& name, sc::Color& color) {
+    e.Read("name", name, sc::Required);
+    e.Read("color", color);
+}
+
+}  // namespace
+
+void RegisterGadgetTemplates(sc::Runtime& rt) {
+    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/gadgets.json", rt.log(),
+                                              "no grenades, flashbangs, EMPs, noise makers, charges or mines registered");
+    if (!doc.ok()) return;
+    std::vector<EffectDef> effects;
+    for (sc::DataReader& e : doc.List("effects", sc::Required)) {
+        if (!e.ExpectObject()) continue;
+        EffectDef x;
+        ReadLook(e, x.name, x.color);
+        e.Read("lifetime", x.lifetime, sc::Required, sc::Range::Above(0));
+        e.Read("size", x.size, sc::Optional, {0, 20});
+        e.Read("maxDistance", x.maxDistance, sc::Optional, {0, 1000});
+        e.Read("clip", x.clip);
+        e.Read("length", x.length, sc::Optional, {0.001, 60});
+        if (!e.skipped()) effects.push_back(std::move(x));
+    }
+    std::vector<ThrownDef> thrown;
+    for (sc::DataReader& e : doc.List("thrown", sc::Required)) {
+        if (!e.ExpectObject()) continue;
+        ThrownDef d;
+        std::string kind;
+        ReadLook(e, d.name, d.color);
+        e.ReadChoice("kind", kind, {"grenade", "flashbang", "emp", "noiseMaker"}, sc::Required);
+        e.Read("radius", d.radius, sc::Optional, {0.01, 1});
+        e.Read("mass", d.mass, sc::Optional, {0.01, 100});
+        ReadFields(e, d.data, GadgetPart);
+        if (e.skipped()) continue;
+        d.kind = kind == "flashbang" ? Kind::Flashbang : kind == "emp" ? Kind::EMP
+                 : kind == "noiseMaker" ? Kind::NoiseMaker : Kind::Grenade;
+        thrown.push_back(std::move(d));
+    }
+    std::vector<ChargeDef> charges;
+    for (sc::DataReader& e : doc.List("charges", sc::Required)) {
+        if (!e.ExpectObject()) continue;
+        ChargeDef d;
+        ReadLook(e, d.name, d.color);
+        e.Read("size", d.size, sc::Optional, {0.01, 5});
+        ReadFields(e, d.data, GadgetPart);
+        if (!e.skipped()) charges.push_back(std::move(d));
+    }
+    std::vector<MineDef> mines;
+    for (sc::DataReader& e : doc.List("mines", sc::Required)) {
+        if (!e.ExpectObject()) continue;
+        MineDef d;
+        ReadLook(e, d.name, d.color);
+        e.Read("size", d.size, sc::Optional, {0.01, 5});
+        if (e.Has("sensor")) {
+            sc::DataReader s = e.Object("sensor");
+            s.Read("center", d.sensor.center, sc::Optional, {-20, 20});
+            s.Read("size", d.sensor.size, sc::Required, {0.01, 40});
+        }
+        e.Read("wireStart", d.wireStart, sc::Optional, {-5, 5});
+        e.Read("wireColor", d.wireColor);
+        ReadFields(e, d.data, GadgetPart);
+        if (!e.skipped()) mines.push_back(std::move(d));
+    }
+    doc.WarnUnknownKeys();
+    RegisterEach(rt, "", std::move(effects), &BuildEffect);
+    RegisterEach(rt, spawn::Gadgets, std::move(thrown), &BuildThrown);
+    RegisterEach(rt, spawn::Gadgets, std::move(charges), &BuildCharge);
+    RegisterEach(rt, spawn::Spawnables, std::move(mines), &BuildMine);
+}
 
 }  // namespace game::content

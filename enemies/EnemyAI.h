@@ -7,6 +7,7 @@
 // synced state; they never move their copies themselves.
 #include <string>
 
+#include "common/Flashable.h"
 #include "common/MissionProgress.h"
 #include "common/Ref.h"
 #include "common/SoundAlertReceiver.h"
@@ -49,6 +50,7 @@ struct EnemyAnimState {
 class EnemyAI : public sc::Component,
                 public SoundAlertReceiver,
                 public LookTarget,
+                public Flashable,
                 public sc::NetSyncedState<EnemyAnimState> {
     SC_COMPONENT(EnemyAI)
 public:
@@ -137,7 +139,7 @@ public:
     void StopLookAround();
     void StopAllAction();
     /// Blinds the guard on every peer for `flashtime` seconds.
-    void GetFlashed(float flashtime);
+    void GetFlashed(float flashtime) override;
     void FlashedRPC(float flashtime);
     void StopFlashed();
 
