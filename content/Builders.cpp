@@ -40,6 +40,7 @@ void ReadSensors(sc::DataReader& doc, TemplateData& out) {
         e.Read("tag", s.tag, sc::Optional, true);
         e.Read("tag2", s.tag2, sc::Optional, true);
         e.Read("checkPV", s.checkPV);
+        e.Read("detectObjectsUpdate", s.detectObjectsUpdate);
         if (!e.skipped()) out.sensors[name] = s;
     }
 }

@@ -19,12 +19,13 @@ DetectObstruction& BoxSensor(sc::Scene& scene, const std::string& name, sc::Tran
     sensor.ObjectTagName = shape.tag;
     sensor.ObjectTagName2 = shape.tag2;
     sensor.CheckPV = shape.checkPV;
+    sensor.detectObjectsUpdate = sensor.detectObjectsUpdate || shape.detectObjectsUpdate;
     return sensor;
 }
 
 DetectObstruction& BoxSensor(sc::Scene& scene, const std::string& name, sc::Transform* parent, sc::Vec3 position,
                              sc::Vec3 size, const std::string& tag) {
-    return BoxSensor(scene, name, parent, SensorShape{.center = position, .size = size, .tag = tag, .tag2 = "", .checkPV = false});
+    return BoxSensor(scene, name, parent, SensorShape{.center = position, .size = size, .tag = tag, .tag2 = "", .checkPV = false, .detectObjectsUpdate = false});
 }
 
 }  // namespace game::content

@@ -20,6 +20,8 @@ struct SensorShape {
     std::string tag;   // lists objects with this tag ...
     std::string tag2;  // ... or this one
     bool checkPV = false;
+    /// Drop listed objects that were destroyed or left without an exit notice.
+    bool detectObjectsUpdate = false;
 };
 
 /// An object `name` under `parent` with a trigger box of `shape.size` at `shape.center` and

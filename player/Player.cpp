@@ -427,6 +427,9 @@ void Player::HealthAndDowned() {
     // The device's own clock would otherwise stay slowed for the rest of the mission, its
     // end having just been cancelled.
     if (adrenaline_slowmo) AdrenalineSlowmoStop();
+    // A downed player lets go of the rope; a launch cancelled above would otherwise leave
+    // the hook fired for good, and no hook or device view would be possible after a revive.
+    if (IsRappelling) StopHook();
     HolsterNoTimer();
     IsAction = true;
     Hide(Gadgets);

@@ -170,6 +170,7 @@ void Player::ThermalVisionStep(bool pressed) {
 
 void Player::OpenNV() {
     HudPlay("OrangeVignette", 4);
+    IsUsingNightVision = true;  // goggles on: the gun aims into its night-vision pose
     // Copied: an outline's owner may come or go while being switched.
     const std::vector<ThermalVisionTargets*> targets = sc::Registry<ThermalVisionTargets>::Of(scene()).items();
     for (ThermalVisionTargets* t : targets) t->OpenNV();
@@ -177,6 +178,7 @@ void Player::OpenNV() {
 
 void Player::CloseNV() {
     HudPlay("IdleOrange", 4);
+    IsUsingNightVision = false;
     const std::vector<ThermalVisionTargets*> targets = sc::Registry<ThermalVisionTargets>::Of(scene()).items();
     for (ThermalVisionTargets* t : targets) t->CloseNV();
 }
@@ -385,7 +387,16 @@ void Player::PickUpOwnDevices() {
 }
 
 void Player::DeviceDestroyed(RemoteDevice::Kind kind) {
-    if (kind == RemoteDevice::Kind::Drone) {
+    // A device shot or picked up while looked through takes its view with it: leave the
+    // view as its key would, or the player would stay frozen on a camera that is gone.
+    const bool drone = kind == RemoteDevice::Kind::Drone;
+    if (drone ? IsDroning : IsUsingMinicam) {
+        (drone ? IsDroning : IsUsingMinicam) = false;
+        HolsterWeapon(0.5f);
+        RigPlay("CloseTablet");
+        if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXOFF();
+    }
+    if (drone) {
         DroneActive = false;
         Currentdrone.reset();
     } else {

@@ -276,6 +276,16 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
         EXPECT_FALSE(device->viewActive);
         Run(0.6f);
         EXPECT_TRUE(GunDrawn()) << "a hit that leaves the player up draws the gun again";
+
+        // Destroyed (shot) while looked through: the view goes with it and the look comes back.
+        Press(KeyCode::Alpha1);
+        Run(0.6f);
+        ASSERT_TRUE(player->*c.looking);
+        device->DestroyDevice();
+        EXPECT_FALSE(player->*c.looking);
+        Run(0.6f);
+        EXPECT_TRUE(fpc->canrotate);
+        EXPECT_TRUE(GunDrawn());
     }
 }
 

@@ -273,5 +273,20 @@ TEST_F(Rope, AHookBelowTheBodyNeverAttachesAndBOnTheGroundLetsGoOnceItIsOut) {
     EXPECT_FALSE(Head().activeSelf());
 }
 
+TEST_F(Rope, GoingDownBeforeTheHeadLeavesLetsGoSoTheHookFiresAgainAfterARevive) {
+    Wall(6, 60);
+    Stand();
+    PressB();
+    ASSERT_TRUE(player->IsRappelling);
+    player->TakeDamage(1000);  // down before the 0.33 s launch
+    Run(0.5f);
+    EXPECT_FALSE(player->IsRappelling);
+    EXPECT_FALSE(Head().activeSelf());
+    player->Revive();
+    Run(1.5f);
+    PressB();
+    EXPECT_TRUE(player->IsRappelling) << "the hook is not left fired for good";
+}
+
 }  // namespace
 }  // namespace game::test
