@@ -20,11 +20,11 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
         .method("DownedGFX", &PlayerGFX::DownedGFX)
         .method("ReviveGFX", &PlayerGFX::ReviveGFX)
         .method("LayerBack", &PlayerGFX::LayerBack);
-    Handle<msg::DownedRPC>(t, &PlayerGFX::DownedRPC);
-    Handle<msg::ReviveRPC>(t, &PlayerGFX::ReviveRPC);
-    Handle<msg::VaultRPC>(t, &PlayerGFX::VaultRPC);
-    Handle<msg::SetFireRateRPC>(t, &PlayerGFX::SetFireRateRPC);
-    Handle<msg::ReloadRPC>(t, &PlayerGFX::ReloadRPC);
+    Handle<msg::DownedRPC>(t, &PlayerGFX::DownedRPC, sc::RpcSender::Owner);
+    Handle<msg::ReviveRPC>(t, &PlayerGFX::ReviveRPC, sc::RpcSender::Owner);
+    Handle<msg::VaultRPC>(t, &PlayerGFX::VaultRPC, sc::RpcSender::Owner);
+    Handle<msg::SetFireRateRPC>(t, &PlayerGFX::SetFireRateRPC, sc::RpcSender::Owner);
+    Handle<msg::ReloadRPC>(t, &PlayerGFX::ReloadRPC, sc::RpcSender::Owner);
     t.method("FinishReload", &PlayerGFX::FinishReload);
 }
 
