@@ -97,14 +97,14 @@ std::string AddressText(const ENetAddress& a) {
 
 // Bytes ENet holds for one peer: counted up on send, down when ENet frees the packet (sent,
 // or for reliable packets acknowledged). Outlives the peer while ENet still holds packets.
-struct Backlog {
+struct PeerBacklog {
     size_t bytes = 0;
     int packets = 0;
     bool orphan = false;
 };
 
 void ENET_CALLBACK Released(ENetPacket* packet) {
-    auto* b = static_cast<Backlog*>(packet->userData);
+    auto* b = static_cast<PeerBacklog*>(packet->userData);
     if (!b) return;
     b->bytes -= packet->dataLength;
     if (--b->packets == 0 && b->orphan) delete b;
@@ -118,7 +118,7 @@ struct EnetServer::Impl : RoomServerOutput {
     int port = 0;
     RoomServer room;
     std::unordered_map<PeerId, ENetPeer*> peers;
-    std::unordered_map<PeerId, Backlog*> backlogs;
+    std::unordered_map<PeerId, PeerBacklog*> backlogs;
     PeerId nextPeer = 1;
 
     Impl(const EnetServerSettings& s, Log& l) : log(l), room(s.room, *this, l) {}
@@ -152,7 +152,7 @@ struct EnetServer::Impl : RoomServerOutput {
                                            channel == NetChannel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (!p) return;
         auto& b = backlogs[to];
-        if (!b) b = new struct Backlog;
+        if (!b) b = new PeerBacklog;
         p->userData = b;
         p->freeCallback = Released;
         b->bytes += p->dataLength;
