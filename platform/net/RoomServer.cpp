@@ -259,15 +259,13 @@ struct RoomServer::Impl {
         }
     }
 
-    // A room entry, if the connection has not entered rooms too often of late.
-    bool TakeJoin(Peer& p) {
+    // Whether the connection may enter a room: entries (each costs the room's snapshot) are
+    // limited, attempts that find no room are not.
+    bool MayEnter(Peer& p) {
         p.joinTokens = std::min(settings().joinBurst,
                                 p.joinTokens + static_cast<float>(now - p.joinsRefilledAt) * settings().joinsPerSecond);
         p.joinsRefilledAt = now;
-        if (p.joinTokens >= 1.0f) {
-            p.joinTokens -= 1.0f;
-            return true;
-        }
+        if (p.joinTokens >= 1.0f) return true;
         ++stats().rejected;
         ++stats().joinsLimited;
         Warn(p, "enters rooms too often; join refused");
@@ -320,7 +318,7 @@ struct RoomServer::Impl {
     // ---- matchmaking ----
 
     void JoinRandomRoom(Peer& p) {
-        if (!TakeJoin(p)) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+        if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (directory) {
             auto ticket = directory->ReserveSeat(p.partition, now);
             if (!ticket) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
@@ -336,7 +334,7 @@ struct RoomServer::Impl {
     }
 
     void CreateRoom(Peer& p, int maxPeers) {
-        if (!TakeJoin(p)) return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+        if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
         if (directory) {
             auto ticket = directory->ReserveRoom(p.partition, std::clamp(maxPeers, 1, kMaxRoomPeers), node.id, now);
             if (!ticket) {
@@ -364,6 +362,7 @@ struct RoomServer::Impl {
     void Place(Peer& p, const SeatTicket& ticket) {
         if (ticket.node.id == node.id) return ClaimSeat(p, ticket.token);
         ++stats().redirected;
+        p.joinTokens -= 1.0f;  // a seat elsewhere is an entry too
         Send(p.id, Redirect{ticket.node.host, static_cast<uint32_t>(ticket.node.port), ticket.token});
     }
 
@@ -401,6 +400,7 @@ struct RoomServer::Impl {
     void Enter(Peer& p, Room& r) {
         const int actor = r.nextActor++;
         if (r.actors.empty()) r.host = actor;
+        p.joinTokens -= 1.0f;
         p.state = PeerState::InRoom;
         p.room = r.id;
         p.actor = actor;
