@@ -192,7 +192,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .method("RiotShieldOpen", &P::RiotShieldOpen)
         .method("KnifeHit", &P::KnifeHit);
     // Reaches every copy of the body, so that each peer's controller asks the host to count.
-    Handle<msg::DownedRPC>(t, &P::DownedRPC);
+    Handle<msg::DownedRPC>(t, &P::DownedRPC, sc::RpcSender::Owner);
 }
 
 // ---- creation ----

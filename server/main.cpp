@@ -42,13 +42,16 @@ void PrintStatus(sc::EnetServer& server, int worker) {
     const auto& s = server.room().stats();
     std::printf("status peers=%zu rooms=%zu received=%llu relayed=%llu malformed=%llu rate_limited=%llu "
                 "rejected=%llu fixed_scene_destroys=%llu sender_refused=%llu stale=%llu refused=%llu dropped=%llu "
-                "redirected=%llu tickets_refused=%llu worker=%d port=%d\n",
+                "redirected=%llu tickets_refused=%llu buffer_share_full=%llu object_share_full=%llu joins_limited=%llu "
+                "oversized=%llu wrong_magic=%llu backlog_dropped=%llu worker=%d port=%d\n",
                 server.room().peerCount(), server.room().roomCount(), (unsigned long long)s.received,
                 (unsigned long long)s.relayed, (unsigned long long)s.malformed, (unsigned long long)s.rateLimited,
                 (unsigned long long)s.rejected, (unsigned long long)s.fixedSceneDestroys,
                 (unsigned long long)s.senderRefused, (unsigned long long)s.staleViews, (unsigned long long)s.refused,
                 (unsigned long long)s.dropped, (unsigned long long)s.redirected, (unsigned long long)s.ticketsRefused,
-                worker, server.port());
+                (unsigned long long)s.bufferShareFull, (unsigned long long)s.objectShareFull,
+                (unsigned long long)s.joinsLimited, (unsigned long long)s.oversized, (unsigned long long)s.wrongMagic,
+                (unsigned long long)s.backlogDropped, worker, server.port());
     std::fflush(stdout);
 }
 

@@ -16,7 +16,7 @@ Player* PlayerOf(sc::Collider& other) { return other.gameObject().GetComponentIn
 
 void BarbedWire::Reflect(sc::TypeBuilder<BarbedWire>& t) {
     t.method("Disable", &BarbedWire::Disable);
-    Handle<msg::DisableRPC>(t, &BarbedWire::DisableRPC);
+    Handle<msg::DisableRPC>(t, &BarbedWire::DisableRPC, sc::RpcSender::Anyone);
 }
 
 void BarbedWire::Awake() { pv = GetComponent<sc::NetView>(); }

@@ -19,7 +19,7 @@ void BreakableWall::Reflect(sc::TypeBuilder<BreakableWall>& t) {
         .field("Fragmented", &BreakableWall::Fragmented)
         .method("DestroyMainpart", &BreakableWall::DestroyMainpart)
         .method("DestroyNow", &BreakableWall::DestroyNow);
-    Handle<msg::FragmentRPC>(t, &BreakableWall::FragmentRPC);
+    Handle<msg::FragmentRPC>(t, &BreakableWall::FragmentRPC, sc::RpcSender::Anyone);
 }
 
 void BreakableWall::Awake() { pv = GetComponent<sc::NetView>(); }

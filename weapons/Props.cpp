@@ -27,7 +27,7 @@ void Props::Reflect(sc::TypeBuilder<Props>& t) {
         .field("Destroyed", &P::Destroyed)
         .field("rb_timer", &P::rb_timer)
         .method("KnockBack", &P::KnockBack);
-    Handle<msg::GetDamageRPC>(t, &P::GetDamageRPC);
+    Handle<msg::GetDamageRPC>(t, &P::GetDamageRPC, sc::RpcSender::Anyone);
 }
 
 void Props::Start() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/Log.h"
@@ -11,12 +12,113 @@
 
 namespace sc {
 
+namespace {
+
+// What ENet will assemble at all. Packets between the protocol's limit and this are
+// received, acknowledged and then dropped and counted, so that a sender's reliable channel
+// goes on; past this ENet could not acknowledge them and the channel would stall for good.
+constexpr size_t kMaxAssembledBytes = 64 * 1024;
+constexpr size_t kMaxWaitingBytes = 512 * 1024;
+
+// Markers of the refusal events the intercept hands to Handle (a receive without a packet).
+constexpr enet_uint8 kWrongMagicEvent = 0xFF;
+constexpr enet_uint8 kOversizedEvent = 0xFE;
+
+// Looks into each datagram before ENet does: a connect that does not carry this protocol's
+// magic is dropped before ENet gives it a peer slot, and a fragment of a packet past what
+// ENet will assemble is reported instead of stalling its sender's channel in silence. Has no
+// context but the host, so it tells Handle through the event it may return.
+int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event) {
+    const enet_uint8* data = host->receivedData;
+    const size_t length = host->receivedDataLength;
+    if (length < 2) return 0;
+    enet_uint16 peerId = 0;
+    std::memcpy(&peerId, data, 2);
+    peerId = ENET_NET_TO_HOST_16(peerId);
+    const enet_uint16 flags = peerId & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    if (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return 0;  // ENet refuses these itself
+    peerId &= ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+    if (host->checksum) at += sizeof(enet_uint32);
+    auto report = [&](enet_uint8 kind, enet_uint32 value, ENetPeer* peer) {
+        if (!event) return 1;
+        event->type = ENET_EVENT_TYPE_RECEIVE;
+        event->peer = peer;
+        event->packet = nullptr;
+        event->channelID = kind;
+        event->data = value;
+        return 1;
+    };
+    while (at + sizeof(ENetProtocolCommandHeader) <= length) {
+        ENetProtocol command;
+        const enet_uint8 type = data[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t size = enet_protocol_command_size(type);
+        if (size == 0 || at + size > length) return 0;
+        std::memcpy(&command, data + at, size);
+        at += size;
+        switch (type) {
+            case ENET_PROTOCOL_COMMAND_CONNECT:
+                if (ENET_NET_TO_HOST_32(command.connect.data) != netlimits::kProtocolMagic)
+                    return report(kWrongMagicEvent, 0, nullptr);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: {
+                const enet_uint32 total = ENET_NET_TO_HOST_32(command.sendFragment.totalLength);
+                if (total > host->maximumPacketSize) {
+                    ENetPeer* peer = peerId < host->peerCount ? &host->peers[peerId] : nullptr;
+                    if (peer && (peer->address.host != host->receivedAddress.host ||
+                                 peer->address.port != host->receivedAddress.port || !peer->data))
+                        peer = nullptr;
+                    return report(kOversizedEvent, total, peer);
+                }
+                at += ENET_NET_TO_HOST_16(command.sendFragment.dataLength);
+                break;
+            }
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                at += ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                at += ENET_NET_TO_HOST_16(command.sendUnreliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+                at += ENET_NET_TO_HOST_16(command.sendUnsequenced.dataLength);
+                break;
+            default: break;
+        }
+    }
+    return 0;
+}
+
+std::string AddressText(const ENetAddress& a) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+// Bytes ENet holds for one peer: counted up on send, down when ENet frees the packet (sent,
+// or for reliable packets acknowledged). Outlives the peer while ENet still holds packets.
+struct PeerBacklog {
+    size_t bytes = 0;
+    int packets = 0;
+    bool orphan = false;
+};
+
+void ENET_CALLBACK Released(ENetPacket* packet) {
+    auto* b = static_cast<PeerBacklog*>(packet->userData);
+    if (!b) return;
+    b->bytes -= packet->dataLength;
+    if (--b->packets == 0 && b->orphan) delete b;
+}
+
+}  // namespace
+
 struct EnetServer::Impl : RoomServerOutput {
     Log& log;
     ENetHost* host = nullptr;
     int port = 0;
     RoomServer room;
     std::unordered_map<PeerId, ENetPeer*> peers;
+    std::unordered_map<PeerId, PeerBacklog*> backlogs;
     PeerId nextPeer = 1;
 
     Impl(const EnetServerSettings& s, Log& l) : log(l), room(s.room, *this, l) {}
@@ -24,7 +126,21 @@ struct EnetServer::Impl : RoomServerOutput {
         if (!host) return;
         for (auto& [id, peer] : peers) enet_peer_disconnect_now(peer, static_cast<uint32_t>(NetCause::DisconnectByServer));
         enet_host_flush(host);
-        enet_host_destroy(host);
+        enet_host_destroy(host);  // frees every packet, so every orphan too
+        for (auto& [id, b] : backlogs) delete b;
+    }
+
+    void ForgetBacklog(PeerId id) {
+        auto it = backlogs.find(id);
+        if (it == backlogs.end()) return;
+        if (it->second->packets == 0) delete it->second;
+        else it->second->orphan = true;
+        backlogs.erase(it);
+    }
+
+    size_t Backlog(PeerId id) const override {
+        auto it = backlogs.find(id);
+        return it == backlogs.end() ? 0 : it->second->bytes;
     }
 
     static double Now() { return EnetServer::Now(); }
@@ -34,7 +150,14 @@ struct EnetServer::Impl : RoomServerOutput {
         if (it == peers.end()) return;
         ENetPacket* p = enet_packet_create(packet.data(), packet.size(),
                                            channel == NetChannel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-        if (p && enet_peer_send(it->second, static_cast<enet_uint8>(channel), p) < 0) enet_packet_destroy(p);
+        if (!p) return;
+        auto& b = backlogs[to];
+        if (!b) b = new PeerBacklog;
+        p->userData = b;
+        p->freeCallback = Released;
+        b->bytes += p->dataLength;
+        ++b->packets;
+        if (enet_peer_send(it->second, static_cast<enet_uint8>(channel), p) < 0) enet_packet_destroy(p);
     }
 
     void Drop(PeerId id, NetCause cause) override {
@@ -44,14 +167,16 @@ struct EnetServer::Impl : RoomServerOutput {
         // Later: what was queued for the peer (the refusal and its cause) goes out first.
         enet_peer_disconnect_later(it->second, static_cast<uint32_t>(cause));
         peers.erase(it);
+        ForgetBacklog(id);
     }
 
     void Handle(ENetEvent& ev) {
         const double now = Now();
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT: {
-                // Not speaking our protocol: gone before anything is allocated for it.
+                // Not speaking our protocol (the intercept normally stops these first).
                 if (ev.data != netlimits::kProtocolMagic) {
+                    room.OnWrongMagic(AddressText(ev.peer->address));
                     enet_peer_disconnect_now(ev.peer, static_cast<uint32_t>(NetCause::ProtocolMismatch));
                     return;
                 }
@@ -62,8 +187,11 @@ struct EnetServer::Impl : RoomServerOutput {
                 return;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
+                if (!ev.packet) return Refusal(ev);
                 const auto id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
-                if (id != 0 && ev.channelID < kNetChannelCount)
+                if (ev.packet->dataLength > netlimits::kMaxPacketBytes) {
+                    if (id != 0) room.OnOversized(id, ev.packet->dataLength);
+                } else if (id != 0 && ev.channelID < kNetChannelCount)
                     room.OnReceive(id, static_cast<NetChannel>(ev.channelID),
                                    std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength), now);
                 enet_packet_destroy(ev.packet);
@@ -72,11 +200,30 @@ struct EnetServer::Impl : RoomServerOutput {
             case ENET_EVENT_TYPE_DISCONNECT: {
                 const auto id = static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data));
                 ev.peer->data = nullptr;
-                if (id != 0 && peers.erase(id)) room.OnDisconnect(id);
+                if (id != 0 && peers.erase(id)) {
+                    ForgetBacklog(id);
+                    room.OnDisconnect(id);
+                }
                 return;
             }
             case ENET_EVENT_TYPE_NONE: return;
         }
+    }
+
+    // What the intercept refused.
+    void Refusal(ENetEvent& ev) {
+        if (ev.channelID == kWrongMagicEvent) return room.OnWrongMagic(AddressText(host->receivedAddress));
+        if (ev.channelID != kOversizedEvent) return;
+        const auto id = ev.peer ? static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data)) : 0;
+        if (id == 0) return;  // the rest of a packet whose peer is already gone
+        room.OnOversized(id, ev.data);
+        // ENet cannot take it, so its reliable channel would wait for it for ever.
+        log.Warning("net server: peer " + std::to_string(id) + " dropped: it sends packets past anything it may send");
+        ev.peer->data = nullptr;
+        enet_peer_disconnect_now(ev.peer, static_cast<uint32_t>(NetCause::MalformedTraffic));
+        peers.erase(id);
+        ForgetBacklog(id);
+        room.OnDisconnect(id);
     }
 };
 
@@ -104,7 +251,9 @@ std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings
         return fail("cannot listen on " + settings.bindAddress + ":" + std::to_string(settings.port) + " (in use?)");
     impl->host->checksum = enet_crc32;
     impl->host->duplicatePeers = static_cast<size_t>(std::max(1, settings.peersPerAddress));
-    impl->host->maximumPacketSize = netlimits::kMaxPacketBytes;
+    impl->host->maximumPacketSize = kMaxAssembledBytes;
+    impl->host->maximumWaitingData = kMaxWaitingBytes;
+    impl->host->intercept = Intercept;
     impl->port = settings.port;
     if (settings.directory) {
         RoomNode node;

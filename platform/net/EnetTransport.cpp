@@ -57,6 +57,12 @@ public:
 
     void Send(NetChannel channel, std::span<const uint8_t> packet) override {
         if (!peer_ || !connected_) return;
+        if (packet.size() > netlimits::kMaxPacketBytes) {
+            // The service would drop it anyway; better said here, where the caller is.
+            log_.Error("net: packet of " + std::to_string(packet.size()) + " bytes not sent: over the limit of " +
+                       std::to_string(netlimits::kMaxPacketBytes));
+            return;
+        }
         ENetPacket* p = enet_packet_create(packet.data(), packet.size(),
                                            channel == NetChannel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (p && enet_peer_send(peer_, static_cast<enet_uint8>(channel), p) < 0) enet_packet_destroy(p);

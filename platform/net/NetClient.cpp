@@ -158,7 +158,8 @@ struct NetClient::Impl {
         if (!Online()) return;
         std::vector<uint8_t> bytes;
         if (!Encode(m, bytes)) {
-            log().Error(std::string("net: message not sent, a field is out of range: ") + ToString(TypeOf(m)));
+            log().Error(std::string("net: message not sent, a field is out of range or it is over ") +
+                        std::to_string(netlimits::kMaxPacketBytes) + " bytes: " + ToString(TypeOf(m)));
             return;
         }
         outbox.push_back({TypeOf(m) == MsgType::Sync ? NetChannel::Sync : NetChannel::Reliable, std::move(bytes)});

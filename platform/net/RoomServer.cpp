@@ -40,6 +40,10 @@ RoomServerSettings RoomServerSettings::FromConfig(const Config& config, Log* log
     s.maxBufferedBytes = static_cast<size_t>(
         config.GetInt("net.server.maxBufferedBytes", static_cast<int>(s.maxBufferedBytes)));
     s.maxObjectsPerRoom = config.GetInt("net.server.maxObjectsPerRoom", s.maxObjectsPerRoom);
+    s.joinBurst = config.GetFloat("net.server.joinBurst", s.joinBurst);
+    s.joinsPerSecond = config.GetFloat("net.server.joinsPerSecond", s.joinsPerSecond);
+    s.maxPeerBacklogBytes = static_cast<size_t>(
+        config.GetInt("net.server.maxPeerBacklogBytes", static_cast<int>(s.maxPeerBacklogBytes)));
     for (const std::string& name : config.Keys("net.server.rpcSenders")) {
         const std::string r = config.GetString("net.server.rpcSenders." + name);
         if (r == "host") s.rpcSenders[name] = RpcSender::Host;
@@ -69,17 +73,22 @@ struct Peer {
     int floodRun = 0;   // over-rate messages since the last accepted one
     int malformed = 0;
     int warnings = 0;   // log lines spent on this peer; the rest are only counted
+    float joinTokens = 0;
+    double joinsRefilledAt = 0;
+    bool backlogged = false;  // past its backlog: sent nothing more, dropped after this event
 };
 
 struct Object {
     int viewCount = 1;
     int owner = 0;  // 0: the room (whoever is host)
+    int spawner = 0;  // whose share it counts in
     uint64_t order = 0;
     std::vector<uint8_t> spawn;  // the stamped Spawn, replayed to joiners
 };
 
 struct Buffered {
     uint32_t viewId = 0;
+    int sender = 0;
     std::vector<uint8_t> packet;  // the stamped Rpc
 };
 
@@ -98,6 +107,12 @@ struct Room {
     std::unordered_set<uint32_t> destroyedSceneSet;
     std::deque<Buffered> buffered;
     size_t bufferedBytes = 0;
+    struct Share {
+        int calls = 0;
+        size_t bytes = 0;
+        int objects = 0;
+    };
+    std::unordered_map<int, Share> shares;  // by actor: what each peer holds of the room
 
     bool HasPlace() const {
         return open && static_cast<int>(actors.size()) < maxPeers && nextActor <= kMaxActorNumber;
@@ -109,12 +124,37 @@ struct Room {
         --it;
         return viewId - it->first < static_cast<uint32_t>(it->second.viewCount) ? &*it : nullptr;
     }
-    void PurgeBuffered(uint32_t first, uint32_t count) {
+    template <class Pred> void EraseBuffered(Pred&& pred) {
         std::erase_if(buffered, [&](const Buffered& b) {
-            if (b.viewId - first >= count) return false;
+            if (!pred(b)) return false;
             bufferedBytes -= b.packet.size();
+            if (auto it = shares.find(b.sender); it != shares.end()) {
+                --it->second.calls;
+                it->second.bytes -= b.packet.size();
+            }
             return true;
         });
+    }
+    void PurgeBuffered(uint32_t first, uint32_t count) {
+        EraseBuffered([&](const Buffered& b) { return b.viewId - first < count; });
+    }
+    // Whether `actor` may add `n` to what the room holds of one kind, when every other seat
+    // keeps its share (limit / maxPeers) free for itself: what it holds below its share,
+    // and the whole share of an empty seat, is not the actor's to take.
+    template <class Held> bool LeavesOthersTheirShare(int actor, size_t total, size_t n, size_t limit, Held held) const {
+        const size_t share = limit / static_cast<size_t>(maxPeers);
+        size_t reserved = share * static_cast<size_t>(std::max(0, maxPeers - static_cast<int>(actors.size())));
+        for (auto& [a, _] : actors)
+            if (a != actor) {
+                auto it = shares.find(a);
+                const size_t h = it == shares.end() ? 0 : held(it->second);
+                reserved += h < share ? share - h : 0;
+            }
+        return total + n + reserved <= limit;
+    }
+    void Forget(std::map<uint32_t, Object>::iterator it) {
+        if (auto s = shares.find(it->second.spawner); s != shares.end()) --s->second.objects;
+        objects.erase(it);
     }
 };
 
@@ -159,8 +199,21 @@ struct RoomServer::Impl {
                     (p.warnings == 4 ? " (further problems of this peer are only counted)" : ""));
     }
 
+    std::vector<PeerId> backlogged;  // dropped once the event at hand is done
+
     void Send(PeerId to, const std::vector<uint8_t>& packet, NetChannel ch = NetChannel::Reliable) {
         if (packet.empty()) return;
+        auto pit = peers.find(to);
+        if (pit != peers.end()) {
+            Peer& p = pit->second;
+            if (p.backlogged) return;
+            if (out.Backlog(to) + packet.size() > settings().maxPeerBacklogBytes) {
+                // It does not acknowledge what it is sent: stop queueing, drop it when safe.
+                p.backlogged = true;
+                backlogged.push_back(to);
+                return;
+            }
+        }
         out.Send(to, ch, packet);
         ++stats().relayed;
     }
@@ -191,6 +244,32 @@ struct RoomServer::Impl {
         if (it->second.state == PeerState::InRoom) LeaveRoom(it->second);
         peers.erase(it);
         out.Drop(id, cause);
+    }
+
+    void DropBacklogged() {
+        while (!backlogged.empty()) {  // a drop tells the room, which may leave another behind
+            const PeerId id = backlogged.back();
+            backlogged.pop_back();
+            if (!peers.count(id)) continue;
+            ++stats().backlogDropped;
+            ++stats().dropped;
+            log.Warning("net server: peer " + std::to_string(id) + " dropped: more than " +
+                        std::to_string(settings().maxPeerBacklogBytes) + " bytes queued for it and not acknowledged");
+            DropPeer(id, NetCause::Flooding);
+        }
+    }
+
+    // Whether the connection may enter a room: entries (each costs the room's snapshot) are
+    // limited, attempts that find no room are not.
+    bool MayEnter(Peer& p) {
+        p.joinTokens = std::min(settings().joinBurst,
+                                p.joinTokens + static_cast<float>(now - p.joinsRefilledAt) * settings().joinsPerSecond);
+        p.joinsRefilledAt = now;
+        if (p.joinTokens >= 1.0f) return true;
+        ++stats().rejected;
+        ++stats().joinsLimited;
+        Warn(p, "enters rooms too often; join refused");
+        return false;
     }
 
     void Malformed(Peer& p, const char* what) {
@@ -239,6 +318,7 @@ struct RoomServer::Impl {
     // ---- matchmaking ----
 
     void JoinRandomRoom(Peer& p) {
+        if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (directory) {
             auto ticket = directory->ReserveSeat(p.partition, now);
             if (!ticket) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
@@ -254,6 +334,7 @@ struct RoomServer::Impl {
     }
 
     void CreateRoom(Peer& p, int maxPeers) {
+        if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
         if (directory) {
             auto ticket = directory->ReserveRoom(p.partition, std::clamp(maxPeers, 1, kMaxRoomPeers), node.id, now);
             if (!ticket) {
@@ -281,6 +362,7 @@ struct RoomServer::Impl {
     void Place(Peer& p, const SeatTicket& ticket) {
         if (ticket.node.id == node.id) return ClaimSeat(p, ticket.token);
         ++stats().redirected;
+        p.joinTokens -= 1.0f;  // a seat elsewhere is an entry too
         Send(p.id, Redirect{ticket.node.host, static_cast<uint32_t>(ticket.node.port), ticket.token});
     }
 
@@ -318,6 +400,7 @@ struct RoomServer::Impl {
     void Enter(Peer& p, Room& r) {
         const int actor = r.nextActor++;
         if (r.actors.empty()) r.host = actor;
+        p.joinTokens -= 1.0f;
         p.state = PeerState::InRoom;
         p.room = r.id;
         p.actor = actor;
@@ -357,7 +440,8 @@ struct RoomServer::Impl {
             rooms.erase(rit);
             return;
         }
-        // The leaver's own objects go with it; room objects stay with the room.
+        // The leaver's own objects go with it, and so do the calls it left buffered; room
+        // objects stay with the room.
         for (auto it = r.objects.begin(); it != r.objects.end();) {
             if (it->second.owner == actor) {
                 r.PurgeBuffered(it->first, static_cast<uint32_t>(it->second.viewCount));
@@ -366,6 +450,8 @@ struct RoomServer::Impl {
                 ++it;
             }
         }
+        r.EraseBuffered([&](const Buffered& b) { return b.sender == actor; });
+        r.shares.erase(actor);
         if (r.host == actor) r.host = r.actors.begin()->first;  // lowest remaining actor
         SendToRoom(r, EncodeOrEmpty(ActorLeft{actor, r.host}), 0);
     }
@@ -403,6 +489,13 @@ struct RoomServer::Impl {
             ++stats().rejected;
             return Warn(p, "room object limit reached; spawn refused");
         }
+        Room::Share& share = r.shares[p.actor];
+        if (!r.LeavesOthersTheirShare(p.actor, r.objects.size(), 1, static_cast<size_t>(settings().maxObjectsPerRoom),
+                                      [](const Room::Share& h) { return static_cast<size_t>(h.objects); })) {
+            ++stats().rejected;
+            ++stats().objectShareFull;
+            return Warn(p, "its share of the room's objects (" + std::to_string(share.objects) + ") is used up; spawn refused");
+        }
         auto next = r.objects.lower_bound(first);
         if ((next != r.objects.end() && next->first <= last) || r.Covering(first)) {
             ++stats().rejected;
@@ -412,6 +505,8 @@ struct RoomServer::Impl {
         Object& o = r.objects[first];
         o.viewCount = m.viewCount;
         o.owner = m.roomObject ? 0 : p.actor;
+        o.spawner = p.actor;
+        ++share.objects;
         o.order = r.nextOrder++;
         o.spawn = packet;
         SendToRoom(r, packet, p.actor);
@@ -432,7 +527,7 @@ struct RoomServer::Impl {
                                    std::to_string(owner) + ")");
             }
             r.PurgeBuffered(it->first, static_cast<uint32_t>(it->second.viewCount));
-            r.objects.erase(it);
+            r.Forget(it);
         } else {
             if (IsFixedSceneView(m.viewId)) {
                 ++stats().rejected;
@@ -473,13 +568,24 @@ struct RoomServer::Impl {
         }
         StampActor(packet, p.actor);
         if (m.buffered) {
+            Room::Share& share = r.shares[p.actor];
             if (static_cast<int>(r.buffered.size()) >= settings().maxBufferedCalls ||
                 r.bufferedBytes + packet.size() > settings().maxBufferedBytes) {
                 ++stats().rejected;
                 Warn(p, "room's buffer of calls is full; '" + m.method + "' relayed but not kept");
+            } else if (!r.LeavesOthersTheirShare(p.actor, r.buffered.size(), 1,
+                                                 static_cast<size_t>(settings().maxBufferedCalls),
+                                                 [](const Room::Share& h) { return static_cast<size_t>(h.calls); }) ||
+                       !r.LeavesOthersTheirShare(p.actor, r.bufferedBytes, packet.size(), settings().maxBufferedBytes,
+                                                 [](const Room::Share& h) { return h.bytes; })) {
+                ++stats().rejected;
+                ++stats().bufferShareFull;
+                Warn(p, "its share of the room's buffered calls is full; '" + m.method + "' relayed but not kept");
             } else {
-                r.buffered.push_back({m.viewId, packet});
+                r.buffered.push_back({m.viewId, p.actor, packet});
                 r.bufferedBytes += packet.size();
+                ++share.calls;
+                share.bytes += packet.size();
             }
         }
         switch (m.route) {
@@ -609,6 +715,8 @@ void RoomServer::OnConnect(PeerId id, double now) {
     p.connectedAt = now;
     p.refilledAt = now;
     p.tokens = settings_.messageBurst;
+    p.joinTokens = settings_.joinBurst;
+    p.joinsRefilledAt = now;
     if (static_cast<int>(peers.size()) > settings_.maxPeers) return impl_->Refuse(p, NetCause::ServerFull);
     impl_->awaitingHello.push_back(id);
 }
@@ -633,6 +741,22 @@ void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_
     ++stats_.received;
     std::vector<uint8_t> bytes(packet.begin(), packet.end());
     impl_->Handle(p, msg, bytes);
+    impl_->DropBacklogged();
+}
+
+void RoomServer::OnOversized(PeerId id, size_t bytes) {
+    ++stats_.oversized;
+    auto it = impl_->peers.find(id);
+    if (it == impl_->peers.end()) return;
+    impl_->Warn(it->second, "packet of " + std::to_string(bytes) + " bytes dropped: over the limit of " +
+                                std::to_string(netlimits::kMaxPacketBytes));
+}
+
+void RoomServer::OnWrongMagic(const std::string& from) {
+    // No peer to charge the lines to: the first few are logged, then one in a thousand.
+    if (++stats_.wrongMagic <= 8 || stats_.wrongMagic % 1000 == 0)
+        impl_->log.Warning("net server: connect from " + from + " refused: not this protocol (wrong magic; " +
+                           std::to_string(stats_.wrongMagic) + " so far)");
 }
 
 void RoomServer::OnDisconnect(PeerId id) {

@@ -43,9 +43,20 @@ struct RoomServerSettings {
     float messageBurst = 400.0f;      ///< token bucket: capacity
     int maxFloodDrops = 2000;         ///< over-rate messages in a row before the peer is dropped
     int maxMalformed = 16;            ///< malformed messages before the peer is dropped
-    int maxBufferedCalls = 1024;      ///< per room
-    size_t maxBufferedBytes = 256 * 1024;  ///< per room
+    /// Per room. Each seat of a room (maxPeers of them) keeps an equal share of the buffered
+    /// calls, their bytes and the objects free for itself, counted by who sent or spawned
+    /// them, so that one peer cannot use up what the others need; a leaver's buffered calls
+    /// go with it.
+    int maxBufferedCalls = 1024;
+    size_t maxBufferedBytes = 256 * 1024;
     int maxObjectsPerRoom = 2048;
+    /// Room entries one connection may make: a burst, refilled at a steady rate. Each entry
+    /// queues the room's whole snapshot for the peer.
+    float joinBurst = 4.0f;
+    float joinsPerSecond = 0.2f;
+    /// Bytes the transport may hold for one peer, unsent or unacknowledged; a peer past it
+    /// (one that never acknowledges) is dropped instead of growing the server's memory.
+    size_t maxPeerBacklogBytes = 1024 * 1024;
     int maxDestroyedSceneViews = 4096;
     /// Who may send a remote call, by method name, for the rules the service can judge:
     /// Host (the sender must be the room's host) and Owner (the sender must control the
@@ -73,6 +84,8 @@ public:
     /// Closes the connection once what was sent to it has gone out. The server forgets the
     /// peer at once and expects no OnDisconnect for it.
     virtual void Drop(PeerId peer, NetCause cause) = 0;
+    /// Bytes queued for the peer and not yet acknowledged; 0 when the transport cannot tell.
+    virtual size_t Backlog(PeerId) const { return 0; }
 };
 
 class RoomServer {
@@ -91,6 +104,13 @@ public:
         uint64_t senderRefused = 0;       ///< calls from a peer the method's rpcSenders rule excludes
         uint64_t redirected = 0;          ///< joins answered with the node that holds the room
         uint64_t ticketsRefused = 0;      ///< seat claims with an unknown, used or expired ticket
+        uint64_t bufferShareFull = 0;     ///< buffered calls relayed but not kept: the sender's share is full
+        uint64_t objectShareFull = 0;     ///< spawns refused: the spawner's share of objects is full
+        uint64_t joinsLimited = 0;        ///< room entries refused: the connection rejoins too often
+        // Refused below the room logic (by the transport):
+        uint64_t oversized = 0;   ///< packets over the size limit, dropped
+        uint64_t wrongMagic = 0;  ///< connect attempts that do not speak this protocol
+        uint64_t backlogDropped = 0;  ///< peers dropped for leaving too much unacknowledged
     };
     /// A read-only view of a room, for tests and the server's status line.
     struct RoomInfo {
@@ -117,6 +137,11 @@ public:
     void OnDisconnect(PeerId peer);
     /// Time-based work: peers that never said Hello; renewing this node in its directory.
     void Tick(double now);
+    /// The transport dropped a packet of `bytes` from the peer for its size; counted and
+    /// logged, the peer's other traffic goes on.
+    void OnOversized(PeerId peer, size_t bytes);
+    /// The transport refused a connect that does not speak this protocol (no peer exists).
+    void OnWrongMagic(const std::string& from);
 
     /// Makes this server one node of several: rooms are found and created through
     /// `directory` (which must outlive the server), and a peer whose room lives on another

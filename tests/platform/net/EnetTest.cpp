@@ -18,6 +18,7 @@
 #include <enet/enet.h>
 
 #include "NetTestKit.h"
+#include "platform/core/Config.h"
 
 extern char** environ;
 
@@ -366,4 +367,105 @@ TEST_F(EnetTest, AWorkersRoomPlaysOnWhileAnotherWorkerIsFlooded) {
     enet_host_destroy(flood);
     EXPECT_EQ(server.Stop(), 0) << server.output();
     EXPECT_GT(StatusSum(server.output(), "malformed"), 0u) << "the flood reached the other worker";
+}
+
+namespace {
+
+/// A raw ENet connection, for what a game client would never send.
+struct RawPeer {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    explicit RawPeer(int port, uint32_t magic) {
+        host = enet_host_create(nullptr, 1, kNetChannelCount, 0, 0);
+        host->checksum = enet_crc32;
+        host->maximumPacketSize = 1 << 20;
+        ENetAddress addr{};
+        enet_address_set_host_ip(&addr, "127.0.0.1");
+        addr.port = static_cast<enet_uint16>(port);
+        peer = enet_host_connect(host, &addr, kNetChannelCount, magic);
+    }
+    ~RawPeer() { enet_host_destroy(host); }
+    /// Services for up to `seconds`; the first event of `type` (its packet's message in `out`).
+    bool Await(ENetEventType type, double seconds, proto::Message* out = nullptr) {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        ENetEvent ev;
+        while (Clock::now() < until) {
+            while (enet_host_service(host, &ev, 5) > 0) {
+                const bool hit = ev.type == type;
+                if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    if (hit && out) proto::Decode(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength), *out);
+                    enet_packet_destroy(ev.packet);
+                }
+                if (hit) return true;
+            }
+        }
+        return false;
+    }
+    void SendReliable(const std::vector<uint8_t>& bytes) {
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+};
+
+}  // namespace
+
+// What is refused below the room logic is counted by cause, and a peer's oversized packet
+// costs it only that packet: its reliable channel goes on.
+TEST_F(EnetTest, OversizedPacketsAndForeignConnectsAreCountedAndDropped) {
+    const int port = FreeUdpPort();
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(port, R"({"net": {"applications": {"first": "app-it"}}})")) << server.output();
+
+    RawPeer stranger(port, 0xDEADBEEF);
+    EXPECT_FALSE(stranger.Await(ENET_EVENT_TYPE_CONNECT, 1.0)) << "a foreign connect gets no peer";
+
+    RawPeer peer(port, netlimits::kProtocolMagic);
+    ASSERT_TRUE(peer.Await(ENET_EVENT_TYPE_CONNECT, 5.0));
+    peer.SendReliable(std::vector<uint8_t>(4000, 0x11));
+    std::vector<uint8_t> hello;
+    ASSERT_TRUE(proto::Encode(proto::Hello{proto::kProtocolVersion, "app-it", "eu", "1.1x", "raw"}, hello));
+    peer.SendReliable(hello);
+    proto::Message reply;
+    ASSERT_TRUE(peer.Await(ENET_EVENT_TYPE_RECEIVE, 5.0, &reply)) << "the Hello after the oversized packet is answered";
+    EXPECT_TRUE(std::holds_alternative<proto::Welcome>(reply));
+
+    // Past anything ENet will assemble: the channel could never go on, so the peer goes.
+    peer.SendReliable(std::vector<uint8_t>(200 * 1024, 0x22));
+    EXPECT_TRUE(peer.Await(ENET_EVENT_TYPE_DISCONNECT, 5.0));
+
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_GE(StatusSum(server.output(), "wrong_magic"), 1u) << server.output();  // one per attempt
+    EXPECT_EQ(StatusSum(server.output(), "oversized"), 2u) << server.output();
+}
+
+// strikecell-server with the shipped configuration knows the game's sender rules without
+// linking the game: a guest's "MissionFailedRPC" is refused and counted, its other calls go.
+TEST_F(EnetTest, TheShippedConfigurationRefusesCallsFromPeersWhoMayNotSendThem) {
+    std::ifstream file(std::string(SC_SOURCE_DIR) + "/config/net.json");
+    const std::string shipped((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    sc::Config config;
+    Log parse;
+    ASSERT_TRUE(config.LoadText(shipped, parse));
+    const std::string app = config.GetString("net.applications.first");
+    const int port = FreeUdpPort();
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(port, shipped)) << server.output();
+
+    Device& a = Add("A", ClientConfig(port, false));
+    Device& b = Add("B", ClientConfig(port, false));
+    Connect(a, app);
+    ASSERT_TRUE(StepUntil([&] { return InRoom(a); }));
+    Connect(b, app);
+    ASSERT_TRUE(StepUntil([&] { return InRoom(b) && a.net->RoomPlayerCount() == 2; }));
+    GameObject* body = a.net->NetSpawn("Body", {0, 0, 0}, Quat::identity());
+    const uint32_t id = body->GetComponent<NetView>()->viewId();
+    ASSERT_TRUE(StepUntil([&] { return b.View(id) != nullptr; }));
+    a.Take();
+    b.View(id)->SendRpc("MissionFailedRPC", RpcTarget::ToOthers, {});
+    b.View(id)->SendRpc("Note", RpcTarget::ToOthers, {std::string("after")});
+    ASSERT_TRUE(StepUntil([&] { return !a.journal->lines.empty(); }));
+    EXPECT_EQ(a.Take(), (Lines{"Note after from 2"}));
+
+    EXPECT_EQ(server.Stop(), 0) << server.output();
+    EXPECT_EQ(StatusSum(server.output(), "sender_refused"), 1u) << server.output();
 }

@@ -493,3 +493,88 @@ TEST(RoomServerSettingsTest, SenderRulesComeFromHandlersOrConfigurationAndTheWea
     EXPECT_EQ(fromConfig.rpcSenders.count("X"), 0u);
     EXPECT_TRUE(log.Contains("net.server.rpcSenders.X", LogLevel::Warning));
 }
+
+// One peer's junk, as a hostile player would send it: it may fill only its own share of the
+// room, the honest peers' calls and spawns are still kept, and the junk leaves with it.
+TEST_F(RoomServerTest, OnePeerCannotUseUpWhatTheRoomShares) {
+    PeerId host = Join(), rogue = Join();
+    const int a1 = ActorOf(host), a2 = ActorOf(rogue);
+    SendTo(host, MakeSpawn(ViewOf(a1, 1)));
+    now = 1;
+    for (int i = 0; i < 1024; ++i) {
+        now += 0.01;  // within its message rate
+        SendTo(rogue, MakeRpc(ViewOf(a1, 1), "Junk", RpcRoute::Others, true));
+    }
+    for (uint32_t i = 1; i <= 2045; ++i) {
+        now += 0.01;
+        SendTo(rogue, MakeSpawn(ViewOf(a2, i)));
+    }
+    EXPECT_EQ(server->stats().bufferShareFull, 1024u - 256u);
+    EXPECT_EQ(server->stats().objectShareFull, 2045u - 512u);
+
+    SendTo(host, MakeRpc(ViewOf(a1, 1), "SetFireRateRPC", RpcRoute::All, true));
+    SendTo(host, MakeSpawn(ViewOf(a1, 2)));
+    EXPECT_EQ(server->stats().bufferShareFull, 1024u - 256u) << "the honest call is kept";
+    EXPECT_EQ(server->stats().objectShareFull, 2045u - 512u) << "the honest spawn is kept";
+
+    server->OnDisconnect(rogue);
+    auto r = server->rooms()[0];
+    EXPECT_EQ(r.bufferedCalls, 1u) << "the rogue's calls left with it, on others' objects too";
+    EXPECT_EQ(r.objects, 2u);
+    PeerId late = Join();
+    auto calls = Of<Rpc>(late);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "SetFireRateRPC");
+}
+
+TEST_F(RoomServerTest, APeerMayNotRejoinWithoutPause) {
+    PeerId host = Join();
+    PeerId peer = Connect();
+    int entered = 0;
+    for (int i = 0; i < 10; ++i) {
+        SendTo(peer, JoinRandom{});
+        for (auto& m : Take(peer)) entered += std::holds_alternative<Joined>(m);
+        SendTo(peer, LeaveRoom{});
+    }
+    EXPECT_EQ(entered, 4) << "the burst";
+    EXPECT_EQ(server->stats().joinsLimited, 6u);
+    EXPECT_TRUE(log.Contains("enters rooms too often", LogLevel::Warning));
+    now += 5.0;  // one entry back
+    SendTo(peer, JoinRandom{});
+    EXPECT_FALSE(Of<Joined>(peer).empty());
+    EXPECT_EQ(server->rooms()[0].actors.size(), 2u);
+    (void)host;
+}
+
+// A peer that never acknowledges: what the transport holds for it is bounded, and it is
+// dropped instead; the others play on.
+TEST_F(RoomServerTest, APeerThatNeverAcknowledgesIsDroppedAtItsBacklog) {
+    struct Stalled : Recorder {
+        PeerId stalled = 0;
+        size_t held = 0;
+        void Send(PeerId to, NetChannel ch, std::span<const uint8_t> packet) override {
+            if (to == stalled) held += packet.size();
+            Recorder::Send(to, ch, packet);
+        }
+        size_t Backlog(PeerId id) const override { return id == stalled ? held : 0; }
+    } stalledOut;
+    settings.maxPeerBacklogBytes = 4096;
+    server = std::make_unique<RoomServer>(settings, stalledOut, log);
+    PeerId host = Connect();
+    SendTo(host, CreateRoom{4});
+    for (auto& s : stalledOut.sent)
+        if (auto* j = std::get_if<Joined>(&s.message)) joined[host] = *j;
+    const int a1 = ActorOf(host);
+    for (uint32_t i = 1; i <= 200; ++i) SendTo(host, MakeSpawn(ViewOf(a1, i)));
+    PeerId leech = Connect();
+    stalledOut.stalled = leech;
+    for (int i = 0; i < 4 && !stalledOut.drops.size(); ++i) {
+        SendTo(leech, JoinRandom{});
+        SendTo(leech, LeaveRoom{});
+    }
+    ASSERT_EQ(stalledOut.drops.size(), 1u);
+    EXPECT_EQ(stalledOut.drops[0].first, leech);
+    EXPECT_LE(stalledOut.held, 4096u);
+    EXPECT_EQ(server->stats().backlogDropped, 1u);
+    EXPECT_EQ(server->rooms()[0].actors, std::vector<int>{a1});
+}
