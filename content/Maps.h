@@ -19,12 +19,19 @@
 //     ],
 //     "lights": {"night": [{"name": "Lamp", "position": [0, 3.5, 0], "color": [..]}],
 //                "morning": [...]},
-//     "traps": [{"prop": "Crate", "count": 4, "dir": 0}]
+//     "traps": [{"prop": "Crate", "count": 4, "dir": 0}],
+//     "fixtures": [                         objects at authored places (host spawned)
+//       {"prop": "BreakableWall", "position": [0, 0, 5], "facing": 90}
+//     ],
+//     "outOfBounds": {"center": [0, -20, 0], "size": [300, 10, 300]}
 //   }
 //
 // A room's `center` is the middle of its floor's top face; its anchor (the origin of the
 // placement rays) is half its height above. Generated floors are tagged "Floor", walls and
-// ceilings "Wall". A door is a gap 2.2 m high in the middle of that side's wall.
+// ceilings "Wall". A door is a gap 2.2 m high in the middle of that side's wall. Rooms may
+// stand on rooms (an upper storey's `center` is the top of the lower one's ceiling).
+// `outOfBounds` is the volume a player falling out of the map lands in and is downed by;
+// without it the map gets one well under its rooms and wider than the ground around them.
 //
 // Bad data never stops a map from loading: a bad field is logged with the file and the
 // field and left out (or at its default), a bad file gives an empty map so that map
@@ -85,7 +92,19 @@ struct MapData {
     std::vector<MapLamp> nightLight;
     std::vector<MapLamp> morningLight;
     std::vector<LevelObject> traps;
+    std::vector<FixedObject> fixtures;
+    /// The OutOfBoundTrigger volume in the map's frame; a size of zero: under the rooms,
+    /// kOutOfBoundsMargin wider on every side.
+    sc::Vec3 outOfBoundsCenter;
+    sc::Vec3 outOfBoundsSize;
 };
+
+/// How far past its rooms a map's default out-of-bounds volume reaches, metres: past the
+/// edges of the ground a player can walk off.
+inline constexpr float kOutOfBoundsMargin = 150;
+/// Depth of the default volume's top under the map's floor, and its height, metres.
+inline constexpr float kOutOfBoundsDepth = 15;
+inline constexpr float kOutOfBoundsHeight = 10;
 
 /// Parses one map file's text. Problems are logged as "<source>: <field>: <what>" and the
 /// field left out; text that is not a JSON object gives nullopt (logged).
