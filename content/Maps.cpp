@@ -188,7 +188,7 @@ std::optional<MapData> ParseMap(sc::DataReader doc) {
     for (size_t i = 0; i < fixtures.size(); ++i) {
         sc::DataReader& e = fixtures[i];
         if (!e.ExpectObject()) continue;
-        FixedObject f;
+        MapFixture f;
         e.Read("prop", f.prop, sc::Required);
         e.Read("position", f.position, sc::Required, kCoordinate);
         e.Read("facing", f.facing, sc::Optional, {-360, 360});
@@ -293,14 +293,20 @@ LevelHolder& BuildMap(sc::Scene& scene, sc::GameObject& parent, const MapData& m
         }
         holder.Traps.push_back(rule);
     }
+    // Part of the map like its rooms: every peer builds them in the same order, so their
+    // views are numbered alike; the host may remove them (a wall's broken main part).
     for (size_t i = 0; i < map.fixtures.size(); ++i) {
-        const FixedObject& f = map.fixtures[i];
-        if (!scene.runtime().templates().Has(std::string(spawn::Spawnables) + f.prop)) {
-            log.Warning(map.source + ": " + At("fixtures", i) + ".prop: no template \"" +
-                        std::string(spawn::Spawnables) + f.prop + "\"; left out");
+        const MapFixture& f = map.fixtures[i];
+        const std::string path = std::string(spawn::Spawnables) + f.prop;
+        sc::GameObject* o = scene.runtime().templates().Has(path) ? scene.Instantiate(path) : nullptr;
+        if (!o) {
+            log.Warning(map.source + ": " + At("fixtures", i) + ".prop: no template \"" + path + "\"; left out");
             continue;
         }
-        holder.Fixtures.push_back(f);
+        o->transform().SetParent(&root.transform(), false);
+        o->transform().localPosition = f.position;
+        o->transform().localRotation = sc::Quat::Euler(0, f.facing, 0);
+        for (sc::NetView* v : o->GetComponentsInChildren<sc::NetView>(true)) v->removableByHost = true;
     }
 
     sc::Vec3 oobCenter = map.outOfBoundsCenter, oobSize = map.outOfBoundsSize;

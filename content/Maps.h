@@ -20,7 +20,7 @@
 //     "lights": {"night": [{"name": "Lamp", "position": [0, 3.5, 0], "color": [..]}],
 //                "morning": [...]},
 //     "traps": [{"prop": "Crate", "count": 4, "dir": 0}],
-//     "fixtures": [                         objects at authored places (host spawned)
+//     "fixtures": [                         templates at authored places, built with the map
 //       {"prop": "BreakableWall", "position": [0, 0, 5], "facing": 90}
 //     ],
 //     "outOfBounds": {"center": [0, -20, 0], "size": [300, 10, 300]}
@@ -77,6 +77,15 @@ struct MapLamp {
     sc::Color color = sc::Color::white();
 };
 
+/// A "Spawnables/" template that stands at one authored place of the map instead of a random
+/// one: a wall that closes a doorway until it is breached, a window of an upper storey.
+/// Built with the map on every peer, as a scene object.
+struct MapFixture {
+    std::string prop;
+    sc::Vec3 position;  // the template's origin (a wall's foot), in the map's frame
+    float facing = 0;   // yaw, degrees: the template's forward axis points this way
+};
+
 struct MapData {
     /// The file it came from, for log lines ("map3.json").
     std::string source;
@@ -92,7 +101,7 @@ struct MapData {
     std::vector<MapLamp> nightLight;
     std::vector<MapLamp> morningLight;
     std::vector<LevelObject> traps;
-    std::vector<FixedObject> fixtures;
+    std::vector<MapFixture> fixtures;
     /// The OutOfBoundTrigger volume in the map's frame; a size of zero: under the rooms,
     /// kOutOfBoundsMargin wider on every side.
     sc::Vec3 outOfBoundsCenter;

@@ -128,9 +128,6 @@ void LevelHolder::SpawnObjects() {
     // Guards and bags stand where the map's data puts them, in the map's frame, so moving
     // the map moves them along.
     const sc::Transform& frame = transform();
-    for (const FixedObject& f : Fixtures)
-        net->NetSpawnRoomObject(std::string(spawn::Spawnables) + f.prop, frame.TransformPoint(f.position),
-                                frame.rotation() * sc::Quat::Euler(0, f.facing, 0), 0);
     for (const GuardPlacement& g : Guards) {
         sc::GameObject* guard = net->NetSpawnRoomObject(std::string(spawn::Spawnables) + g.type,
                                                         frame.TransformPoint(g.position),

@@ -40,17 +40,6 @@ struct GuardPlacement {
     std::vector<sc::Vec3> patrol;
 };
 
-/// An object of the map that stands at one authored place instead of a random one: a wall
-/// that closes a doorway until it is breached, a window of an upper storey.
-struct FixedObject {
-    /// The template's name; "Spawnables/" + prop is the resource path of the spawn.
-    std::string prop;
-    /// In the map's own frame, metres: the template's origin (the foot of a wall).
-    sc::Vec3 position;
-    /// Yaw in the map's frame, degrees: the template's forward axis points this way.
-    float facing = 0;
-};
-
 /// Name of the intel bag template; "Spawnables/" + it is the resource path of the spawn.
 inline constexpr const char* kBagTemplate = "BagIntel";
 
@@ -68,9 +57,7 @@ public:
     std::vector<sc::GameObject*> Rooms;
     /// Placement rules, worked through in order.
     std::vector<LevelObject> Traps;
-    /// Objects at fixed places, placed after the traps.
-    std::vector<FixedObject> Fixtures;
-    /// Guards and intel bags (positions in the map's frame), placed after the fixtures.
+    /// Guards and intel bags (positions in the map's frame), placed after the traps.
     std::vector<GuardPlacement> Guards;
     std::vector<sc::Vec3> Bags;
 
@@ -85,8 +72,8 @@ public:
     /// Passes per rule before it gives up.
     static constexpr int kMaxAttempts = 500;
 
-    /// Host only (does nothing elsewhere): places the copies of every rule, then the
-    /// fixtures, the guards (handing each its patrol) and the intel bags, as room-owned networked objects. At most kMaxAttempts ray casts per rule; a rule that finds too
+    /// Host only (does nothing elsewhere): places the copies of every rule, then the guards
+    /// (handing each its patrol) and the intel bags, as room-owned networked objects. At most kMaxAttempts ray casts per rule; a rule that finds too
     /// few surfaces places fewer copies, silently. A holder with rules but no rooms logs
     /// an error and places nothing.
     void SpawnObjects();
