@@ -175,8 +175,11 @@ TEST_F(OneGuard, APlacedGuardWalksItsRouteRoundAndResumesItAfterALook) {
     for (int f = 0; f < 60 * 15 && !back; ++f) {
         Step();
         back = near(next);
-        for (size_t i = 0; i < route.size(); ++i)
-            if (i != next) EXPECT_FALSE(near(i) && !near(next)) << "point " << i << " before point " << next;
+        for (size_t i = 0; i < route.size(); ++i) {
+            if (i != next) {
+                EXPECT_FALSE(near(i) && !back) << "point " << i << " before point " << next;
+            }
+        }
     }
     EXPECT_TRUE(back);
 }
