@@ -10,6 +10,7 @@
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyHealth.h"
 #include "frontend/StoredKeys.h"
+#include "mission/LevelHolder.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetHub.h"
