@@ -3,7 +3,7 @@
 //
 //   Enemy (root, tag "enemy")     NetView, NetTransformSync (position), Rigidbody (kinematic
 //   |                             but while investigating), CapsuleCollider, EnemyAI,
-//   |                             EnemyHealth, Animator
+//   |                             EnemyHealth, GuardPatrol, Animator
 //   +- GFXRotation                NetTransformSync (rotation): the facing body
 //   |  +- Body                    ragdoll part: Rigidbody, CapsuleCollider "EnemyCollider"
 //   |  +- Head                    ragdoll part: Rigidbody, SphereCollider "EnemyHeadCollider"
@@ -27,6 +27,7 @@
 #include "enemies/BagIntel.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyHealth.h"
+#include "enemies/GuardPatrol.h"
 #include "frontend/SoundManager.h"
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
@@ -156,6 +157,7 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     auto& anim = b.Rig("EnemyAnim", root);
     auto& ai = b.Configure(root.AddComponent<EnemyAI>());
     auto& health = b.Configure(root.AddComponent<EnemyHealth>());
+    root.AddComponent<GuardPatrol>();  // the host hands it the placement's route
 
     sc::GameObject& gfx = b.Point("GFXRotation", root);
     gfx.AddComponent<sc::NetTransformSync>().syncPosition = false;
@@ -271,6 +273,10 @@ void ReadGuardPlacements(sc::Runtime& runtime, const std::string& path, Manager&
             g.Read("type", p.type, sc::Required);
             g.Read("position", p.position, sc::Required, {-1000, 1000});
             g.Read("facing", p.facing, sc::Optional, {-360, 360});
+            for (sc::DataReader& point : g.List("patrol")) {
+                sc::Vec3 at;
+                if (point.Get(at, {-1000, 1000})) p.patrol.push_back(at);
+            }
             g.WarnUnknownKeys();
             if (g.skipped()) continue;
             if (!runtime.templates().Has(std::string(spawn::Spawnables) + p.type)) {

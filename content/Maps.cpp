@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "content/Builders.h"
+#include "common/Layers.h"
 #include "content/Content.h"
 #include "mission/LevelHolder.h"
 #include "mission/MapTable.h"
@@ -17,6 +18,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
+#include "player/OutOfBoundTrigger.h"
 
 namespace game::content {
 
@@ -182,8 +184,44 @@ std::optional<MapData> ParseMap(sc::DataReader doc) {
         e.Read("dir", rule.dir, sc::Required, {0, 2});
         if (!e.skipped()) m.traps.push_back(std::move(rule));
     }
+    std::vector<sc::DataReader> fixtures = doc.List("fixtures");
+    for (size_t i = 0; i < fixtures.size(); ++i) {
+        sc::DataReader& e = fixtures[i];
+        if (!e.ExpectObject()) continue;
+        MapFixture f;
+        e.Read("prop", f.prop, sc::Required);
+        e.Read("position", f.position, sc::Required, kCoordinate);
+        e.Read("facing", f.facing, sc::Optional, {-360, 360});
+        if (!e.skipped()) m.fixtures.push_back(std::move(f));
+    }
+
+    if (sc::DataReader oob = doc.Object("outOfBounds"); oob.ok()) {
+        sc::Vec3 center, size;
+        oob.Read("center", center, sc::Required, kCoordinate);
+        oob.Read("size", size, sc::Required, {0.1, 2 * kMaxCoordinate});
+        if (!oob.skipped()) {
+            m.outOfBoundsCenter = center;
+            m.outOfBoundsSize = size;
+        }
+    }
     doc.WarnUnknownKeys();
     return m;
+}
+
+// The rooms' footprint widened by the margin, well under the lowest floor.
+void DefaultOutOfBounds(const MapData& map, sc::Vec3& center, sc::Vec3& size) {
+    float x0 = 0, x1 = 0, z0 = 0, z1 = 0, floor = 0;
+    for (size_t i = 0; i < map.rooms.size(); ++i) {
+        const MapRoom& r = map.rooms[i];
+        const float a = r.center.x - r.size.x / 2, b = r.center.x + r.size.x / 2;
+        const float c = r.center.z - r.size.z / 2, d = r.center.z + r.size.z / 2;
+        const bool first = i == 0;
+        x0 = first ? a : std::min(x0, a), x1 = first ? b : std::max(x1, b);
+        z0 = first ? c : std::min(z0, c), z1 = first ? d : std::max(z1, d);
+        floor = first ? r.center.y : std::min(floor, r.center.y);
+    }
+    center = {(x0 + x1) / 2, floor - kOutOfBoundsDepth - kOutOfBoundsHeight / 2, (z0 + z1) / 2};
+    size = {x1 - x0 + 2 * kOutOfBoundsMargin, kOutOfBoundsHeight, z1 - z0 + 2 * kOutOfBoundsMargin};
 }
 
 }  // namespace
@@ -255,6 +293,32 @@ LevelHolder& BuildMap(sc::Scene& scene, sc::GameObject& parent, const MapData& m
         }
         holder.Traps.push_back(rule);
     }
+    // Part of the map like its rooms: every peer builds them in the same order, so their
+    // views are numbered alike; the host may remove them (a wall's broken main part).
+    for (size_t i = 0; i < map.fixtures.size(); ++i) {
+        const MapFixture& f = map.fixtures[i];
+        const std::string path = std::string(spawn::Spawnables) + f.prop;
+        sc::GameObject* o = scene.runtime().templates().Has(path) ? scene.Instantiate(path) : nullptr;
+        if (!o) {
+            log.Warning(map.source + ": " + At("fixtures", i) + ".prop: no template \"" + path + "\"; left out");
+            continue;
+        }
+        o->transform().SetParent(&root.transform(), false);
+        o->transform().localPosition = f.position;
+        o->transform().localRotation = sc::Quat::Euler(0, f.facing, 0);
+        for (sc::NetView* v : o->GetComponentsInChildren<sc::NetView>(true)) v->removableByHost = true;
+    }
+
+    sc::Vec3 oobCenter = map.outOfBoundsCenter, oobSize = map.outOfBoundsSize;
+    if (oobSize.sqrMagnitude() == 0) DefaultOutOfBounds(map, oobCenter, oobSize);
+    sc::GameObject& oob = scene.CreateObject("OutOfBounds", &root.transform());
+    oob.layer = layers::Sensor;
+    oob.transform().localPosition = oobCenter;
+    auto& volume = oob.AddComponent<sc::BoxCollider>();
+    volume.size = oobSize;
+    volume.isTrigger = true;
+    oob.AddComponent<OutOfBoundTrigger>();
+
     if (map.rooms.empty() && !holder.Traps.empty())
         log.Warning(map.source + ": rooms: none, so the traps have nowhere to go");
     return holder;

@@ -19,12 +19,19 @@
 //     ],
 //     "lights": {"night": [{"name": "Lamp", "position": [0, 3.5, 0], "color": [..]}],
 //                "morning": [...]},
-//     "traps": [{"prop": "Crate", "count": 4, "dir": 0}]
+//     "traps": [{"prop": "Crate", "count": 4, "dir": 0}],
+//     "fixtures": [                         templates at authored places, built with the map
+//       {"prop": "BreakableWall", "position": [0, 0, 5], "facing": 90}
+//     ],
+//     "outOfBounds": {"center": [0, -20, 0], "size": [300, 10, 300]}
 //   }
 //
 // A room's `center` is the middle of its floor's top face; its anchor (the origin of the
 // placement rays) is half its height above. Generated floors are tagged "Floor", walls and
-// ceilings "Wall". A door is a gap 2.2 m high in the middle of that side's wall.
+// ceilings "Wall". A door is a gap 2.2 m high in the middle of that side's wall. Rooms may
+// stand on rooms (an upper storey's `center` is the top of the lower one's ceiling).
+// `outOfBounds` is the volume a player falling out of the map lands in and is downed by;
+// without it the map gets one well under its rooms and wider than the ground around them.
 //
 // Bad data never stops a map from loading: a bad field is logged with the file and the
 // field and left out (or at its default), a bad file gives an empty map so that map
@@ -70,6 +77,15 @@ struct MapLamp {
     sc::Color color = sc::Color::white();
 };
 
+/// A "Spawnables/" template that stands at one authored place of the map instead of a random
+/// one: a wall that closes a doorway until it is breached, a window of an upper storey.
+/// Built with the map on every peer, as a scene object.
+struct MapFixture {
+    std::string prop;
+    sc::Vec3 position;  // the template's origin (a wall's foot), in the map's frame
+    float facing = 0;   // yaw, degrees: the template's forward axis points this way
+};
+
 struct MapData {
     /// The file it came from, for log lines ("map3.json").
     std::string source;
@@ -85,7 +101,19 @@ struct MapData {
     std::vector<MapLamp> nightLight;
     std::vector<MapLamp> morningLight;
     std::vector<LevelObject> traps;
+    std::vector<MapFixture> fixtures;
+    /// The OutOfBoundTrigger volume in the map's frame; a size of zero: under the rooms,
+    /// kOutOfBoundsMargin wider on every side.
+    sc::Vec3 outOfBoundsCenter;
+    sc::Vec3 outOfBoundsSize;
 };
+
+/// How far past its rooms a map's default out-of-bounds volume reaches, metres: past the
+/// edges of the ground a player can walk off.
+inline constexpr float kOutOfBoundsMargin = 150;
+/// Depth of the default volume's top under the map's floor, and its height, metres.
+inline constexpr float kOutOfBoundsDepth = 15;
+inline constexpr float kOutOfBoundsHeight = 10;
 
 /// Parses one map file's text. Problems are logged as "<source>: <field>: <what>" and the
 /// field left out; text that is not a JSON object gives nullopt (logged).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/PatrolRoute.h"
 #include "frontend/AudioManager.h"
 #include "mission/Manager.h"
 #include "common/Messages.h"
@@ -127,9 +128,18 @@ void LevelHolder::SpawnObjects() {
     // Guards and bags stand where the map's data puts them, in the map's frame, so moving
     // the map moves them along.
     const sc::Transform& frame = transform();
-    for (const GuardPlacement& g : Guards)
-        net->NetSpawnRoomObject(std::string(spawn::Spawnables) + g.type, frame.TransformPoint(g.position),
-                                frame.rotation() * sc::Quat::Euler(0, g.facing, 0), 0);
+    for (const GuardPlacement& g : Guards) {
+        sc::GameObject* guard = net->NetSpawnRoomObject(std::string(spawn::Spawnables) + g.type,
+                                                        frame.TransformPoint(g.position),
+                                                        frame.rotation() * sc::Quat::Euler(0, g.facing, 0), 0);
+        // Only the host walks guards, so only its copy needs the route.
+        PatrolRoute* route = guard ? guard->GetComponent<PatrolRoute>() : nullptr;
+        if (!route || g.patrol.empty()) continue;
+        std::vector<sc::Vec3> points;
+        points.reserve(g.patrol.size());
+        for (const sc::Vec3& p : g.patrol) points.push_back(frame.TransformPoint(p));
+        route->SetPatrol(std::move(points));
+    }
     for (const sc::Vec3& at : Bags)
         net->NetSpawnRoomObject(std::string(spawn::Spawnables) + kBagTemplate, frame.TransformPoint(at),
                                 frame.rotation(), 0);

@@ -35,6 +35,9 @@ struct GuardPlacement {
     sc::Vec3 position;
     /// Yaw in the map's frame, degrees.
     float facing = 0;
+    /// The points its patrol legs run to, in order and round again, in the map's frame;
+    /// empty: legs of random length and turn.
+    std::vector<sc::Vec3> patrol;
 };
 
 /// Name of the intel bag template; "Spawnables/" + it is the resource path of the spawn.
@@ -70,7 +73,7 @@ public:
     static constexpr int kMaxAttempts = 500;
 
     /// Host only (does nothing elsewhere): places the copies of every rule, then the guards
-    /// and the intel bags, as room-owned networked objects. At most kMaxAttempts ray casts per rule; a rule that finds too
+    /// (handing each its patrol) and the intel bags, as room-owned networked objects. At most kMaxAttempts ray casts per rule; a rule that finds too
     /// few surfaces places fewer copies, silently. A holder with rules but no rooms logs
     /// an error and places nothing.
     void SpawnObjects();

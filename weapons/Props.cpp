@@ -3,6 +3,7 @@
 #include "enemies/SoundCamshakeRadius.h"
 #include "common/Send.h"
 #include "platform/app/Runtime.h"
+#include "platform/net/NetTransformSync.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
@@ -30,6 +31,14 @@ void Props::Reflect(sc::TypeBuilder<Props>& t) {
     Handle<msg::GetDamageRPC>(t, &P::GetDamageRPC, sc::RpcSender::Anyone);
 }
 
+void Props::Awake() {
+    // Every copy adds it in the same place, so the host's pose sections meet their part.
+    if (GetComponent<sc::NetView>() && !GetComponent<sc::NetTransformSync>())
+        gameObject().AddComponent<sc::NetTransformSync>();
+}
+
+bool Props::Simulates() const { return !pv || pv->IsMine(); }
+
 void Props::Start() {
     pv = GetComponent<sc::NetView>();
     rb = GetComponent<sc::Rigidbody>();
@@ -46,13 +55,16 @@ void Props::GetDamage(float DMG) {
 void Props::GetDamageRPC(float DMG) { HP -= DMG / 3; }
 
 void Props::KnockBack() {
-    if (IsLampTrap || !rb) return;
+    // Another peer's copy stands where the host says; only the host's copy tumbles.
+    if (IsLampTrap || !rb || !Simulates()) return;
     rb_timer = 0;
     rb->isKinematic = false;
 }
 
 void Props::FixedUpdate() {
     if (!rb) return;
+    // A copy that does not simulate rests under the host's pose.
+    if (!Simulates() && !rb->isKinematic) rb->isKinematic = true;
     if (!rb->isKinematic) {
         rb_timer += runtime().time().deltaTime();
         if (rb->velocity().magnitude() < kRestSpeed && rb->angularVelocity().magnitude() < kRestSpeed &&

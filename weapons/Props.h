@@ -1,7 +1,8 @@
 #pragma once
 // A loose object (a box, a barrel, a lamp): hits push it and cost it hit points on every
 // peer through a buffered call, so late joiners reach the same HP; once below zero it is
-// destroyed on each peer as soon as it has come to rest, and the host removes it.
+// destroyed on each peer as soon as it has come to rest, and the host removes it. The
+// host's copy is the one that moves: the others are kinematic and follow its pose.
 #include <string>
 
 #include "common/DamageReceiver.h"
@@ -36,6 +37,10 @@ public:
     void KnockBack();
     void GetDamageRPC(float DMG);
 
+    /// True on the copy whose physics counts: the host's in a room, the only one offline.
+    bool Simulates() const;
+
+    void Awake() override;
     void Start() override;
     void FixedUpdate() override;
     static void Reflect(sc::TypeBuilder<Props>& t);

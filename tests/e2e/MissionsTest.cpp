@@ -1,0 +1,369 @@
+// Missions end to end on the shipped scene, headless: the squad rides in, and an
+// elimination map is won by shooting its guards, an intel map by walking onto its bags;
+// a squad that only stands in the guards' sight goes down and the mission fails. Offline
+// and in a room of two on the in-process hub; the finish screen and the stored reward are
+// read on every peer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Layers.h"
+#include "content/Content.h"
+#include "enemies/BagIntel.h"
+#include "enemies/EnemyAI.h"
+#include "enemies/EnemyHealth.h"
+#include "frontend/StoredKeys.h"
+#include "mission/LevelHolder.h"
+#include "mission/Manager.h"
+#include "mission/MapTable.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/net/NetHub.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Scene.h"
+#include "platform/ui/Graphic.h"
+#include "player/FirstPersonController.h"
+#include "player/OutOfBoundTrigger.h"
+#include "player/Player.h"
+#include "weapons/GunScript.h"
+
+namespace game::test {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kRad = 3.14159265f / 180.0f;
+constexpr int kIntelMap = 0;        // five bags
+constexpr int kEliminationMap = 3;  // twenty kills
+// Where the vehicle stops, as wide and long as its bed (see the ride's own test).
+constexpr sc::Vec3 kEntrance{60, 1.4f, -46};
+constexpr sc::Vec3 kEntranceHalf{2.5f, 1.2f, 4.5f};
+
+bool InEntrance(sc::Vec3 p) {
+    const sc::Vec3 d = p - kEntrance;
+    return std::fabs(d.x) <= kEntranceHalf.x + 2 && std::fabs(d.z) <= kEntranceHalf.z + 2;
+}
+
+struct Peer {
+    std::unique_ptr<sc::Runtime> rt;
+    sc::Scene& scene() const { return rt->scene(); }
+    Manager* manager() const { return scene().FindObjectOfType<Manager>(); }
+    Player* player() const {
+        Manager* m = manager();
+        return m ? dynamic_cast<Player*>(m->player.component()) : nullptr;
+    }
+    sc::ScriptedInput& input() const { return sc::ScriptedInput::Of(sc::Input::Of(*rt)); }
+    std::vector<EnemyHealth*> LivingGuards() const {
+        std::vector<EnemyHealth*> out;
+        for (EnemyHealth* g : scene().FindObjectsOfType<EnemyHealth>())
+            if (!g->Dead) out.push_back(g);
+        return out;
+    }
+    std::string FinishText() const {
+        Manager* m = manager();
+        return m && m->LevelFinishText ? m->LevelFinishText->text : "";
+    }
+};
+
+class Missions : public ::testing::Test {
+protected:
+    sc::NetHub hub{sc::NetHubSettings::Accepting(
+        {"5a0c6e1e-3f4b-4c59-9d0e-7b1f2a6c8d01", "8e7d2b44-91a6-4f3e-b0c5-2d9e6f1a7b02",
+         "c3f9a8d2-5b17-4e60-8a4c-9f0b3d2e6c03"})};
+    std::vector<Peer> peers;
+
+    void TearDown() override { peers.clear(); }  // clients go before the hub
+
+    Peer& AddPeer(int map, bool offline, uint64_t seed) {
+        sc::RuntimeSettings s;
+        s.seed = seed;
+        s.name = "peer" + std::to_string(peers.size() + 1);
+        Peer& p = peers.emplace_back(Peer{std::make_unique<sc::Runtime>(s)});
+        sc::Runtime& rt = *p.rt;
+        rt.log().SetMinLevel(sc::LogLevel::Error);
+        EXPECT_TRUE(rt.config().LoadFile(std::string(SC_DATA_DIR) + "/../config/net.json", rt.log()));
+        content::InstallServices(rt, &hub);
+        content::RegisterGame(rt);
+        Set(rt.prefs(), keys::Offline, offline ? 1 : 0);
+        Set(rt.prefs(), keys::Code, std::string("13579"));
+        Set(rt.prefs(), keys::Server, 2);
+        Set(rt.prefs(), keys::CurrentLevelIndex, map);
+        Set(rt.prefs(), keys::Money, 0);
+        rt.LoadScene(1);
+        return p;
+    }
+
+    void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i)
+            for (Peer& p : peers) p.rt->Frame(kFrame);
+    }
+    bool StepUntil(const std::function<bool()>& done, float seconds, const std::function<void()>& each = {}) {
+        for (int i = 0; i < int(seconds / kFrame); ++i) {
+            if (done()) return true;
+            if (each) each();
+            Step();
+        }
+        return done();
+    }
+    bool Every(const std::function<bool(const Peer&)>& f) const { return std::all_of(peers.begin(), peers.end(), f); }
+
+    /// One peer alone on `map`, or a host and a guest who joins it there.
+    void Squad(int map, bool online) {
+        AddPeer(map, !online, 5);
+        if (online) {
+            Step(30);  // the host's room first
+            AddPeer((map + 4) % 9, false, 6);
+        }
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                return Every([&](const Peer& q) {
+                    return q.player() && q.manager()->levelindex == map && !q.manager()->waitingForRoomIndex;
+                });
+            },
+            5))
+            << "every player spawned, on the host's map";
+        Step(30);
+    }
+
+    /// The first player walks into the start zone; the vehicle takes everyone to the map's
+    /// entrance. Guards wake with the start and keep to their rooms: nobody is met, or shot,
+    /// on arrival.
+    void StartAndRide() {
+        peers[0].input().SetAxis("Vertical", 1);
+        ASSERT_TRUE(StepUntil([&] { return Every([](const Peer& q) { return q.manager()->gameStart; }); }, 6));
+        peers[0].input().SetAxis("Vertical", 0);
+        std::vector<int> health;
+        for (Peer& p : peers) health.push_back(p.player()->health);
+        ASSERT_TRUE(StepUntil([&] { return Every([](const Peer& q) { return q.manager()->Truck->IsInState(0, "Parked"); }); },
+                              20));
+        Step(60);
+        for (size_t k = 0; k < peers.size(); ++k) {
+            SCOPED_TRACE(peers[k].rt->settings().name);
+            EXPECT_EQ(peers[k].player()->health, health[k]) << "unhurt on arrival";
+            for (EnemyHealth* g : peers[k].LivingGuards())
+                EXPECT_FALSE(InEntrance(g->transform().position()))
+                    << g->gameObject().name << " at " << sc::ToString(g->transform().position());
+        }
+    }
+
+    /// Puts the player's body standing at `feet` and turns its view onto `target`.
+    static void StandAndAim(Player& p, std::optional<sc::Vec3> feet, sc::Vec3 target) {
+        sc::Transform& body = p.body().transform();
+        if (feet) p.PlaceBody(*feet + sc::Vec3(0, 1.0f, 0), body.rotation());
+        const sc::Vec3 eye = p.cam->transform().position();
+        const sc::Vec3 d = target - eye;
+        const float yaw = std::atan2(d.x, d.z) / kRad;
+        const float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) / kRad;
+        const sc::Quat facing = sc::Quat::Euler(0, yaw, 0);
+        if (sc::Rigidbody* rb = p.body().GetComponent<sc::Rigidbody>())
+            rb->Teleport(body.position(), facing);
+        else
+            body.SetRotation(facing);
+        p.rbfps->cam->localRotation = sc::Quat::Euler(pitch, 0, 0);
+        p.rbfps->mouseLook.LookRotationOverride(body, *p.rbfps->cam);
+    }
+
+    /// A floor point 3 m from `guard` with a clear line to it at chest height: in front of
+    /// it (in its sight), or behind it.
+    static std::optional<sc::Vec3> Spot(sc::Scene& s, const EnemyHealth& guard, bool inFront) {
+        auto& physics = s.system<sc::PhysicsWorld>();
+        const auto solid = sc::LayerMask::Layer(layers::Ground);
+        const sc::Vec3 g = guard.transform().position();
+        const auto* ai = guard.GetComponent<EnemyAI>();
+        const sc::Vec3 ahead = ai && ai->GFXRotation ? ai->GFXRotation->transform().forward() : sc::Vec3::forward();
+        const float start = std::atan2(ahead.x, ahead.z) + (inFront ? 0.0f : 180.0f * kRad);
+        // Inside the map first: not through a doorway onto the road, where a chase leads.
+        for (int k = 0; k < 32; ++k) {
+            const bool anywhere = k >= 16;
+            // Nearest the wanted side first: 0, +22.5, -22.5, +45, ...
+            const int n = k % 16;
+            const float a = start + float((n + 1) / 2) * (n % 2 ? 1.0f : -1.0f) * 22.5f * kRad;
+            const sc::Vec3 dir{std::sin(a), 0, std::cos(a)};
+            const sc::Vec3 chest = g + sc::Vec3(0, 1.2f, 0);
+            if (physics.Raycast(chest, dir, 3.8f, solid)) continue;  // the player fits, the line is clear
+            sc::RaycastHit floor;
+            const sc::Vec3 at = g + dir * 3.0f;
+            if (!physics.Raycast(at + sc::Vec3(0, 0.5f, 0), sc::Vec3::down(), 1.5f, solid, &floor)) continue;
+            if (!anywhere && (!floor.gameObject || !floor.gameObject->GetComponentInParent<LevelHolder>())) continue;
+            return floor.point;
+        }
+        return std::nullopt;
+    }
+
+    /// The shooter's peer picks the nearest guard it sees alive, stands 3 m from it, aims
+    /// at its head and holds the trigger until its copy of the guard dies, reloading when
+    /// the magazine is empty. The shooter is kept standing: this run is about the kills.
+    void KillGuards(Peer& shooter, int needed) {
+        Player& p = *shooter.player();
+        auto& input = shooter.input();
+        const bool won = StepUntil(
+            [&] { return Every([&](const Peer& q) { return q.manager()->EnemiesKilled >= needed; }); }, 240, [&] {
+                static_cast<LocalPlayer&>(p).SetHealth(std::max(p.health, 100));
+                auto* gun = dynamic_cast<GunScript*>(p.currentGunScript.component());
+                ASSERT_NE(gun, nullptr);
+                std::vector<EnemyHealth*> alive = shooter.LivingGuards();
+                if (alive.empty()) return;
+                const sc::Vec3 me = p.body().transform().position();
+                EnemyHealth* target = *std::min_element(alive.begin(), alive.end(), [&](EnemyHealth* a, EnemyHealth* b) {
+                    return (a->transform().position() - me).sqrMagnitude() < (b->transform().position() - me).sqrMagnitude();
+                });
+                const sc::Vec3 g = target->transform().position();
+                const sc::Vec3 flat{g.x - me.x, 0, g.z - me.z};
+                std::optional<sc::Vec3> spot;
+                if (flat.magnitude() > 4.5f || flat.magnitude() < 1.5f) spot = Spot(shooter.scene(), *target, false);
+                StandAndAim(p, spot, g + sc::Vec3(0, 1.62f, 0));
+                if (gun->currentammo <= 0) {
+                    input.ReleaseButton("Fire1");
+                    if (gun->magazines > 0) input.PressKey(sc::KeyCode::R);
+                } else {
+                    input.HoldButton("Fire1");
+                }
+            });
+        input.ReleaseButton("Fire1");
+        for (Peer& q : peers) EXPECT_GE(q.manager()->EnemiesKilled, needed) << q.rt->settings().name;
+        ASSERT_TRUE(won) << "kills on the shooter's peer: " << shooter.manager()->EnemiesKilled;
+    }
+
+    /// The picker walks onto one bag after another (its own copies) until every peer has
+    /// counted `needed`.
+    void TakeBags(Peer& picker, int needed) {
+        Player& p = *picker.player();
+        const bool won = StepUntil(
+            [&] { return Every([&](const Peer& q) { return q.manager()->BagsCollected >= needed; }); }, 60, [&] {
+                static_cast<LocalPlayer&>(p).SetHealth(std::max(p.health, 100));
+                if (picker.manager()->BagsCollected >= needed) return;
+                for (BagIntel* bag : picker.scene().FindObjectsOfType<BagIntel>()) {
+                    if (bag->isTaken) continue;
+                    const sc::Vec3 at = bag->transform().position();
+                    if ((p.body().transform().position() - at).magnitude() > 1.5f)
+                        p.PlaceBody(at + sc::Vec3(0, 1.0f, 0), p.body().transform().rotation());
+                    return;
+                }
+            });
+        // Bags lie close together: standing on the last one may take a neighbour too.
+        for (Peer& q : peers) EXPECT_EQ(q.manager()->BagsCollected, peers[0].manager()->BagsCollected);
+        ASSERT_TRUE(won);
+    }
+
+    /// Two seconds after the target is met: the finish screen says so on every peer and
+    /// each stores its own reward for its own counters.
+    void ExpectWon() {
+        ASSERT_TRUE(StepUntil([&] { return Every([](const Peer& q) { return q.FinishText() == "Mission Complete"; }); },
+                              3));
+        for (Peer& q : peers) {
+            SCOPED_TRACE(q.rt->settings().name);
+            Manager& m = *q.manager();
+            EXPECT_TRUE(m.LevelComplete);
+            EXPECT_TRUE(m.LevelFinishScreen->activeInHierarchy());
+            EXPECT_EQ(Get(q.rt->prefs(), keys::Money), 200 + 10 * m.EnemiesKilled + 20 * m.BagsCollected);
+            EXPECT_EQ(Get(q.rt->prefs(), keys::PlayedGame), 1);
+        }
+    }
+};
+
+TEST_F(Missions, AnEliminationMapIsWonByShootingItsGuards) {
+    ASSERT_EQ(kMapTable[kEliminationMap].objective, Objective::Elimination);
+    const int needed = kMapTable[kEliminationMap].target;
+    for (bool online : {false, true}) {
+        SCOPED_TRACE(online ? "a room of two, the guest shoots" : "offline");
+        peers.clear();
+        Squad(kEliminationMap, online);
+        StartAndRide();
+        ASSERT_GE(int(peers[0].LivingGuards().size()), needed) << "the map holds enough guards";
+        KillGuards(peers.back(), needed);
+        ExpectWon();
+    }
+}
+
+TEST_F(Missions, AnIntelMapIsWonByTakingItsBags) {
+    ASSERT_EQ(kMapTable[kIntelMap].objective, Objective::Intel);
+    const int needed = kMapTable[kIntelMap].target;
+    for (bool online : {false, true}) {
+        SCOPED_TRACE(online ? "a room of two, the guest takes the bags" : "offline");
+        peers.clear();
+        Squad(kIntelMap, online);
+        StartAndRide();
+        // The guards' fire must not end the run before the bags do.
+        TakeBags(peers.back(), needed);
+        ExpectWon();
+    }
+}
+
+// Both players stand in front of guards without firing: the guards' bullets down them,
+// the host declares the failure and every peer shows it and stores its reward.
+TEST_F(Missions, ASquadDownedByTheGuardsFailsTheMissionOnEveryPeer) {
+    Squad(kEliminationMap, true);
+    StartAndRide();
+    const bool allDown = StepUntil(
+        [&] { return Every([](const Peer& q) { return q.player()->Downed; }); }, 60, [&] {
+            for (Peer& q : peers) {
+                Player& p = *q.player();
+                if (p.Downed) continue;
+                std::vector<EnemyHealth*> alive = q.LivingGuards();
+                ASSERT_FALSE(alive.empty());
+                // One guard each, standing in its sight.
+                EnemyHealth& guard = *alive[std::min(alive.size() - 1, size_t(&q - &peers[0]))];
+                const sc::Vec3 g = guard.transform().position();
+                const sc::Vec3 me = p.body().transform().position();
+                const float d = sc::Vec3(g.x - me.x, 0, g.z - me.z).magnitude();
+                StandAndAim(p, d > 4.5f ? Spot(q.scene(), guard, true) : std::nullopt, g + sc::Vec3(0, 1.62f, 0));
+            }
+        });
+    ASSERT_TRUE(allDown);
+    ASSERT_TRUE(StepUntil([&] { return Every([](const Peer& q) { return q.FinishText() == "Mission Fail"; }); }, 4));
+    for (Peer& q : peers) {
+        SCOPED_TRACE(q.rt->settings().name);
+        EXPECT_TRUE(q.manager()->GameEnd);
+        EXPECT_FALSE(q.manager()->LevelComplete);
+        EXPECT_EQ(Get(q.rt->prefs(), keys::PlayedGame), 1);
+        EXPECT_EQ(Get(q.rt->prefs(), keys::Money), 10 * q.manager()->EnemiesKilled) << "a failure pays the kills only";
+    }
+}
+
+// Falling off the ground the vehicle drives on: wherever a player walks off its edges, it
+// lands in the shown map's out-of-bounds volume, and there it goes down where it last stood.
+TEST_F(Missions, AFallOutOfTheMapDownsThePlayerWhereItLastStood) {
+    Squad(kIntelMap, false);
+    Peer& solo = peers[0];
+    Manager& m = *solo.manager();
+    // The road's edges (x -40..100, z -160..0), each a little past it and well below.
+    const std::vector<sc::Vec3> under = {{-45, -20, -80}, {105, -20, -80}, {30, -20, -165}, {30, -20, 5}};
+    for (size_t map = 0; map < m.levels.size(); ++map) {
+        SCOPED_TRACE("map " + std::to_string(map));
+        sc::GameObject& root = m.levels[map]->gameObject();
+        const bool shown = root.activeSelf();
+        root.SetActive(true);
+        for (sc::Vec3 p : under) {
+            bool caught = false;
+            for (sc::Collider* c : solo.scene().system<sc::PhysicsWorld>().OverlapSphere(p, 0.5f))
+                caught |= c->GetComponent<OutOfBoundTrigger>() && c->gameObject().GetComponentInParent<LevelHolder>() ==
+                                                                      m.levels[map].get();
+            EXPECT_TRUE(caught) << "under " << sc::ToString(p);
+        }
+        root.SetActive(shown);
+    }
+
+    StartAndRide();
+    Player& p = *solo.player();
+    const sc::Vec3 stood = p.body().transform().position();
+    p.PlaceBody({30, 1, 8}, p.body().transform().rotation());  // off the road's far end
+    ASSERT_TRUE(StepUntil([&] { return p.Downed; }, 5)) << "at " << sc::ToString(p.body().transform().position());
+    Step(2);
+    sc::Rigidbody& body = *p.body().GetComponent<sc::Rigidbody>();
+    EXPECT_LT((body.transform().position() - stood).magnitude(), 0.5f) << sc::ToString(body.transform().position());
+    EXPECT_LT(body.velocity().magnitude(), 0.5f);
+    EXPECT_EQ(p.body().tag(), "DownedPlayer");
+}
+
+}  // namespace
+}  // namespace game::test
