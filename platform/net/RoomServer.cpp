@@ -140,13 +140,14 @@ struct RoomServer::Impl {
     RoomNode node;
     double now = 0;  // of the call being handled
     double renewAt = 0;
+    bool draining = false;
 
     Impl(RoomServer& s, RoomServerOutput& o, Log& l) : self(s), out(o), log(l) {}
 
     Stats& stats() { return self.stats_; }
 
     void MaybeRenew() {
-        if (!directory || now < renewAt) return;
+        if (!directory || draining || now < renewAt) return;
         renewAt = now + 1.0;
         directory->Renew(node, now);
     }
@@ -239,6 +240,7 @@ struct RoomServer::Impl {
     // ---- matchmaking ----
 
     void JoinRandomRoom(Peer& p) {
+        if (draining && !directory) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (directory) {
             auto ticket = directory->ReserveSeat(p.partition, now);
             if (!ticket) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
@@ -254,6 +256,10 @@ struct RoomServer::Impl {
     }
 
     void CreateRoom(Peer& p, int maxPeers) {
+        if (draining && !directory) {
+            Warn(p, "draining; room not created");
+            return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+        }
         if (directory) {
             auto ticket = directory->ReserveRoom(p.partition, std::clamp(maxPeers, 1, kMaxRoomPeers), node.id, now);
             if (!ticket) {
@@ -600,6 +606,14 @@ void RoomServer::JoinDirectory(RoomDirectory& directory, const RoomNode& node, d
     directory.Renew(impl_->node, now);
     impl_->renewAt = now + 1.0;
 }
+
+void RoomServer::Drain() {
+    if (impl_->draining) return;
+    impl_->draining = true;
+    if (impl_->directory) impl_->directory->Forget(impl_->node.id);
+}
+
+bool RoomServer::draining() const { return impl_->draining; }
 
 void RoomServer::OnConnect(PeerId id, double now) {
     auto& peers = impl_->peers;
