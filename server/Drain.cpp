@@ -14,7 +14,8 @@ void WaitForStop(const sigset_t& signals, double deadline, const DrainHooks& hoo
     sigwait(&signals, &signal);
     if (signal != SIGTERM) return;
     hooks.begin();
-    log.Info("draining: no new rooms; the rooms held play on for at most " + std::to_string(int(deadline)) + " s");
+    if (deadline > 0)
+        log.Info("draining: no new rooms; the rooms held play on for at most " + std::to_string(deadline) + " s");
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + std::chrono::duration<double>(deadline);
     for (;;) {

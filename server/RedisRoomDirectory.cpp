@@ -16,7 +16,9 @@ namespace {
 //   noderooms:ID       set of the node's room ids
 //   room:R             hash node, part, max, occ, open
 //   pending:R          sorted set of the room's outstanding tickets, scored by expiry (ms)
-//   seats:PART         sorted set of the partition's open rooms with a free seat, by id
+//   seats:PART         sorted set of the partition's open rooms not full of occupants, by id
+//                      (a room whose free seats are all reserved stays, so that its seats
+//                      are found again once those tickets expire)
 //   ticket:T           the room id; expires ticketTtl after issue
 //   nextroom           the last room id given out
 // Room ids grow, so the lowest id in seats: is the partition's oldest open room.
@@ -53,7 +55,7 @@ local function reindex(rid)
     return -1
   end
   local free = tonumber(r[3]) - occ - pending
-  if r[5] == '1' and free > 0 then
+  if r[5] == '1' and occ < tonumber(r[3]) then
     redis.call('ZADD', P .. 'seats:' .. r[2], rid, rid)
   else
     redis.call('ZREM', P .. 'seats:' .. r[2], rid)
@@ -101,17 +103,13 @@ return 1
 
 // ARGV: P, partition, token, ticket ttl ms
 constexpr const char* kReserveSeat = R"LUA(
-local sk = P .. 'seats:' .. ARGV[2]
-while true do
-  local first = redis.call('ZRANGE', sk, 0, 0)
-  if #first == 0 then return false end
-  local rid = first[1]
+for _, rid in ipairs(redis.call('ZRANGE', P .. 'seats:' .. ARGV[2], 0, -1)) do
   if reindex(rid) > 0 then
     issue(rid, ARGV[3], tonumber(ARGV[4]))
     return ticketReply(ARGV[3], rid)
   end
-  redis.call('ZREM', sk, rid)
 end
+return false
 )LUA";
 
 // ARGV: P, partition, max peers, preferred node, token, ticket ttl ms
@@ -226,7 +224,7 @@ std::unique_ptr<RedisRoomDirectory> RedisRoomDirectory::Connect(const RedisEndpo
                                                                 std::string* error, std::string keyPrefix) {
     std::unique_ptr<RedisRoomDirectory> d(new RedisRoomDirectory(endpoint, settings, log, std::move(keyPrefix)));
     std::string why;
-    Reply pong = d->Command({"PING"}, &why);
+    Reply pong = d->Command({"PING"}, &why, /*report=*/false);  // the caller says it, once
     if (!pong) {
         if (error) *error = "room directory " + endpoint.ToString() + " cannot be reached: " + why;
         return nullptr;
@@ -249,7 +247,8 @@ bool RedisRoomDirectory::EnsureConnected(std::string* error) {
     return true;
 }
 
-RedisRoomDirectory::Reply RedisRoomDirectory::Command(const std::vector<std::string>& args, std::string* error) {
+RedisRoomDirectory::Reply RedisRoomDirectory::Command(const std::vector<std::string>& args, std::string* error,
+                                                     bool report) {
     std::string why;
     Reply reply;
     if (EnsureConnected(&why)) {
@@ -263,8 +262,7 @@ RedisRoomDirectory::Reply RedisRoomDirectory::Command(const std::vector<std::str
             redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lens.data())));
         if (!reply) why = context_->errstr;  // the connection is broken; the next call reconnects
         else if (reply->type == REDIS_REPLY_ERROR) {
-            why = Str(reply.get());
-            if (why.empty()) why = std::string(reply->str, reply->len);
+            why = std::string(reply->str, reply->len);
             reply.reset();
             // A refused command is the store's answer, not an outage: say it every time.
             log_.Error("room directory: " + endpoint_.ToString() + " refused " + args.front() + ": " + why);
@@ -273,10 +271,10 @@ RedisRoomDirectory::Reply RedisRoomDirectory::Command(const std::vector<std::str
         }
     }
     if (!reply) {
-        if (!reportedDown_)
+        if (!reportedDown_ && report)
             log_.Error("room directory: " + endpoint_.ToString() + " does not answer (" + why +
                        "); no seats until it does");
-        reportedDown_ = true;
+        reportedDown_ = reportedDown_ || report;
         if (error) *error = why;
         return nullptr;
     }

@@ -64,7 +64,9 @@ private:
     using Reply = std::unique_ptr<redisReply, ReplyFree>;
 
     bool EnsureConnected(std::string* error);
-    Reply Command(const std::vector<std::string>& args, std::string* error = nullptr);
+    /// One command; nullptr when the store refused it or did not answer (logged, the
+    /// outage once unless `report` is false).
+    Reply Command(const std::vector<std::string>& args, std::string* error = nullptr, bool report = true);
     Reply Script(const char* body, std::vector<std::string> args);
     std::optional<SeatTicket> TicketFrom(const Reply& reply);
     uint64_t NewToken();
