@@ -208,9 +208,12 @@ struct LoadPeer {
     uint32_t seq = 0;
     double connectAt = 0;  // staggered: a storm of handshakes is not what is measured
     double nextSync = 0, nextRpc = 0, retryAt = 1e300;
+    // ENet resends lost handshakes and reliable packets only while its host is serviced: a
+    // peer that hears nothing (a lost connect) is polled on a timer too.
+    double pollAt = 1e300;
     double Due() const {
         if (!connecting) return connectAt;
-        return std::min(retryAt, ready ? std::min(nextSync, nextRpc) : 1e300);
+        return std::min({retryAt, pollAt, ready ? std::min(nextSync, nextRpc) : 1e300});
     }
 };
 
@@ -244,7 +247,6 @@ public:
 
     void Run() {
         std::vector<epoll_event> ready(256);
-        std::vector<TransportEvent> events;
         while (!shared_.stop.load(std::memory_order_relaxed)) {
             measuring_ = shared_.measuring.load(std::memory_order_relaxed);
             double now = Seconds();
@@ -265,10 +267,7 @@ public:
                 const size_t i = ready[static_cast<size_t>(k)].data.u64;
                 LoadPeer& c = peers_[i];
                 const double before = c.Due();
-                events.clear();
-                c.net->Poll(now, events);
-                for (auto& e : events) Handle(c, e, now);
-                c.net->Flush();
+                Poll(c, now);
                 if (c.Due() != before) due_.push({c.Due(), i});
             }
         }
@@ -278,6 +277,14 @@ public:
     }
 
 private:
+    void Poll(LoadPeer& c, double now) {
+        events_.clear();
+        c.net->Poll(now, events_);
+        for (auto& e : events_) Handle(c, e, now);
+        c.net->Flush();
+        if (c.connecting) c.pollAt = now + (c.ready ? 0.25 : 0.05);
+    }
+
     void Watch(LoadPeer& c, size_t i) {
         const int fd = c.net->WaitHandle();
         if (fd < 0 || fd == c.watched) return;
@@ -294,8 +301,11 @@ private:
             if (!c.connecting) c.connectAt = now + 0.5;
             Watch(c, static_cast<size_t>(&c - peers_.data()));
             c.net->Flush();
+            c.pollAt = now + 0.05;
             return;
         }
+        if (now >= c.pollAt) Poll(c, now);
+        if (!c.connecting) return;
         if (!c.ready && now >= c.retryAt) {
             c.retryAt = 1e300;
             if (c.connected) Join(c);
@@ -386,6 +396,7 @@ private:
     using Entry = std::pair<double, size_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> due_;
     std::vector<uint32_t> samples_;
+    std::vector<TransportEvent> events_;
     uint64_t received_ = 0;
 };
 

@@ -166,7 +166,7 @@ TEST_F(NodesTest, EightPeersOfOneCodeMeetInTwoFullRoomsWhicheverNodeTheyEnterBy)
 TEST_F(NodesTest, AKilledNodeLeavesTheDirectoryWithinThreeSecondsAndGetsNoLaterJoin) {
     StartNodes();
     // Through an empty directory a new room goes to the node entered by: the third.
-    Device& lost = Join("L", nodes[2], "777");
+    Join("L", nodes[2], "777");
     ASSERT_EQ(directory->RoomsOf(nodes[2].id()), 1);
 
     ASSERT_EQ(nodes[2].child.Stop(SIGKILL), -1);
@@ -186,7 +186,6 @@ TEST_F(NodesTest, AKilledNodeLeavesTheDirectoryWithinThreeSecondsAndGetsNoLaterJ
         EXPECT_FALSE(Saw(d, "connect failed ConnectFailed"));
     }
     EXPECT_EQ(directory->RoomsOf(nodes[0].id()) + directory->RoomsOf(nodes[1].id()), 5);
-    (void)lost;
 }
 
 TEST_F(NodesTest, ADrainingNodeTakesNoNewRoomLetsItsRoomsPlayOnAndStopsWhenTheyEnd) {
