@@ -14,6 +14,7 @@ namespace {
 //   nodes              set of announced node ids (live or not yet swept)
 //   node:ID            hash host, port, cap; expires nodeTtl after the last renewal
 //   noderooms:ID       set of the node's room ids
+//   nodepending:ID     the node's rooms with outstanding tickets, swept at its renewal
 //   room:R             hash node, part, max, occ, open
 //   pending:R          sorted set of the room's outstanding tickets, scored by expiry (ms)
 //   seats:PART         sorted set of the partition's open rooms not full of occupants, by id
@@ -32,7 +33,10 @@ local function eraseRoom(rid)
   local rk = P .. 'room:' .. rid
   local r = redis.call('HMGET', rk, 'node', 'part')
   if r[2] then redis.call('ZREM', P .. 'seats:' .. r[2], rid) end
-  if r[1] then redis.call('SREM', P .. 'noderooms:' .. r[1], rid) end
+  if r[1] then
+    redis.call('SREM', P .. 'noderooms:' .. r[1], rid)
+    redis.call('SREM', P .. 'nodepending:' .. r[1], rid)
+  end
   redis.call('DEL', rk, P .. 'pending:' .. rid)
 end
 -- Brings the room's index entry up to date: its free seats, or -1 once it is gone.
@@ -49,6 +53,7 @@ local function reindex(rid)
   local pk = P .. 'pending:' .. rid
   redis.call('ZREMRANGEBYSCORE', pk, '-inf', nowms())
   local pending = redis.call('ZCARD', pk)
+  if pending == 0 then redis.call('SREM', P .. 'nodepending:' .. r[1], rid) end
   local occ = tonumber(r[4])
   if occ <= 0 and pending <= 0 then
     eraseRoom(rid)
@@ -64,11 +69,12 @@ local function reindex(rid)
 end
 local function forgetNode(id)
   for _, rid in ipairs(redis.call('SMEMBERS', P .. 'noderooms:' .. id)) do eraseRoom(rid) end
-  redis.call('DEL', P .. 'node:' .. id, P .. 'noderooms:' .. id)
+  redis.call('DEL', P .. 'node:' .. id, P .. 'noderooms:' .. id, P .. 'nodepending:' .. id)
   redis.call('SREM', P .. 'nodes', id)
 end
 local function issue(rid, token, ttl)
   redis.call('ZADD', P .. 'pending:' .. rid, nowms() + ttl, token)
+  redis.call('SADD', P .. 'nodepending:' .. redis.call('HGET', P .. 'room:' .. rid, 'node'), rid)
   redis.call('SET', P .. 'ticket:' .. token, rid, 'PX', ttl)
   reindex(rid)
 end
@@ -88,7 +94,8 @@ if redis.call('EXISTS', nk) == 0 then forgetNode(id) end
 redis.call('HSET', nk, 'host', ARGV[3], 'port', ARGV[4], 'cap', ARGV[5])
 redis.call('PEXPIRE', nk, ARGV[6])
 redis.call('SADD', P .. 'nodes', id)
-for _, rid in ipairs(redis.call('SMEMBERS', P .. 'noderooms:' .. id)) do reindex(rid) end
+-- Tickets that expired unclaimed give their seats back (and may end a room never entered).
+for _, rid in ipairs(redis.call('SMEMBERS', P .. 'nodepending:' .. id)) do reindex(rid) end
 for _, other in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
   if redis.call('EXISTS', P .. 'node:' .. other) == 0 then forgetNode(other) end
 end

@@ -183,6 +183,14 @@ TEST_F(RedisDirectoryTest, TicketsThatCannotBeClaimedGiveNoSeat) {
     auto again = d->ReserveSeat("q", 0);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->room, host.room);
+
+    // A new room whose first ticket is never shown does not hold its node's capacity: it
+    // is gone at the node's next renewal after the ticket expired.
+    const SeatTicket abandoned = *d->ReserveRoom("r", 4, "b", 0);
+    const int held = d->RoomsOf(abandoned.node.id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    d->Renew(Node(abandoned.node.id), 0);
+    EXPECT_EQ(d->RoomsOf(abandoned.node.id), held - 1);
 }
 
 TEST_F(RedisDirectoryTest, ANodeThatStopsRenewingIsForgottenWithinItsLifetime) {
