@@ -1,11 +1,16 @@
 // strikecell-server --port P [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST]
-//                   [--stats SECONDS]
+//                   [--stats SECONDS] [--drain SECONDS]
 //
 // Serves rooms over ENet until SIGINT or SIGTERM with N workers (default: one per core),
 // worker i on its own thread and port P + i. Each worker owns whole rooms and nothing of
 // a room is shared between threads; the workers meet only in the process's room
 // directory, which tells every node where a partition's open rooms are. Any port is a
-// front door: a client whose room lives on another worker is redirected there.
+// front door: a client whose room lives on another worker is redirected there. With
+// net.server.directory "redis://host:port" the directory is shared by every process that
+// names it, and a client is redirected to whichever node holds its room.
+//
+// SIGTERM drains (server/Drain.h): no new rooms, the node leaves the directory at once,
+// its rooms play on for at most --drain seconds (net.server.drainSeconds; default 0).
 //
 // Accepted application ids and limits come from the configuration (net.applications,
 // net.server.*); without --config it reads config/net.json when present.
@@ -29,13 +34,15 @@
 #include "platform/core/Log.h"
 #include "platform/net/EnetServer.h"
 #include "platform/net/RoomDirectory.h"
+#include "server/Directory.h"
+#include "server/Drain.h"
 
 namespace {
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: strikecell-server --port P [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST] "
-                 "[--stats SECONDS]\n");
+                 "[--stats SECONDS] [--drain SECONDS]\n");
 }
 
 void PrintStatus(sc::EnetServer& server, int worker) {
@@ -43,7 +50,7 @@ void PrintStatus(sc::EnetServer& server, int worker) {
     std::printf("status peers=%zu rooms=%zu received=%llu relayed=%llu malformed=%llu rate_limited=%llu "
                 "rejected=%llu fixed_scene_destroys=%llu sender_refused=%llu stale=%llu refused=%llu dropped=%llu "
                 "redirected=%llu tickets_refused=%llu buffer_share_full=%llu object_share_full=%llu joins_limited=%llu "
-                "oversized=%llu wrong_magic=%llu backlog_dropped=%llu worker=%d port=%d\n",
+                "oversized=%llu wrong_magic=%llu backlog_dropped=%llu draining=%d worker=%d port=%d\n",
                 server.room().peerCount(), server.room().roomCount(), (unsigned long long)s.received,
                 (unsigned long long)s.relayed, (unsigned long long)s.malformed, (unsigned long long)s.rateLimited,
                 (unsigned long long)s.rejected, (unsigned long long)s.fixedSceneDestroys,
@@ -51,7 +58,7 @@ void PrintStatus(sc::EnetServer& server, int worker) {
                 (unsigned long long)s.dropped, (unsigned long long)s.redirected, (unsigned long long)s.ticketsRefused,
                 (unsigned long long)s.bufferShareFull, (unsigned long long)s.objectShareFull,
                 (unsigned long long)s.joinsLimited, (unsigned long long)s.oversized, (unsigned long long)s.wrongMagic,
-                (unsigned long long)s.backlogDropped, worker, server.port());
+                (unsigned long long)s.backlogDropped, server.room().draining() ? 1 : 0, worker, server.port());
     std::fflush(stdout);
 }
 
@@ -59,14 +66,19 @@ struct Worker {
     int index = 0;
     sc::Log log;
     std::unique_ptr<sc::EnetServer> server;
+    std::atomic<long> roomsWhileDraining{-1};  // -1 until this worker has begun its drain
 };
 
 // One worker's thread: its host, its rooms, its status lines; nothing else is touched.
-void Run(Worker& w, const std::atomic<bool>& stop, double statsEvery) {
+void Run(Worker& w, const std::atomic<bool>& stop, const std::atomic<bool>& drain, double statsEvery) {
     auto lastStatus = std::chrono::steady_clock::now();
     while (!stop.load(std::memory_order_relaxed)) {
         w.server->Service(2);
         w.server->Flush();
+        if (drain.load(std::memory_order_relaxed)) {
+            w.server->room().Drain();
+            w.roomsWhileDraining = static_cast<long>(w.server->room().roomCount());
+        }
         if (statsEvery > 0) {
             const auto now = std::chrono::steady_clock::now();
             if (std::chrono::duration<double>(now - lastStatus).count() >= statsEvery) {
@@ -89,7 +101,7 @@ int main(int argc, char** argv) {
     std::string configPath, bind = "0.0.0.0", advertise;
     int port = 0;
     int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    double statsEvery = 0;
+    double statsEvery = 0, drainSeconds = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -119,6 +131,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "strikecell-server: --stats wants seconds, not '%s'\n", argv[i]);
                 return 2;
             }
+        } else if (a == "--drain" && hasValue) {
+            char* end = nullptr;
+            drainSeconds = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(drainSeconds >= 0)) {
+                std::fprintf(stderr, "strikecell-server: --drain wants seconds, not '%s'\n", argv[i]);
+                return 2;
+            }
         } else {
             Usage();
             return 2;
@@ -131,6 +150,7 @@ int main(int argc, char** argv) {
     if (configPath.empty() && std::filesystem::exists("config/net.json")) configPath = "config/net.json";
     if (!configPath.empty() && !config.LoadFile(configPath, log)) return 2;
     if (port == 0) port = config.GetInt("net.server.port", 0);
+    if (drainSeconds < 0) drainSeconds = std::max(0.0f, config.GetFloat("net.server.drainSeconds", 0));
     if (port <= 0 || port > 65535) {
         Usage();
         return 2;
@@ -161,7 +181,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    sc::LocalRoomDirectory directory;
+    sc::DirectoryChoice directory = sc::OpenDirectory(config, log);
+    if (!directory.directory) return 1;
+    if (directory.shared && advertise.empty())
+        log.Warning("the room directory is shared but --advertise is not set: a client redirected to another "
+                    "machine would be sent to the address it already uses");
     std::vector<std::unique_ptr<Worker>> pool;
     for (int i = 0; i < workers; ++i) {
         auto w = std::make_unique<Worker>();
@@ -171,8 +195,8 @@ int main(int argc, char** argv) {
         s.port = port + i;
         s.maxConnections = s.room.maxPeers = connections;
         s.room.maxRooms = rooms;
-        s.directory = &directory;
-        s.nodeId = "worker-" + std::to_string(i);
+        s.directory = directory.directory.get();
+        s.nodeId = directory.shared ? sc::SharedNodeId(config, s.port) : "worker-" + std::to_string(i);
         w->server = sc::EnetServer::Start(s, w->log);
         if (!w->server) return 1;
         pool.push_back(std::move(w));
@@ -181,11 +205,21 @@ int main(int argc, char** argv) {
                 workers == 1 ? "" : "s", port, port + workers - 1);
     std::fflush(stdout);
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, drain{false};
     std::vector<std::thread> threads;
-    for (auto& w : pool) threads.emplace_back(Run, std::ref(*w), std::cref(stop), statsEvery);
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    for (auto& w : pool) threads.emplace_back(Run, std::ref(*w), std::cref(stop), std::cref(drain), statsEvery);
+    sc::DrainHooks hooks;
+    hooks.begin = [&] { drain = true; };
+    hooks.roomsLeft = [&] {
+        long left = 0;
+        for (auto& w : pool) {
+            const long n = w->roomsWhileDraining.load();
+            if (n < 0) return -1L;
+            left += n;
+        }
+        return left;
+    };
+    sc::WaitForStop(stopSignals, drainSeconds, hooks, log);
     stop = true;
     for (auto& t : threads) t.join();
     for (auto& w : pool) PrintStatus(*w->server, w->index);

@@ -72,6 +72,8 @@ public:
         if (host_) enet_host_flush(host_);
     }
 
+    int WaitHandle() const override { return host_ ? static_cast<int>(host_->socket) : -1; }
+
     void Poll(double, std::vector<TransportEvent>& out) override {
         if (!host_) return;
         ENetEvent ev;

@@ -180,13 +180,14 @@ struct RoomServer::Impl {
     RoomNode node;
     double now = 0;  // of the call being handled
     double renewAt = 0;
+    bool draining = false;
 
     Impl(RoomServer& s, RoomServerOutput& o, Log& l) : self(s), out(o), log(l) {}
 
     Stats& stats() { return self.stats_; }
 
     void MaybeRenew() {
-        if (!directory || now < renewAt) return;
+        if (!directory || draining || now < renewAt) return;
         renewAt = now + 1.0;
         directory->Renew(node, now);
     }
@@ -318,6 +319,7 @@ struct RoomServer::Impl {
     // ---- matchmaking ----
 
     void JoinRandomRoom(Peer& p) {
+        if (draining && !directory) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (directory) {
             auto ticket = directory->ReserveSeat(p.partition, now);
@@ -334,6 +336,10 @@ struct RoomServer::Impl {
     }
 
     void CreateRoom(Peer& p, int maxPeers) {
+        if (draining && !directory) {
+            Warn(p, "draining; room not created");
+            return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+        }
         if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
         if (directory) {
             auto ticket = directory->ReserveRoom(p.partition, std::clamp(maxPeers, 1, kMaxRoomPeers), node.id, now);
@@ -706,6 +712,14 @@ void RoomServer::JoinDirectory(RoomDirectory& directory, const RoomNode& node, d
     directory.Renew(impl_->node, now);
     impl_->renewAt = now + 1.0;
 }
+
+void RoomServer::Drain() {
+    if (impl_->draining) return;
+    impl_->draining = true;
+    if (impl_->directory) impl_->directory->Forget(impl_->node.id);
+}
+
+bool RoomServer::draining() const { return impl_->draining; }
 
 void RoomServer::OnConnect(PeerId id, double now) {
     auto& peers = impl_->peers;

@@ -148,6 +148,10 @@ public:
     /// node is sent there with a Redirect. Room ids then come from the directory. Call
     /// before the first connection; `now` as for OnConnect.
     void JoinDirectory(RoomDirectory& directory, const RoomNode& node, double now);
+    /// Takes no new room and no new peer into a room from now on; the rooms it holds play
+    /// on. A node of a directory leaves it at once, so joins go to the other nodes.
+    void Drain();
+    bool draining() const;
 
     const Stats& stats() const { return stats_; }
     size_t peerCount() const;

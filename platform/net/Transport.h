@@ -31,6 +31,9 @@ public:
     virtual void Flush() = 0;
     /// Appends every event that has arrived. `now`: the device's real time in seconds.
     virtual void Poll(double now, std::vector<TransportEvent>& out) = 0;
+    /// A descriptor that turns readable when Poll has something new, for a caller that waits
+    /// on many transports at once (epoll); -1 when there is none (yet).
+    virtual int WaitHandle() const { return -1; }
 };
 
 }  // namespace sc

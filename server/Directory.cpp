@@ -1,0 +1,43 @@
+#include "server/Directory.h"
+
+#include <unistd.h>
+
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+#include "server/RedisRoomDirectory.h"
+
+namespace sc {
+
+DirectoryChoice OpenDirectory(const Config& config, Log& log) {
+    DirectoryChoice out;
+    const std::string spec = config.GetString("net.server.directory", "local");
+    if (spec == "local") {
+        out.directory = std::make_unique<LocalRoomDirectory>();
+        return out;
+    }
+    RedisEndpoint endpoint;
+    if (!RedisEndpoint::Parse(spec, endpoint)) {
+        log.Error("net.server.directory: '" + spec + "' is neither \"local\" nor redis://host:port; not starting");
+        return out;
+    }
+    std::string error;
+    out.directory = RedisRoomDirectory::Connect(endpoint, {}, log, &error);
+    if (!out.directory) {
+        log.Error(error + "; not starting");
+        return out;
+    }
+    out.shared = true;
+    log.Info("room directory: " + endpoint.ToString());
+    return out;
+}
+
+std::string SharedNodeId(const Config& config, int port) {
+    std::string name = config.GetString("net.server.nodeName");
+    if (name.empty()) {
+        char host[256] = {};
+        name = gethostname(host, sizeof host - 1) == 0 && host[0] ? host : "node";
+    }
+    return name + ":" + std::to_string(port);
+}
+
+}  // namespace sc

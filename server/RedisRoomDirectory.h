@@ -1,0 +1,85 @@
+#pragma once
+// The room directory of several processes and machines, kept in one Redis instance. Every
+// rule of RoomDirectory holds across processes: each operation is one Lua script, so a
+// seat is reserved or claimed atomically whichever node asks. Times come from the store's
+// own clock (the `now` arguments are ignored): a node's entry expires nodeTtl after its
+// last renewal, a ticket ticketTtl after it was issued.
+//
+// Thread-safe: the workers of one process share one connection behind a mutex. A store
+// that stops answering is logged once; the calls meanwhile find no seat and the node
+// reconnects on its next call.
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/net/RoomDirectory.h"
+
+struct redisContext;
+struct redisReply;
+
+namespace sc {
+
+class Log;
+
+struct RedisEndpoint {
+    std::string host = "127.0.0.1";
+    int port = 6379;
+    /// "redis://host[:port]" (port 6379 when absent); false on anything else.
+    static bool Parse(const std::string& url, RedisEndpoint& out);
+    std::string ToString() const;
+};
+
+class RedisRoomDirectory final : public RoomDirectory {
+public:
+    /// Connects and checks the store answers; nullptr with `*error` set when it does not.
+    /// `log` must outlive the directory. Keys start with `keyPrefix`.
+    static std::unique_ptr<RedisRoomDirectory> Connect(const RedisEndpoint& endpoint, RoomDirectorySettings settings,
+                                                       Log& log, std::string* error, std::string keyPrefix = "sc:");
+    ~RedisRoomDirectory() override;
+    RedisRoomDirectory(const RedisRoomDirectory&) = delete;
+    RedisRoomDirectory& operator=(const RedisRoomDirectory&) = delete;
+
+    void Renew(const RoomNode& node, double now) override;
+    void Forget(const std::string& nodeId) override;
+    std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) override;
+    std::optional<SeatTicket> ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
+                                          double now) override;
+    std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) override;
+    void Left(uint32_t room) override;
+    void SetOpen(uint32_t room, bool open) override;
+
+    /// Whether the node's entry is live (tests, status).
+    bool Knows(const std::string& nodeId);
+    /// Rooms the directory holds for a node.
+    int RoomsOf(const std::string& nodeId);
+
+private:
+    RedisRoomDirectory(const RedisEndpoint& endpoint, RoomDirectorySettings settings, Log& log, std::string prefix);
+
+    struct ReplyFree {
+        void operator()(redisReply* r) const;
+    };
+    using Reply = std::unique_ptr<redisReply, ReplyFree>;
+
+    bool EnsureConnected(std::string* error);
+    /// One command; nullptr when the store refused it or did not answer (logged, the
+    /// outage once unless `report` is false).
+    Reply Command(const std::vector<std::string>& args, std::string* error = nullptr, bool report = true);
+    Reply Script(const char* body, std::vector<std::string> args);
+    std::optional<SeatTicket> TicketFrom(const Reply& reply);
+    uint64_t NewToken();
+    std::string Ms(double seconds) const;
+
+    RedisEndpoint endpoint_;
+    RoomDirectorySettings settings_;
+    Log& log_;
+    std::string prefix_;
+    std::mutex mutex_;
+    redisContext* context_ = nullptr;
+    bool reportedDown_ = false;
+    std::mt19937_64 random_;
+};
+
+}  // namespace sc

@@ -1,0 +1,277 @@
+// The shared room directory on a real redis-server: the rules of the in-process directory,
+// held by separate connections as separate processes would hold them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "NodesKit.h"
+#include "platform/core/Log.h"
+#include "server/RedisRoomDirectory.h"
+
+using namespace sc;
+using namespace nodetest;
+
+namespace {
+
+RoomNode Node(const std::string& id, int capacity = 8) { return RoomNode{id, "10.0.0." + id, 27000, capacity}; }
+
+class RedisDirectoryTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        if (RedisProcess::Binary().empty()) return;
+        redis = new RedisProcess;
+        if (!redis->Start()) {
+            ADD_FAILURE() << "redis-server did not start: " << redis->output();
+            delete redis;
+            redis = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete redis;
+        redis = nullptr;
+    }
+    void SetUp() override {
+        if (RedisProcess::Binary().empty()) GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it)";
+        ASSERT_NE(redis, nullptr);
+        log.SetMinLevel(LogLevel::Debug);
+        log.StartCapture();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        prefix = std::string("t:") + info->name() + ":";
+    }
+    /// Another process's view of the same directory.
+    std::unique_ptr<RedisRoomDirectory> Open(RoomDirectorySettings s = {3.0, 10.0}) {
+        RedisEndpoint e;
+        EXPECT_TRUE(RedisEndpoint::Parse(redis->url(), e));
+        std::string error;
+        auto d = RedisRoomDirectory::Connect(e, s, log, &error, prefix);
+        EXPECT_TRUE(d) << error;
+        return d;
+    }
+    // A seat in an open room of the partition, or a new room: what a join does.
+    static SeatTicket Seat(RoomDirectory& d, const std::string& partition, const std::string& via) {
+        auto t = d.ReserveSeat(partition, 0);
+        if (!t) t = d.ReserveRoom(partition, 4, via, 0);
+        EXPECT_TRUE(t.has_value());
+        return t.value_or(SeatTicket{});
+    }
+    static SeatTicket Occupy(RoomDirectory& d, const std::string& partition, const std::string& via) {
+        SeatTicket t = Seat(d, partition, via);
+        EXPECT_TRUE(d.Claim(t.token, t.node.id, 0).has_value());
+        return t;
+    }
+
+    static inline RedisProcess* redis = nullptr;
+    Log log;
+    std::string prefix;
+};
+
+TEST_F(RedisDirectoryTest, PeersOfOnePartitionMeetWhicheverProcessAsksAndOtherPartitionsStayApart) {
+    auto first = Open(), second = Open();
+    for (const char* n : {"a", "b", "c"}) first->Renew(Node(n), 0);
+    RedisRoomDirectory* via[] = {first.get(), second.get()};
+    const char* nodes[] = {"a", "b", "c"};
+    std::map<uint32_t, int> seats;
+    for (int i = 0; i < 8; ++i) {
+        SeatTicket t = Occupy(*via[i % 2], "app|eu|1.1 12345", nodes[i % 3]);
+        ++seats[t.room];
+        EXPECT_EQ(t.node.host, "10.0.0." + t.node.id) << "the ticket names where its node is reached";
+        EXPECT_EQ(t.node.port, 27000);
+        EXPECT_EQ(t.maxPeers, 4);
+        EXPECT_EQ(t.partition, "app|eu|1.1 12345");
+    }
+    ASSERT_EQ(seats.size(), 2u);
+    for (auto& [room, n] : seats) EXPECT_EQ(n, 4) << room;
+    const uint32_t other = Occupy(*second, "app|eu|1.1 54321", "a").room;
+    const uint32_t region = Occupy(*first, "app|us|1.1 12345", "a").room;
+    EXPECT_FALSE(seats.count(other));
+    EXPECT_FALSE(seats.count(region));
+    EXPECT_NE(other, region);
+
+    // A departure frees a seat in that room, found from the other process; a closed room
+    // offers none.
+    const uint32_t full = seats.begin()->first;
+    first->Left(full);
+    auto again = second->ReserveSeat("app|eu|1.1 12345", 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->room, full);
+    second->SetOpen(other, false);
+    EXPECT_FALSE(first->ReserveSeat("app|eu|1.1 54321", 0));
+    EXPECT_TRUE(log.captured().empty()) << log.captured().front().text;
+}
+
+TEST_F(RedisDirectoryTest, NewRoomsGoToTheLeastLoadedNodeWithRoomToSpare) {
+    auto d = Open();
+    d->Renew(Node("a"), 0);
+    d->Renew(Node("b"), 0);
+    d->Renew(Node("c", 2), 0);
+    std::map<std::string, int> perNode;
+    for (int i = 0; i < 12; ++i) {
+        SeatTicket t = *d->ReserveRoom("quick", 4, "a", 0);
+        ++perNode[t.node.id];
+        EXPECT_TRUE(d->Claim(t.token, t.node.id, 0));
+    }
+    EXPECT_EQ(perNode, (std::map<std::string, int>{{"a", 5}, {"b", 5}, {"c", 2}})) << "c holds at most 2";
+    EXPECT_EQ(d->ReserveRoom("quick", 4, "b", 0)->node.id, "b") << "the node entered through wins a tie";
+    EXPECT_EQ(d->RoomsOf("c"), 2);
+}
+
+// Many processes asking at once: no room ever hands out more seats than it has.
+TEST_F(RedisDirectoryTest, ConcurrentReservationsNeverOverfillARoom) {
+    auto setup = Open();
+    for (const char* n : {"a", "b", "c"}) setup->Renew(Node(n, 1000), 0);
+    std::mutex mutex;
+    std::map<uint32_t, int> seats;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, d = Open()] {
+            for (int k = 0; k < 12; ++k) {
+                SeatTicket t = Seat(*d, "busy", "a");
+                std::lock_guard lock(mutex);
+                ++seats[t.room];
+            }
+        });
+    for (auto& t : threads) t.join();
+    int total = 0;
+    for (auto& [room, n] : seats) {
+        EXPECT_LE(n, 4) << "room " << room;
+        total += n;
+    }
+    EXPECT_EQ(total, 96);
+    EXPECT_LE(seats.size(), 96u / 4 + 8) << "seekers fill open rooms before making new ones";
+}
+
+TEST_F(RedisDirectoryTest, TicketsThatCannotBeClaimedGiveNoSeat) {
+    auto d = Open({3.0, 0.3});
+    for (const char* n : {"a", "b"}) d->Renew(Node(n), 0);
+    struct Case {
+        const char* name;
+        std::function<bool(RedisRoomDirectory&, const SeatTicket&)> claim;
+    };
+    const Case cases[] = {
+        {"unknown token", [](auto& d, auto& t) { return d.Claim(t.token + 1, t.node.id, 0).has_value(); }},
+        {"another node", [](auto& d, auto& t) { return d.Claim(t.token, t.node.id == "b" ? "a" : "b", 0).has_value(); }},
+        {"used", [](auto& d, auto& t) { return d.Claim(t.token, t.node.id, 0) && d.Claim(t.token, t.node.id, 0); }},
+        {"expired",
+         [](auto& d, auto& t) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(400));
+             return d.Claim(t.token, t.node.id, 0).has_value();
+         }},
+        {"room closed meanwhile",
+         [](auto& d, auto& t) {
+             d.SetOpen(t.room, false);
+             return d.Claim(t.token, t.node.id, 0).has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string partition = std::string("p-") + c.name;
+        SeatTicket host = Occupy(*d, partition, "a");
+        auto t = d->ReserveSeat(partition, 0);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->room, host.room);
+        EXPECT_FALSE(c.claim(*d, *t));
+    }
+    // An expired ticket's seat is free again.
+    SeatTicket host = Occupy(*d, "q", "a");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(d->ReserveSeat("q", 0));
+    EXPECT_FALSE(d->ReserveSeat("q", 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto again = d->ReserveSeat("q", 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->room, host.room);
+
+    // A new room whose first ticket is never shown does not hold its node's capacity: it
+    // is gone at the node's next renewal after the ticket expired.
+    const SeatTicket abandoned = *d->ReserveRoom("r", 4, "b", 0);
+    const int held = d->RoomsOf(abandoned.node.id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    d->Renew(Node(abandoned.node.id), 0);
+    EXPECT_EQ(d->RoomsOf(abandoned.node.id), held - 1);
+}
+
+TEST_F(RedisDirectoryTest, ANodeThatStopsRenewingIsForgottenWithinItsLifetime) {
+    auto d = Open({0.5, 10.0});
+    for (const char* n : {"a", "b", "c"}) d->Renew(Node(n), 0);
+    SeatTicket onB = Occupy(*d, "p", "b");
+    ASSERT_EQ(onB.node.id, "b");
+    const auto diedAt = Clock::now();
+    while (d->Knows("b") && Since(diedAt) < 2.0) {
+        d->Renew(Node("a"), 0);
+        d->Renew(Node("c"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(d->Knows("b"));
+    EXPECT_LE(Since(diedAt), 0.5 + 0.1);
+    EXPECT_FALSE(d->ReserveSeat("p", 0)) << "no seat is sent to a forgotten node's room";
+    for (int i = 0; i < 6; ++i) EXPECT_NE(d->ReserveRoom("p", 4, "b", 0)->node.id, "b");
+    // Back under the same name (a restart), it holds none of its old rooms.
+    d->Renew(Node("b"), 0);
+    EXPECT_EQ(d->RoomsOf("b"), 0);
+    EXPECT_FALSE(d->Claim(onB.token, "b", 0));
+    // A node that stops on purpose is forgotten at once.
+    d->Forget("a");
+    EXPECT_FALSE(d->Knows("a"));
+    EXPECT_EQ(d->RoomsOf("a"), 0);
+}
+
+TEST_F(RedisDirectoryTest, AStoreThatDoesNotAnswerIsSaidOnceAndGivesNoSeat) {
+    RedisEndpoint nowhere;
+    ASSERT_TRUE(RedisEndpoint::Parse("redis://127.0.0.1:" + std::to_string(FreePort(SOCK_STREAM)), nowhere));
+    std::string error;
+    EXPECT_FALSE(RedisRoomDirectory::Connect(nowhere, {}, log, &error));
+    EXPECT_NE(error.find("cannot be reached"), std::string::npos) << error;
+    EXPECT_NE(error.find(nowhere.ToString()), std::string::npos) << error;
+    EXPECT_TRUE(log.captured().empty()) << "the caller says it";
+
+    // A store lost after the start: seats fail, the outage is one line.
+    RedisProcess own;
+    ASSERT_TRUE(own.Start());
+    RedisEndpoint e;
+    ASSERT_TRUE(RedisEndpoint::Parse(own.url(), e));
+    auto d = RedisRoomDirectory::Connect(e, {}, log, &error);
+    ASSERT_TRUE(d) << error;
+    d->Renew(Node("a"), 0);
+    ASSERT_TRUE(d->ReserveRoom("p", 4, "a", 0));
+    own.Stop();
+    EXPECT_FALSE(d->ReserveSeat("p", 0));
+    EXPECT_FALSE(d->ReserveRoom("p", 4, "a", 0));
+    d->Renew(Node("a"), 0);
+    int lines = 0;
+    for (auto& l : log.captured()) lines += l.text.find("does not answer") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(RedisEndpoint, ParsesOnlyRedisUrls) {
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {
+        {"redis://10.0.0.5:6380", true, "10.0.0.5", 6380},
+        {"redis://directory", true, "directory", 6379},
+        {"redis://directory:6381/", true, "directory", 6381},
+        {"local", false, "", 0},
+        {"redis://", false, "", 0},
+        {"redis://host:0", false, "", 0},
+        {"redis://host:70000", false, "", 0},
+        {"redis://host:12x", false, "", 0},
+        {"redis://user@host:1", false, "", 0},
+        {"http://host:6379", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        RedisEndpoint e;
+        ASSERT_EQ(RedisEndpoint::Parse(c.url, e), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(e.host, c.host);
+        EXPECT_EQ(e.port, c.port);
+    }
+}
+
+}  // namespace
