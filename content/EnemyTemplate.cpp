@@ -26,6 +26,7 @@
 #include "content/Content.h"
 #include "enemies/BagIntel.h"
 #include "enemies/EnemyAI.h"
+#include "frontend/ThermalVisionTargets.h"
 #include "enemies/EnemyHealth.h"
 #include "enemies/GuardPatrol.h"
 #include "frontend/SoundManager.h"
@@ -173,6 +174,11 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     sc::GameObject& bodyMesh = b.Object("Mesh", bodyPart, {0, data.hitHeight / 2, 0});
     bodyMesh.transform().localScale = {data.hitRadius * 2, data.hitHeight / 2, data.hitRadius * 2};
     Shape(bodyMesh, sc::PrimitiveType::Capsule, kind.color);
+    // What thermal vision shows: a glowing shell just outside the body, hidden otherwise.
+    sc::GameObject& outline = b.Object("ThermalOutline", bodyPart, {0, data.hitHeight / 2, 0});
+    outline.transform().localScale = bodyMesh.transform().localScale * 1.15f;
+    Shape(outline, sc::PrimitiveType::Capsule, {1.0f, 0.45f, 0.1f});
+    root.AddComponent<ThermalVisionTargets>().Outline = &outline;
 
     sc::GameObject& head = b.Object("Head", gfx, data.headCenter);
     head.SetTag(tags::EnemyHeadCollider);

@@ -38,6 +38,7 @@
 
 #include "content/Builders.h"
 #include "content/Content.h"
+#include "frontend/UiMotion.h"
 #include "content/WeaponTemplates.h"
 #include "common/ClassObject.h"
 #include "common/Layers.h"
@@ -287,7 +288,9 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
 
     sc::GameObject& leanWeapon = b.Object("LeanWeapon", camObj);
     player.LeanWeapon = &b.Rig("LeanWeapon", leanWeapon);
-    BuildGuns(scene, b.Object("WeaponHolder", leanWeapon));
+    sc::GameObject& holder = b.Object("WeaponHolder", leanWeapon);
+    holder.AddComponent<WDragRotation>();  // the guns sway against the look and the body's motion
+    BuildGuns(scene, holder);
     sc::GameObject& gadgets = b.Object("Gadgets", leanWeapon);
     player.Gadgets = &gadgets;
     player.GadgetsAnim = &b.Rig("GadgetsAnim", gadgets);

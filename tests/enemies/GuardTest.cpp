@@ -7,6 +7,8 @@
 #include "enemies/BagIntel.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyHealth.h"
+#include "frontend/ThermalVisionTargets.h"
+#include "platform/scene/Registry.h"
 #include "mission/MissionFixture.h"
 
 namespace game::test {
@@ -78,6 +80,23 @@ TEST_F(Guards, AGuardEngagesOnlyAfterHeldSightAndFiresOnlyInRange) {
             EXPECT_FLOAT_EQ(g.AccuracyError, g.default_AccuracyError);
         }
     }
+}
+
+TEST_F(Guards, AGuardsHeatOutlineShowsOnlyWhileThermalVisionIsOn) {
+    Device& host = Start();
+    GoOffline(host);
+    Spawn(host, "Enemy", {0, 0, 200});
+    host.rt->Run(2);
+    const auto& targets = sc::Registry<ThermalVisionTargets>::Of(host.scene()).items();
+    ASSERT_EQ(targets.size(), 1u);
+    sc::GameObject* outline = targets[0]->Outline.get();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->name, "ThermalOutline");
+    EXPECT_FALSE(outline->activeSelf());
+    targets[0]->OpenNV();
+    EXPECT_TRUE(outline->activeSelf());
+    targets[0]->CloseNV();
+    EXPECT_FALSE(outline->activeSelf());
 }
 
 TEST_F(Guards, TheFirstBurstComesAfterHalfTheFireRateOfInRangeTime) {
