@@ -76,8 +76,16 @@ public:
     /// Reads the output until it holds `text` or `seconds` pass.
     bool WaitFor(const std::string& text, double seconds) {
         const auto start = Clock::now();
+        // A quiet spell is not the end: a loaded machine can keep a starting child silent
+        // for longer than one poll.
         while (output_.find(text) == std::string::npos) {
-            if (Since(start) > seconds || !Read(50)) return false;
+            if (Since(start) > seconds) return false;
+            if (!Read(50) && pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;  // it ended: what it wrote is all there will be
+                while (Read(0)) {
+                }
+                return output_.find(text) != std::string::npos;
+            }
         }
         return true;
     }
