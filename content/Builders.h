@@ -16,9 +16,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/Sensors.h"
+#include "platform/app/Runtime.h"
 #include "platform/core/Math.h"
 #include "platform/core/Range.h"
 #include "platform/render/Renderer.h"
@@ -110,5 +112,16 @@ sc::MeshRenderer& Shape(sc::GameObject& o, sc::PrimitiveType primitive, sc::Colo
 /// A solid box: a unit cube scaled to `size` with a box collider and a drawn cube.
 sc::GameObject& SolidBox(sc::Scene& scene, sc::Transform* parent, const std::string& name, sc::Vec3 center,
                          sc::Vec3 size, sc::Vec3 rotation, int layer, const std::string& tag, sc::Color color);
+
+/// One template per definition, at `prefix` + its name, each built from its own copy.
+template <class Def>
+void RegisterEach(sc::Runtime& rt, std::string_view prefix, std::vector<Def> defs,
+                  sc::GameObject& (*build)(sc::Scene&, const Def&)) {
+    for (Def& d : defs) {
+        auto shared = std::make_shared<const Def>(std::move(d));
+        rt.templates().Register(std::string(prefix) + shared->name,
+                                [shared, build](sc::Scene& s) -> sc::GameObject& { return build(s, *shared); });
+    }
+}
 
 }  // namespace game::content

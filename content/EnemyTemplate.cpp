@@ -24,6 +24,7 @@
 #include "common/Tags.h"
 #include "content/Builders.h"
 #include "content/Content.h"
+#include "content/Maps.h"
 #include "enemies/BagIntel.h"
 #include "enemies/EnemyAI.h"
 #include "frontend/ThermalVisionTargets.h"
@@ -260,19 +261,8 @@ void ReadGuardPlacements(sc::Runtime& runtime, const std::string& path, Manager&
     sc::DataReader doc = sc::DataReader::Open(path, runtime.log(), "the maps hold no guards and no bags");
     if (!doc.ok()) return;
     for (auto& [key, map] : doc.Members("maps", sc::Required)) {
-        int index = -1;
-        try {
-            index = std::stoi(key);
-        } catch (...) {
-            index = -1;
-        }
-        if (!ValidMapIndex(index) || index >= static_cast<int>(m.levels.size()) || std::to_string(index) != key) {
-            map.Error("is not a map index (0 to " + std::to_string(m.levels.size() - 1) + "); left out");
-            map.Skip();
-            continue;
-        }
-        LevelHolder* holder = m.levels[static_cast<size_t>(index)].get();
-        if (!holder || !map.ExpectObject()) continue;
+        LevelHolder* holder = PlacementMap(map, key, m);
+        if (!holder) continue;
         for (sc::DataReader& g : map.List("guards")) {
             if (!g.ExpectObject()) continue;
             GuardPlacement p;

@@ -198,16 +198,6 @@ sc::GameObject& BuildMine(sc::Scene& scene, const MineDef& d) {
     return root;
 }
 
-template <class Def>
-void RegisterEach(sc::Runtime& rt, std::string_view prefix, std::vector<Def> defs,
-                  sc::GameObject& (*build)(sc::Scene&, const Def&)) {
-    for (Def& d : defs) {
-        auto shared = std::make_shared<const Def>(std::move(d));
-        rt.templates().Register(std::string(prefix) + shared->name,
-                                [shared, build](sc::Scene& s) -> sc::GameObject& { return build(s, *shared); });
-    }
-}
-
 void ReadLook(sc::DataReader& e, std::string& name, sc::Color& color) {
     e.Read("name", name, sc::Required);
     e.Read("color", color);

@@ -7,6 +7,7 @@
 #include "common/Layers.h"
 #include "content/Content.h"
 #include "mission/LevelHolder.h"
+#include "mission/Manager.h"
 #include "mission/MapTable.h"
 #include "common/Messages.h"
 #include "platform/app/Runtime.h"
@@ -344,6 +345,22 @@ std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent) {
     std::vector<LevelHolder*> out;
     for (const MapData& map : LoadMaps(scene.runtime())) out.push_back(&BuildMap(scene, parent, map));
     return out;
+}
+
+LevelHolder* PlacementMap(sc::DataReader& map, const std::string& key, Manager& m) {
+    int index = -1;
+    try {
+        index = std::stoi(key);
+    } catch (...) {
+        index = -1;
+    }
+    if (!ValidMapIndex(index) || index >= static_cast<int>(m.levels.size()) || std::to_string(index) != key) {
+        map.Error("is not a map index (0 to " + std::to_string(m.levels.size() - 1) + "); left out");
+        map.Skip();
+        return nullptr;
+    }
+    LevelHolder* holder = m.levels[static_cast<size_t>(index)].get();
+    return holder && map.ExpectObject() ? holder : nullptr;
 }
 
 }  // namespace game::content

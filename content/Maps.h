@@ -44,11 +44,17 @@
 #include "platform/core/Math.h"
 
 namespace sc {
+class DataReader;
 class GameObject;
 class Log;
 class Runtime;
 class Scene;
 }
+
+namespace game {
+class LevelHolder;
+class Manager;
+}  // namespace game
 
 namespace game::content {
 
@@ -141,5 +147,9 @@ LevelHolder& BuildMap(sc::Scene& scene, sc::GameObject& parent, const MapData& m
 /// registered type name (content/Builders.h). A stand-in never replaces a template built by
 /// code. Returns the paths registered.
 std::vector<std::string> RegisterSpawnablesFrom(sc::Runtime& runtime, const std::string& path);
+
+/// The map of `m` that a placement file's "maps" member key names ("0" to "8"); null after
+/// an error line on `map` (which is then skipped) for any other key or a missing map.
+LevelHolder* PlacementMap(sc::DataReader& map, const std::string& key, Manager& m);
 
 }  // namespace game::content

@@ -28,6 +28,7 @@
 #include "common/Tags.h"
 #include "content/Builders.h"
 #include "content/Content.h"
+#include "content/Maps.h"
 #include "enemies/EnemyCam.h"
 #include "enemies/EnemyDecoy.h"
 #include "enemies/EnemyHealth.h"
@@ -298,19 +299,8 @@ void ReadSecurityPlacements(sc::Runtime& runtime, const std::string& path, Manag
     sc::DataReader doc = sc::DataReader::Open(path, runtime.log(), "the maps hold no cameras, decoys or minimal guards");
     if (!doc.ok()) return;
     for (auto& [key, map] : doc.Members("maps", sc::Required)) {
-        int index = -1;
-        try {
-            index = std::stoi(key);
-        } catch (...) {
-            index = -1;
-        }
-        if (!ValidMapIndex(index) || index >= static_cast<int>(m.levels.size()) || std::to_string(index) != key) {
-            map.Error("is not a map index (0 to " + std::to_string(m.levels.size() - 1) + "); left out");
-            map.Skip();
-            continue;
-        }
-        LevelHolder* holder = m.levels[static_cast<size_t>(index)].get();
-        if (!holder || !map.ExpectObject()) continue;
+        LevelHolder* holder = PlacementMap(map, key, m);
+        if (!holder) continue;
         ReadPlacements(map, "cameras", kCameraTemplate, *holder);
         ReadPlacements(map, "decoys", kDecoyTemplate, *holder);
         ReadPlacements(map, "guards", kAltGuardTemplate, *holder);

@@ -265,16 +265,6 @@ sc::GameObject& BuildWire(sc::Scene& scene, const WireDef& d) {
     return root;
 }
 
-template <class Def>
-void RegisterEach(sc::Runtime& rt, std::string_view prefix, std::vector<Def> defs,
-                  sc::GameObject& (*build)(sc::Scene&, const Def&)) {
-    for (Def& d : defs) {
-        auto shared = std::make_shared<const Def>(std::move(d));
-        rt.templates().Register(std::string(prefix) + shared->name,
-                                [shared, build](sc::Scene& s) -> sc::GameObject& { return build(s, *shared); });
-    }
-}
-
 // ---- the guns ----
 
 enum class Kind { Rifle, Shotgun, BoltSniper, Sniper };

@@ -10,14 +10,14 @@ namespace sc {
 
 DirectoryChoice OpenDirectory(const Config& config, Log& log) {
     DirectoryChoice out;
-    const std::string spec = config.GetString("net.server.directory", "local");
-    if (spec == "local") {
+    const std::string where = config.GetString("net.server.directory", "local");
+    if (where == "local") {
         out.directory = std::make_unique<LocalRoomDirectory>();
         return out;
     }
     RedisEndpoint endpoint;
-    if (!RedisEndpoint::Parse(spec, endpoint)) {
-        log.Error("net.server.directory: '" + spec + "' is neither \"local\" nor redis://host:port; not starting");
+    if (!RedisEndpoint::Parse(where, endpoint)) {
+        log.Error("net.server.directory: '" + where + "' is neither \"local\" nor redis://host:port; not starting");
         return out;
     }
     std::string error;
