@@ -142,9 +142,12 @@ Manager& BuildController(sc::Scene& scene) {
     sc::GameObject& hud = sc::CreateCanvas(scene, "HUD");
     BuildPlayerHud(scene, hud);
     m.ProgressBar = &Label(scene, "ProgressBar", hud.transform(), {0, 480});
-    for (auto [field, name, x] : {std::tuple{&m.Ability1, "Ability1", 700.0f}, {&m.Ability2, "Ability2", 820.0f}}) {
+    for (auto [field, stock, name, x] : {std::tuple{&m.Ability1, &m.Ability1Stock, "Ability1", 700.0f},
+                                         {&m.Ability2, &m.Ability2Stock, "Ability2", 820.0f}}) {
         sc::RectTransform& r = sc::CreateElement(scene, name, hud.transform(), {x, -300}, {100, 100});
         *field = &r.gameObject().AddComponent<sc::Image>();
+        // The count sits just under the button, off its white icon, and moves with it.
+        *stock = &AddText(scene, std::string(name) + "Stock", r.transform(), {0, -74}, {100, 44}, "", 36);
     }
     BuildGunHud(scene, hud);
     ButtonTo(scene, "PauseButton", hud.transform(), {880, 480}, managerObject, "Manager", "Pause");

@@ -1,5 +1,8 @@
 #include "mission/Manager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/PlayerBody.h"
 #include "common/Scenes.h"
 #include "frontend/StoredKeys.h"
@@ -182,6 +185,7 @@ void Manager::Update() {
     if (waitingForRoomIndex) StartGameClient();
     UpdateLobby();
     UpdateObjective();
+    UpdateStock();
 }
 
 void Manager::UpdateLobby() {
@@ -340,24 +344,66 @@ void Manager::UpdateAbilities() {
 }
 
 void Manager::AssignButton(sc::KeyCode key) {
-    if (key == sc::KeyCode::Alpha1) AssignSprite(key, Ability1.get());
-    if (key == sc::KeyCode::Alpha2) AssignSprite(key, Ability2.get());
+    if (key == sc::KeyCode::Alpha1) {
+        AssignSprite(key, Ability1.get());
+        ability1Gadget = ShownGadget(key);
+    }
+    if (key == sc::KeyCode::Alpha2) {
+        AssignSprite(key, Ability2.get());
+        ability2Gadget = ShownGadget(key);
+    }
+}
+
+// This order differs from the key order on purpose: the last match wins.
+constexpr Gadget kIconOrder[] = {
+    Gadget::Grenade,    Gadget::Flashbang,        Gadget::EMP,        Gadget::Drone,
+    Gadget::Minicam,    Gadget::Breach,           Gadget::NoiseMaker, Gadget::AdrenalineHealth,
+    Gadget::WallBreach, Gadget::RiotShield,       Gadget::ThermalVision, Gadget::AmmoBag,
+};
+
+std::optional<Gadget> Manager::ShownGadget(sc::KeyCode key) const {
+    const LocalPlayer* p = player.get();
+    std::optional<Gadget> shown;
+    if (p)
+        for (Gadget g : kIconOrder)
+            if (p->GadgetKey(g) == key) shown = g;
+    return shown;
 }
 
 void Manager::AssignSprite(sc::KeyCode key, sc::Image* button) {
+    if (!button) return;
+    if (std::optional<Gadget> g = ShownGadget(key)) button->sprite = Icon(*g);
+}
+
+const std::string& Manager::Icon(Gadget g) const {
+    switch (g) {
+        case Gadget::Grenade: return Grenade;
+        case Gadget::Flashbang: return Flashbang;
+        case Gadget::EMP: return EMP;
+        case Gadget::Drone: return Drone;
+        case Gadget::Minicam: return Minicam;
+        case Gadget::Breach: return BreachCharge;
+        case Gadget::WallBreach: return WallBreachCharge;
+        case Gadget::NoiseMaker: return Noisemaker;
+        case Gadget::AdrenalineHealth: return AdrenalineHealth;
+        case Gadget::RiotShield: return RiotShield;
+        case Gadget::ThermalVision: return ThermalVision;
+        case Gadget::AmmoBag: return AmmoBag;
+    }
+    return Grenade;
+}
+
+void Manager::UpdateStock() {
     const LocalPlayer* p = player.get();
-    if (!p || !button) return;
-    // This order differs from the key order on purpose: the last match wins.
-    const std::pair<Gadget, const std::string*> order[] = {
-        {Gadget::Grenade, &Grenade},         {Gadget::Flashbang, &Flashbang},
-        {Gadget::EMP, &EMP},                 {Gadget::Drone, &Drone},
-        {Gadget::Minicam, &Minicam},         {Gadget::Breach, &BreachCharge},
-        {Gadget::NoiseMaker, &Noisemaker},   {Gadget::AdrenalineHealth, &AdrenalineHealth},
-        {Gadget::WallBreach, &WallBreachCharge}, {Gadget::RiotShield, &RiotShield},
-        {Gadget::ThermalVision, &ThermalVision}, {Gadget::AmmoBag, &AmmoBag},
-    };
-    for (const auto& [g, icon] : order)
-        if (p->GadgetKey(g) == key) button->sprite = *icon;
+    if (!p) return;
+    for (auto [text, gadget] : {std::pair{Ability1Stock.get(), ability1Gadget}, {Ability2Stock.get(), ability2Gadget}}) {
+        if (!text) continue;
+        // Seconds of thermal vision and shield points count down in fractions: show what is
+        // left rounded up, so the last bit still reads as usable.
+        const std::string shown =
+            gadget ? std::to_string(static_cast<int>(std::ceil(std::max(0.0f, p->GadgetAmount(*gadget))))) : "";
+        if (text->text != shown) text->text = shown;
+    }
 }
 
 // ---- other actions ----

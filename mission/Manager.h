@@ -4,6 +4,7 @@
 // It runs on every peer; the host alone chooses the map, starts the mission and declares
 // failure.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     std::vector<ClassObject> classes;
     sc::Handle<sc::Image> Ability1;
     sc::Handle<sc::Image> Ability2;
+    /// What is left of the gadget each ability button shows, written on the button.
+    sc::Handle<sc::Text> Ability1Stock;
+    sc::Handle<sc::Text> Ability2Stock;
     // Gadget icons (sprite names).
     std::string Grenade = "Grenade", Flashbang = "Flashbang", EMP = "EMP", Drone = "Drone",
                 Minicam = "Minicam", BreachCharge = "BreachCharge", WallBreachCharge = "WallBreachCharge",
@@ -90,6 +94,8 @@ public:
     int moneyEarned = 0;
     /// A client whose "roomIndex" has not arrived yet waits for it (checked every frame).
     bool waitingForRoomIndex = false;
+    /// The gadget whose icon each ability button carries.
+    std::optional<Gadget> ability1Gadget, ability2Gadget;
 
     // ---- operations ----
     void SetMap();
@@ -127,6 +133,10 @@ public:
 private:
     void UpdateLobby();
     void UpdateObjective();
+    void UpdateStock();
+    /// The gadget bound to `key` whose icon a button shows: the last match in icon order.
+    std::optional<Gadget> ShownGadget(sc::KeyCode key) const;
+    const std::string& Icon(Gadget g) const;
     bool Offline() const;
 
     std::string refusedRoomIndex_;

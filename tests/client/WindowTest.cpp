@@ -295,6 +295,21 @@ TEST_F(WindowFixture, TheHealthTextShowsAndAHitFlashesTheScreenRed) {
     EXPECT_EQ(rt->scene().FindWithTag("canvas_hp")->GetComponent<sc::Text>()->text, std::to_string(player->health));
 }
 
+// The first class carries two grenades: the first ability button shows its icon with the
+// count under it, and the second, with nothing bound, shows no count.
+TEST_F(WindowFixture, TheAbilityButtonShowsWhatIsLeftOfItsGadget) {
+    Open(true);
+    HighGraphics();
+    EnterLobby();
+    Frames(30);
+    auto* player = rt->scene().FindObjectOfType<game::Player>();
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->GrenadeAmount, 2);
+    EXPECT_EQ(rt->scene().Find("Ability1Stock")->GetComponent<sc::Text>()->text, "2");
+    EXPECT_GT(Count("Ability1Stock").first, 6) << "the count is drawn";
+    EXPECT_EQ(Count("Ability2Stock").first, 0) << "no gadget, no count";
+}
+
 // The lobby as a person arriving sees it: a floor under the boards, in the floor's colour.
 TEST_F(WindowFixture, TheLobbyShowsItsFloorInTheLowerHalf) {
     Open(true);

@@ -318,17 +318,19 @@ struct LoadoutCase {
     std::vector<std::pair<KeyCode Player::*, KeyCode>> keys;
     const char* icon1;
     const char* icon2;
+    const char* stock1;
+    const char* stock2;
 };
 
 TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
     const LoadoutCase cases[] = {
-        {1, "EMP alone", {{&Player::EMP_Key, KeyCode::Alpha1}}, "EMP", ""},
+        {1, "EMP alone", {{&Player::EMP_Key, KeyCode::Alpha1}}, "EMP", "", "3", ""},
         {2, "drone and shield", {{&Player::Drone_Key, KeyCode::Alpha1}, {&Player::RiotShield_Key, KeyCode::Alpha2}},
-         "Drone", "RiotShield"},
+         "Drone", "RiotShield", "1", "100"},
         {3, "three gadgets",
          {{&Player::Grenade_Key, KeyCode::Alpha1}, {&Player::Flashbang_Key, KeyCode::Alpha2},
           {&Player::Breach_Key, KeyCode::Alpha2}},
-         "Grenade", "BreachCharge"},
+         "Grenade", "BreachCharge", "1", "2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,6 +341,9 @@ TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
         for (auto [field, key] : c.keys) EXPECT_EQ(d.player->*field, key);
         EXPECT_EQ(d.manager->Ability1->sprite, c.icon1);
         EXPECT_EQ(d.manager->Ability2->sprite, c.icon2);
+        d.rt->Frame(1.0f / 60);
+        EXPECT_EQ(d.manager->Ability1Stock->text, c.stock1);
+        EXPECT_EQ(d.manager->Ability2Stock->text, c.stock2);
         EXPECT_EQ(Get(d.prefs(), keys::CurrentGun), d.manager->classes[static_cast<size_t>(c.cls)].GunIndex);
         EXPECT_EQ(d.player->NoiseMakerAmount, 0);
     }
@@ -348,6 +353,10 @@ TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
     EXPECT_EQ(d.player->DroneAmount, 1.0f);
     EXPECT_EQ(d.player->ShieldHp, 100.0f);
     EXPECT_EQ(d.player->health, 100);
+    // The button follows what is spent, rounding what is left of the shield up.
+    d.player->ShieldHp = 37.5f;
+    d.rt->Frame(1.0f / 60);
+    EXPECT_EQ(d.manager->Ability2Stock->text, "38");
 
     Device& bad = AddDevice();
     Set(bad.prefs(), keys::CurrentClass, 99);

@@ -59,7 +59,7 @@ inline void BuildMiniMission(sc::Scene& s, Device& d) {
         ClassObject{.Name = "Tech", .GunIndex = 4, .Health = 90, .EMP_Amount = 3},
         ClassObject{.Name = "Bulwark", .GunIndex = 6, .Drone_Amount = 1, .RiotShieldHP = 100},
         ClassObject{.Name = "Enforcer", .GunIndex = 9, .Grenade_Amount = 1, .Flashbang_Amount = 1,
-                    .BreachCharge_Amount = 1},
+                    .BreachCharge_Amount = 2},
     };
     // The connection piece would join rooms and spawn bodies on its own; the tests do both.
     m.ssc = &s.CreateObject("ConnectionStatus").AddComponent<ConnectionStatus>();
