@@ -1,9 +1,16 @@
 // Guards on a shipped map (the Refinery, map 3), offline, the mission begun and the player
 // standing among them: one behaviour step (sight test every step, so perception is in it)
 // of twenty guards, and the host's whole frame of the mission with all of its guards.
+// Then a room of four on the in-process hub with 1, 10, 30 and 60 guards, all four players
+// in the pump hall among them: the host's frame (it walks every guard and sends their
+// state) and a client's frame (it follows them), each timed alone while the other peers
+// run their frames untimed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "content/Content.h"
@@ -13,9 +20,12 @@
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
+#include "platform/core/Config.h"
+#include "platform/net/NetClient.h"
 #include "platform/net/NetHub.h"
 #include "platform/scene/Scene.h"
 #include "player/Player.h"
+#include "player/PlayerGFX.h"
 
 namespace {
 
@@ -72,5 +82,139 @@ void BM_HostMissionFrame(benchmark::State& state) {
     state.counters["guards"] = static_cast<double>(m.guards.size());
 }
 BENCHMARK(BM_HostMissionFrame);
+
+constexpr int kMap = 3;
+
+/// A room of four on map 3 with exactly `guards` guards, the mission begun.
+struct Room {
+    explicit Room(int guards) {
+        sc::Log quiet;
+        sc::Config config;
+        config.LoadFile(std::string(SC_DATA_DIR) + "/../config/net.json", quiet);
+        hub = std::make_unique<sc::NetHub>(sc::NetHubSettings{.server = sc::RoomServerSettings::FromConfig(config)});
+        for (int i = 0; i < 4; ++i) {
+            sc::RuntimeSettings s;
+            s.seed = uint64_t(7 + i);
+            s.name = "peer" + std::to_string(i + 1);
+            auto& rt = *peers.emplace_back(std::make_unique<sc::Runtime>(s));
+            rt.log().SetMinLevel(sc::LogLevel::Error);
+            rt.config() = config;
+            content::InstallServices(rt, hub.get());
+            content::RegisterGame(rt);
+            Set(rt.prefs(), keys::Offline, 0);
+            Set(rt.prefs(), keys::Code, std::string("24680"));
+            Set(rt.prefs(), keys::Server, 2);
+            Set(rt.prefs(), keys::CurrentLevelIndex, kMap);
+            rt.LoadScene(1);
+            Frames(i == 0 ? 30 : 10);  // the host's room first
+        }
+        for (int i = 0; i < 600 && !Ready(); ++i) Frames(1);
+        if (!Ready()) {
+            error = "the room of four did not gather on map 3: " + Why();
+            return;
+        }
+        sc::Runtime& host = *peers[0];
+        Manager& hm = *host.scene().FindObjectOfType<Manager>();
+        // As many guards as asked: the host removes some of the map's own, or places more
+        // beside them, each turned a different way round its model.
+        auto* net = host.GetService<sc::NetClient>();
+        std::vector<EnemyHealth*> have = host.scene().FindObjectsOfType<EnemyHealth>();
+        for (size_t k = size_t(guards); k < have.size(); ++k) net->NetDestroy(have[k]->gameObject());
+        // The map's placements list its cameras and decoys too; only guards are copied.
+        const auto& placed = hm.levels[kMap]->Guards;
+        const sc::Transform& frame = hm.levels[kMap]->transform();
+        for (int k = int(have.size()), n = 0; k < guards && n < 10 * guards; ++n) {
+            const GuardPlacement& g = placed[size_t(n) % placed.size()];
+            const float a = float(k) * 2.4f;
+            const sc::Vec3 at = g.position + sc::Vec3(std::sin(a), 0, std::cos(a)) * 1.2f;
+            sc::GameObject* o = net->NetSpawnRoomObject("Spawnables/" + g.type, frame.TransformPoint(at),
+                                                        frame.rotation() * sc::Quat::Euler(0, g.facing, 0), 0);
+            if (!o) break;
+            if (o->GetComponent<EnemyHealth>())
+                ++k;
+            else
+                net->NetDestroy(*o);
+        }
+        Frames(30);
+        count = int(host.scene().FindObjectsOfType<EnemyHealth>().size());
+        if (count != guards) {
+            error = "placed " + std::to_string(count) + " guards";
+            return;
+        }
+        for (size_t i = 0; i < peers.size(); ++i) {
+            // Their own fire (and a stray round of a team-mate's) must not thin them out.
+            for (EnemyHealth* g : peers[i]->scene().FindObjectsOfType<EnemyHealth>()) g->Health = 1e9f;
+            Manager& m = *peers[i]->scene().FindObjectOfType<Manager>();
+            m.gameStart = true;
+            // In the pump hall, a little apart.
+            Me(i)->PlaceBody(m.levels[kMap]->transform().TransformPoint({-4 + float(i), 1, 2}), sc::Quat::identity());
+        }
+        Frames(120);
+        count = int(host.scene().FindObjectsOfType<EnemyHealth>().size());
+        if (count != guards) error = "the host holds " + std::to_string(count) + " guards";
+    }
+    Player* Me(size_t i) const {
+        Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
+        return m ? dynamic_cast<Player*>(m->player.component()) : nullptr;
+    }
+    bool Ready() const {
+        for (size_t i = 0; i < peers.size(); ++i) {
+            Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
+            if (!m || !Me(i) || m->levelindex != kMap || m->waitingForRoomIndex) return false;
+        }
+        return peers[0]->scene().FindObjectsOfType<PlayerGFX>().size() >= 4;
+    }
+    std::string Why() const {
+        std::string why;
+        for (size_t i = 0; i < peers.size(); ++i) {
+            Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
+            auto* net = peers[i]->GetService<sc::NetClient>();
+            why += "peer" + std::to_string(i + 1) + (m ? " map " + std::to_string(m->levelindex) : " no manager") +
+                   (Me(i) ? "" : " no player") + (m && m->waitingForRoomIndex ? " waiting" : "") +
+                   (net && net->InRoom() ? " in room" : " not in room") + "; ";
+        }
+        return why + std::to_string(peers[0]->scene().FindObjectsOfType<PlayerGFX>().size()) + " bodies on the host";
+    }
+    void Frame(size_t i) {
+        Me(i)->SetHealth(100000);
+        peers[i]->Frame(kFrame);
+    }
+    void Frames(int n) {
+        for (int k = 0; k < n; ++k)
+            for (size_t i = 0; i < peers.size(); ++i) peers[i]->Frame(kFrame);
+    }
+    /// One frame of every peer; returns the seconds peer `timed` took.
+    double TimedFrame(size_t timed) {
+        double took = 0;
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (i != timed) {
+                Frame(i);
+                continue;
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            Frame(i);
+            took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+        return took;
+    }
+    std::unique_ptr<sc::NetHub> hub;
+    std::vector<std::unique_ptr<sc::Runtime>> peers;  // the host first; they go before the hub
+    int count = 0;
+    std::string error;
+};
+
+void RoomFrame(benchmark::State& state, size_t timed) {
+    Room room(static_cast<int>(state.range(0)));
+    if (!room.error.empty()) {
+        state.SkipWithError(room.error.c_str());
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(room.TimedFrame(timed));
+    state.counters["guards"] = room.count;
+}
+void BM_RoomOfFourHostFrame(benchmark::State& state) { RoomFrame(state, 0); }
+void BM_RoomOfFourClientFrame(benchmark::State& state) { RoomFrame(state, 1); }
+BENCHMARK(BM_RoomOfFourHostFrame)->Arg(1)->Arg(10)->Arg(30)->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomOfFourClientFrame)->Arg(1)->Arg(10)->Arg(30)->Arg(60)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

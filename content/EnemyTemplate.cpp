@@ -207,6 +207,15 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     DetectObstruction& ground = b.Sensor("DetectGround", root);
     DetectObstruction& groundAhead = b.Sensor("DetectGroundForward", gfx);
     DetectObstruction& wallAhead = b.Sensor("DetectWallForward", gfx);
+    // The sight volumes look for players' bodies only, the probes for floors and walls
+    // (crates among them), never for guards: where guards crowd and fire, each volume would
+    // otherwise test every other guard's colliders and every round in the air each step.
+    auto exclude = [](DetectObstruction* d, sc::LayerMask layers) {
+        if (auto* c = d ? d->GetComponent<sc::Collider>() : nullptr) c->excludeLayers = layers;
+    };
+    for (DetectObstruction* d : {vision.obs1.get(), vision.obs2.get(), vision.obs3.get()})
+        exclude(d, ~sc::LayerMask::Layer(layers::Player));
+    for (DetectObstruction* d : {&ground, &groundAhead, &wallAhead}) exclude(d, sc::LayerMask::Layer(layers::Enemy));
 
     sc::GameObject& steps = b.Point("Footsteps", root);
     steps.AddComponent<sc::AudioSource>().spatial = true;

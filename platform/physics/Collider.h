@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/core/Math.h"
+#include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
 
 namespace sc {
@@ -37,6 +38,10 @@ public:
     float friction = 0.6f;
     /// Restitution 0..1; multiplied like friction.
     float bounciness = 0;
+    /// A trigger notices no collider on these layers, on top of the layer matrix: a sensor
+    /// that looks for one kind of object need not test every member of a crowd of others.
+    /// Takes effect at the next step. Solid colliders ignore it.
+    LayerMask excludeLayers;
 
     /// The body this collider belongs to (nearest enabled Rigidbody on its object or an
     /// ancestor, active in the hierarchy), or nullptr.

@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 
 #include "platform/app/Runtime.h"
 #include "platform/physics/Collider.h"
@@ -114,6 +116,8 @@ struct ColliderRec : Tag {
     std::unique_ptr<btCollisionShape> shape;
     Dims dims;
     std::unique_ptr<btCollisionObject> object;  // Static and Trigger roles
+    btDbvtNode* leaf = nullptr;                 // a trigger's box in the trigger tree of its layer
+    int leafLayer = 0;
     // World pose of the shape (Static, Trigger) or its pose in the body's frame (Child).
     Vec3 pos;
     Quat rot;
@@ -228,6 +232,26 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     PairFilter filter;
     btDiscreteDynamicsWorld world;
+    // Triggers stay out of Bullet's broadphase: it would pair every large sensor with all
+    // it spans each step, only for the filter to refuse each pair. Their boxes live here,
+    // a tree a layer, so that sensors that ignore sensors never walk through them.
+    std::array<btDbvt, 32> triggerTrees;
+    // The solid objects in Bullet's world on each layer (a body on each of its children's
+    // layers). A query for a few sparse layers (a sight volume looking for players) tests
+    // these few instead of walking the tree through every crowd of others.
+    std::array<std::vector<const btCollisionObject*>, 32> onLayer;
+    static constexpr size_t kFewObjects = 32;
+    void Enlist(const btCollisionObject* o) {
+        const uint32_t group = static_cast<uint32_t>(o->getBroadphaseHandle()->m_collisionFilterGroup);
+        for (int l = 0; l < 32; ++l)
+            if (group & (1u << l)) onLayer[size_t(l)].push_back(o);
+    }
+    void Delist(const btCollisionObject* o) {
+        if (!o->getBroadphaseHandle()) return;
+        const uint32_t group = static_cast<uint32_t>(o->getBroadphaseHandle()->m_collisionFilterGroup);
+        for (int l = 0; l < 32; ++l)
+            if (group & (1u << l)) std::erase(onLayer[size_t(l)], o);
+    }
 
     uint32_t nextSerial = 1;
     std::map<uint32_t, std::unique_ptr<BodyRec>> bodies;
@@ -324,7 +348,34 @@ struct PhysicsWorld::Impl {
         Vec3 lo, hi;
         physics_detail::Bounds(shape, lo, hi);
         const Vec3 g{grow, grow, grow};
-        broadphase.aabbTest(ToBt(lo - g), ToBt(hi + g), cb);
+        const btVector3 qlo = ToBt(lo - g), qhi = ToBt(hi + g);
+        size_t few = 0;
+        for (int l = 0; l < 32; ++l)
+            if (mask.value & (1u << l)) few += onLayer[size_t(l)].size();
+        if (few <= kFewObjects) {
+            for (int l = 0; l < 32; ++l) {
+                if (!(mask.value & (1u << l))) continue;
+                for (const btCollisionObject* o : onLayer[size_t(l)]) {
+                    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+                    const uint32_t shared = static_cast<uint32_t>(p->m_collisionFilterGroup) & mask.value;
+                    if ((shared & (0u - shared)) != (1u << l)) continue;  // listed under a lower layer of the mask
+                    if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, qlo, qhi)) cb.found.push_back(o);
+                }
+            }
+        } else {
+            broadphase.aabbTest(qlo, qhi, cb);
+        }
+        struct CollectTriggers : btDbvt::ICollide {
+            std::vector<const btCollisionObject*>* found = nullptr;
+            void Process(const btDbvtNode* leaf) override {
+                found->push_back(static_cast<const btCollisionObject*>(leaf->data));
+            }
+        } triggers;
+        triggers.found = &cb.found;
+        const btDbvtVolume box = btDbvtVolume::FromMM(qlo, qhi);
+        for (int l = 0; l < 32; ++l)
+            if ((mask.value & (1u << l)) && triggerTrees[size_t(l)].m_root)
+                triggerTrees[size_t(l)].collideTV(triggerTrees[size_t(l)].m_root, box, triggers);
         for (const btCollisionObject* o : cb.found) {
             const Tag* t = TagOf(o);
             if (!t) continue;
@@ -336,6 +387,17 @@ struct PhysicsWorld::Impl {
         }
     }
     void Notify();
+    btDbvtVolume TriggerBox(const ColliderRec& c) const {
+        btVector3 lo, hi;
+        c.shape->getAabb(c.object->getWorldTransform(), lo, hi);
+        return btDbvtVolume::FromMM(lo, hi);
+    }
+    // After a static collider or a trigger moved.
+    void UpdateBox(ColliderRec& c) {
+        if (c.role != Role::Trigger) return world.updateSingleAabb(c.object.get());
+        btDbvtVolume box = TriggerBox(c);
+        triggerTrees[size_t(c.leafLayer)].update(c.leaf, box);
+    }
 
     // ---- carrying ----
     BodyRec* CarrierOf(const BodyRec& b) {
@@ -455,7 +517,10 @@ PhysicsWorld::Impl::~Impl() {
 // Structure
 
 void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyRec& b) {
-    if (b.inWorld) world.removeRigidBody(b.bt.get());
+    if (b.inWorld) {
+        Delist(b.bt.get());
+        world.removeRigidBody(b.bt.get());
+    }
     b.inWorld = false;
 }
 
@@ -464,8 +529,12 @@ void PhysicsWorld::Impl::Detach(ColliderRec& c) {
         case Role::None: break;
         case Role::Trigger:
             EraseBySerial(triggerList, c);
-            [[fallthrough]];
+            if (c.leaf) triggerTrees[size_t(c.leafLayer)].remove(c.leaf);
+            c.leaf = nullptr;
+            c.object.reset();
+            break;
         case Role::Static:
+            Delist(c.object.get());
             world.removeCollisionObject(c.object.get());
             c.object.reset();
             break;
@@ -483,12 +552,18 @@ void PhysicsWorld::Impl::Detach(ColliderRec& c) {
 }
 
 void PhysicsWorld::Impl::AddObject(ColliderRec& c) {
+    c.filterRevision = self.settings_.matrixRevision();
+    if (c.role == Role::Trigger) {
+        c.leafLayer = std::clamp(c.layer, 0, 31);
+        c.leaf = triggerTrees[size_t(c.leafLayer)].insert(TriggerBox(c), c.object.get());
+        return;
+    }
     const int group = static_cast<int>(LayerMask::Layer(c.layer).value);
     const int mask = static_cast<int>(self.settings_.CollisionMask(c.layer).value);
     world.addCollisionObject(c.object.get(), group, mask);
-    c.filterRevision = self.settings_.matrixRevision();
-    // Static colliders and triggers move only when synced, which updates their AABB: keep
-    // them out of Bullet's per-step AABB pass.
+    Enlist(c.object.get());
+    // Static colliders move only when synced, which updates their AABB: keep them out of
+    // Bullet's per-step AABB pass.
     c.object->setActivationState(ISLAND_SLEEPING);
 }
 
@@ -584,7 +659,11 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
         return;
     }
     c.synced = true;
-    if (relayer) {
+    if (relayer && c.role == Role::Trigger) {
+        triggerTrees[size_t(c.leafLayer)].remove(c.leaf);
+        AddObject(c);
+    } else if (relayer) {
+        Delist(c.object.get());
         world.removeCollisionObject(c.object.get());
         AddObject(c);
     }
@@ -594,7 +673,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     }
     if (moved) {
         c.object->setWorldTransform(Pose(p, r));
-        world.updateSingleAabb(c.object.get());
+        UpdateBox(c);
     }
 }
 
@@ -673,6 +752,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyRec& b) {
     b.bt->updateInertiaTensor();
 
     world.addRigidBody(b.bt.get(), static_cast<int>(layers), static_cast<int>(rows));
+    Enlist(b.bt.get());
     b.bt->setGravity(btVector3(0, 0, 0));
     b.bt->forceActivationState(DISABLE_DEACTIVATION);
     b.inWorld = true;
@@ -880,7 +960,7 @@ void PhysicsWorld::Impl::WriteBack() {
         c->pos = p;
         c->rot = r;
         c->object->setWorldTransform(Pose(p, r));
-        world.updateSingleAabb(c->object.get());
+        UpdateBox(*c);
     }
 }
 
@@ -958,11 +1038,13 @@ void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
     for (ColliderRec* c : triggerList) {
         if (c->role != Role::Trigger || c->collider->destroyed()) continue;
         const ShapeInstance shape = InstanceOf(*c);
-        const LayerMask row = self.settings_.CollisionMask(c->layer);
+        const LayerMask row = self.settings_.CollisionMask(c->layer) & ~c->collider->excludeLayers;
         const ColliderRec& trigger = *c;
         ForEachCandidate(shape, kStayDistance, row, [&](const ColliderRec& o) {
             if (&o == &trigger || (o.owner && o.owner == trigger.owner) || !row.Contains(o.layer)) return;
             if (o.collider->destroyed()) return;  // its pairs end silently
+            // Two triggers meet only if neither leaves out the other's layer.
+            if (o.role == Role::Trigger && o.collider->excludeLayers.Contains(trigger.layer)) return;
             const PairKey key = KeyOf(trigger.serial, o.serial);
             if (seen.count(key)) return;  // a trigger pair, seen from the other side
             if (Overlap(shape, InstanceOf(o), 0))

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "PhysicsFixture.h"
 
@@ -81,6 +84,34 @@ TEST_F(QueryTest, LinecastAnswersLineOfSight) {
     EXPECT_EQ(hit.gameObject, wall) << "the one nearest the start";
     EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
     EXPECT_FALSE(w.Linecast({0, 0, 0}, {12, 0, 0}, LayerMask::Layer(9)));
+}
+
+// A layer of a few objects is searched by its list, a crowded one through the tree: both
+// find exactly the objects a plain distance test finds, moving bodies included.
+TEST_F(QueryTest, OverlapSphereFindsTheSameOnSparseAndCrowdedLayers) {
+    std::vector<std::pair<GameObject*, int>> placed;
+    for (int i = 0; i < 60; ++i) {
+        const int layer = i % 20 == 0 ? 4 : 3;  // three on layer 4, the rest on layer 3
+        GameObject& o = StaticBox("b" + std::to_string(i), {float(i % 10) * 1.5f, 0, float(i / 10) * 1.5f + 20},
+                                  Vec3::one() * 0.5f, layer);
+        placed.push_back({&o, layer});
+    }
+    Rigidbody& ball = Ball("ball", {30, 0, 22}, 0.5f, false);
+    ball.gameObject().layer = 4;
+    Step();
+    ball.transform().SetPosition({4.5f, 0, 23});  // moved next to the crowd
+    Step();
+    placed.push_back({&ball.gameObject(), 4});
+    const Vec3 centre{4.5f, 0, 23};
+    for (int mask : {1 << 3, 1 << 4, (1 << 3) | (1 << 4)}) {
+        SCOPED_TRACE(mask);
+        std::set<GameObject*> want, got;
+        for (auto [o, layer] : placed)
+            if ((mask & (1 << layer)) && (o->transform().position() - centre).magnitude() < 2.0f) want.insert(o);
+        for (Collider* c : world().OverlapSphere(centre, 1.6f, LayerMask(uint32_t(mask)))) got.insert(&c->gameObject());
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(want.empty());
+    }
 }
 
 TEST_F(QueryTest, OverlapSphereIncludesTriggersInRegistrationOrder) {

@@ -167,6 +167,23 @@ TEST_F(TriggerTest, LayerMatrixFiltersTriggerPairsAndRefiltersWhenChanged) {
     EXPECT_THAT(events, ElementsAre("enter wall", "enter crate", "exit crate"));
 }
 
+TEST_F(TriggerTest, ATriggerLeavesOutTheLayersItExcludesAndIsLeftOutByThem) {
+    GameObject& zone = TriggerBox("zone", {}, {2, 2, 2});
+    StaticBox("crate", {}, Vec3::one(), 3);
+    StaticBox("wall", {0.5f, 0, 0}, Vec3::one(), 0);
+    GameObject& other = TriggerBox("other", {1.8f, 0, 0}, {2, 2, 2});  // meets the zone and the wall
+    other.layer = 4;
+    zone.GetComponent<Collider>()->excludeLayers = LayerMask::Layer(3);
+    other.GetComponent<Collider>()->excludeLayers = LayerMask::Layer(0);  // the zone's layer
+    Step();
+    auto& events = zone.GetComponent<Recorder>()->events;
+    EXPECT_THAT(events, ElementsAre("enter wall"));
+    EXPECT_THAT(other.GetComponent<Recorder>()->events, IsEmpty());
+    zone.GetComponent<Collider>()->excludeLayers = {};
+    Step();
+    EXPECT_THAT(events, ElementsAre("enter wall", "enter crate"));
+}
+
 TEST_F(TriggerTest, ObjectLayerChangeTakesEffectAtTheNextStep) {
     world().settings().IgnoreLayerCollision(0, 3);
     GameObject& zone = TriggerBox("zone", {}, {2, 2, 2});
