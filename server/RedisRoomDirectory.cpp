@@ -3,6 +3,7 @@
 #include <hiredis.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -277,17 +278,29 @@ RedisRoomDirectory::Reply RedisRoomDirectory::Command(const std::vector<std::str
                                                      bool report) {
     std::string why;
     Reply reply;
-    if (EnsureConnected(&why)) {
-        std::vector<const char*> argv;
-        std::vector<size_t> lens;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-            lens.push_back(a.size());
-        }
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+        lens.push_back(a.size());
+    }
+    // A connection that was open may have been closed by the other end meanwhile (a store
+    // that restarted): the command never reached a store that could run it, so it is sent
+    // once more on a new connection rather than failing the join that asked.
+    for (int attempt = 0; attempt < 2 && !reply; ++attempt) {
+        const bool wasOpen = context_ && context_->err == 0;
+        if (!EnsureConnected(&why)) break;
         reply.reset(static_cast<redisReply*>(
             redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lens.data())));
-        if (!reply) why = context_->errstr;  // the connection is broken; the next call reconnects
-        else if (reply->type == REDIS_REPLY_ERROR) {
+        if (reply) break;
+        const int lost = errno;
+        why = context_->errstr;  // the connection is broken; the next call reconnects
+        const bool closed = context_->err == REDIS_ERR_EOF ||
+                            (context_->err == REDIS_ERR_IO && (lost == ECONNRESET || lost == EPIPE));
+        if (!wasOpen || !closed) break;
+    }
+    if (reply) {
+        if (reply->type == REDIS_REPLY_ERROR) {
             why = std::string(reply->str, reply->len);
             reply.reset();
             // A refused command is the store's answer, not an outage: say it every time.
