@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/net/RoomDirectory.h"
@@ -25,20 +24,10 @@ constexpr size_t kMaxWaitingBytes = 512 * 1024;
 constexpr enet_uint8 kWrongMagicEvent = 0xFF;
 constexpr enet_uint8 kOversizedEvent = 0xFE;
 
-// A refusal the intercept saw during a pass that had no event to return it in.
-struct Intercepted {
-    enet_uint8 kind = 0;
-    enet_uint32 value = 0;
-    ENetPeer* peer = nullptr;
-    ENetAddress from{};
-};
-
 // Looks into each datagram before ENet does: a connect that does not carry this protocol's
 // magic is dropped before ENet gives it a peer slot, and a fragment of a packet past what
 // ENet will assemble is reported instead of stalling its sender's channel in silence. Has no
-// context but the host, so it tells Handle through the event it may return, or, in a pass
-// without one, through the list the host's unused compressor context points to (no
-// compressor is ever set: ENet only compresses when compress is set too).
+// context but the host, so it tells Handle through the event it may return.
 int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event) {
     const enet_uint8* data = host->receivedData;
     const size_t length = host->receivedDataLength;
@@ -52,11 +41,7 @@ int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event) {
     size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
     if (host->checksum) at += sizeof(enet_uint32);
     auto report = [&](enet_uint8 kind, enet_uint32 value, ENetPeer* peer) {
-        if (!event) {
-            if (auto* later = static_cast<std::vector<Intercepted>*>(host->compressor.context))
-                later->push_back({kind, value, peer, host->receivedAddress});
-            return 1;
-        }
+        if (!event) return 1;
         event->type = ENET_EVENT_TYPE_RECEIVE;
         event->peer = peer;
         event->packet = nullptr;
@@ -135,7 +120,6 @@ struct EnetServer::Impl : RoomServerOutput {
     std::unordered_map<PeerId, ENetPeer*> peers;
     std::unordered_map<PeerId, PeerBacklog*> backlogs;
     PeerId nextPeer = 1;
-    std::vector<Intercepted> intercepted;
 
     Impl(const EnetServerSettings& s, Log& l) : log(l), room(s.room, *this, l) {}
     ~Impl() override {
@@ -226,23 +210,9 @@ struct EnetServer::Impl : RoomServerOutput {
         }
     }
 
-    void HandleIntercepted() {
-        for (size_t i = 0; i < intercepted.size(); ++i) {  // a refusal may not add one, but be safe
-            const Intercepted in = intercepted[i];
-            ENetEvent ev{};
-            ev.type = ENET_EVENT_TYPE_RECEIVE;
-            ev.peer = in.peer;
-            ev.channelID = in.kind;
-            ev.data = in.value;
-            Refusal(ev, in.from);
-        }
-        intercepted.clear();
-    }
-
     // What the intercept refused.
-    void Refusal(ENetEvent& ev) { Refusal(ev, host->receivedAddress); }
-    void Refusal(ENetEvent& ev, const ENetAddress& from) {
-        if (ev.channelID == kWrongMagicEvent) return room.OnWrongMagic(AddressText(from));
+    void Refusal(ENetEvent& ev) {
+        if (ev.channelID == kWrongMagicEvent) return room.OnWrongMagic(AddressText(host->receivedAddress));
         if (ev.channelID != kOversizedEvent) return;
         const auto id = ev.peer ? static_cast<PeerId>(reinterpret_cast<uintptr_t>(ev.peer->data)) : 0;
         if (id == 0) return;  // the rest of a packet whose peer is already gone
@@ -284,7 +254,6 @@ std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings
     impl->host->maximumPacketSize = kMaxAssembledBytes;
     impl->host->maximumWaitingData = kMaxWaitingBytes;
     impl->host->intercept = Intercept;
-    impl->host->compressor.context = &impl->intercepted;
     impl->port = settings.port;
     if (settings.directory) {
         RoomNode node;
@@ -298,25 +267,11 @@ std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings
 }
 
 void EnetServer::Service(int timeoutMs) {
-    ENetHost* host = impl_->host;
     ENetEvent ev;
-    int r = enet_host_service(host, &ev, static_cast<enet_uint32>(std::max(0, timeoutMs)));
-    if (r <= 0) return impl_->room.Tick(impl_->Now());
-    impl_->Handle(ev);
-    // Then every datagram that has arrived is taken in and handled before anything is sent:
-    // a pass of ENet with no event to fill reads up to 256 datagrams and queues their events,
-    // so what they cause goes out in one send pass, one datagram per peer and one walk of
-    // the peer slots, instead of one of each per message. Bounded, so timed work still runs.
-    for (int pass = 0; pass < 16; ++pass) {
-        while (enet_host_check_events(host, &ev) > 0) impl_->Handle(ev);
-        impl_->HandleIntercepted();
-        const enet_uint32 before = host->totalReceivedPackets;
-        if (enet_host_service(host, nullptr, 0) < 0) break;
-        impl_->HandleIntercepted();
-        if (host->totalReceivedPackets == before) {
-            while (enet_host_check_events(host, &ev) > 0) impl_->Handle(ev);  // timeouts of that pass
-            break;
-        }
+    int r = enet_host_service(impl_->host, &ev, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    while (r > 0) {
+        impl_->Handle(ev);
+        r = enet_host_service(impl_->host, &ev, 0);
     }
     impl_->room.Tick(impl_->Now());
 }
