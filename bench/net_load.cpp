@@ -3,9 +3,10 @@
 // Reports relayed messages per second (and per second of server CPU), relay latency from
 // sender to receiver (p50, p99) and server memory per room.
 //
-// Arguments {rooms, workers, nodes}: `nodes` server processes (1 by default) of `workers`
-// workers each; with more than one they share a redis-server started here as their room
-// directory. Every node's workers are pinned to cores of their own and the generator's
+// Arguments {rooms, workers, nodes, bare}: `nodes` server processes (1 by default) of
+// `workers` workers each; with more than one they share a redis-server started here as
+// their room directory. With `bare` the server is this program's own bare ENet relay
+// (--bare-relay PORT: forward only) on one core, the floor the room service is held to. Every node's workers are pinned to cores of their own and the generator's
 // threads to the others. Each room's creator enters through front door (room % every
 // worker of every node) and its three mates through the same one, so that the directory
 // places the room and the mates follow their redirects as a client does.
@@ -42,6 +43,11 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <enet/enet.h>
+
+#include <map>
+#include <unordered_map>
 
 #include "platform/core/Log.h"
 #include "platform/net/EnetTransport.h"
@@ -101,7 +107,7 @@ class Server {
 public:
     /// One node: `workers` workers on ports port.., pinned to cores firstCore..; a shared
     /// directory when `directory` is a redis:// address.
-    bool Start(int port, int workers, int firstCore, const std::string& directory = "") {
+    bool Start(int port, int workers, int firstCore, const std::string& directory = "", bool bare = false) {
         config_ = std::filesystem::temp_directory_path() /
                   ("sc-net-load-" + std::to_string(getpid()) + "-" + std::to_string(port) + ".json");
         std::ofstream(config_) << R"({"net": {"applications": {"first": ")" << kApp
@@ -118,8 +124,12 @@ public:
                           w = std::to_string(workers),
                           cores = std::to_string(firstCore) + "-" + std::to_string(firstCore + workers - 1);
         // Pinned through taskset: the workers' cores are theirs alone.
-        const char* argv[] = {"taskset", "-c", cores.c_str(), path.c_str(), "--port", p.c_str(), "--config", c.c_str(),
-                              "--bind", "127.0.0.1", "--advertise", "127.0.0.1", "--workers", w.c_str(), nullptr};
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const char* serverArgv[] = {"taskset", "-c", cores.c_str(), path.c_str(), "--port", p.c_str(), "--config",
+                                    c.c_str(), "--bind", "127.0.0.1", "--advertise", "127.0.0.1", "--workers",
+                                    w.c_str(), nullptr};
+        const char* bareArgv[] = {"taskset", "-c", cores.c_str(), self.c_str(), "--bare-relay", p.c_str(), nullptr};
+        const char** argv = bare ? bareArgv : serverArgv;
         const int rc = posix_spawnp(&pid_, "taskset", &a, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&a);
         close(fds[1]);
@@ -409,10 +419,96 @@ void Pin(std::thread& t, int firstCore) {
     pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
 }
 
+// The floor under the room service: an ENet host sized as one worker's that answers just
+// enough of the protocol to seat the generator's peers (Hello, a room per partition) and
+// then forwards every sync and call as received to the room's other peers, with no
+// checks, no stamping and no bookkeeping. Runs as its own process (--bare-relay PORT).
+int RunBareRelay(int port) {
+    enet_initialize();
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = enet_host_create(&address, 4000 + 16, kNetChannelCount, 0, 0);
+    if (!host) return 1;
+    host->checksum = enet_crc32;
+    host->duplicatePeers = 4095;
+    struct Room {
+        std::vector<ENetPeer*> peers;
+    };
+    std::unordered_map<ENetPeer*, std::string> partitionOf;
+    std::unordered_map<ENetPeer*, Room*> roomOf;
+    std::map<std::string, std::vector<std::unique_ptr<Room>>> rooms;
+    uint32_t nextRoom = 1;
+    auto reply = [](ENetPeer* to, const Message& m) {
+        std::vector<uint8_t> bytes;
+        if (!Encode(m, bytes)) return;
+        enet_peer_send(to, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    };
+    std::printf("listening on 127.0.0.1:%d (bare relay)\n", port);
+    std::fflush(stdout);
+    ENetEvent ev;
+    for (;;) {
+        int got = enet_host_service(host, &ev, 2);
+        while (got > 0) {
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE && ev.packet->dataLength > 0) {
+                const auto type = static_cast<MsgType>(ev.packet->data[0]);
+                if (type == MsgType::Sync || type == MsgType::Rpc) {
+                    if (Room* r = roomOf[ev.peer]) {
+                        // One packet shared by every receiver, as the room service could at best.
+                        ENetPacket* out = enet_packet_create(ev.packet->data, ev.packet->dataLength,
+                                                             type == MsgType::Sync ? 0 : ENET_PACKET_FLAG_RELIABLE);
+                        for (ENetPeer* to : r->peers)
+                            if (to != ev.peer) enet_peer_send(to, ev.channelID, out);
+                        if (out->referenceCount == 0) enet_packet_destroy(out);
+                    }
+                } else {
+                    Message m;
+                    if (Decode(std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength), m)) {
+                        if (auto* h = std::get_if<Hello>(&m)) {
+                            partitionOf[ev.peer] = h->version;
+                            reply(ev.peer, Welcome{});
+                        } else if (type == MsgType::CreateRoom || type == MsgType::JoinRandom) {
+                            auto& list = rooms[partitionOf[ev.peer]];
+                            Room* r = nullptr;
+                            if (type == MsgType::JoinRandom)
+                                for (auto& c : list)
+                                    if (c->peers.size() < size_t(kPeersPerRoom)) r = c.get();
+                            if (!r && type == MsgType::CreateRoom) r = list.emplace_back(std::make_unique<Room>()).get();
+                            if (!r) {
+                                reply(ev.peer, JoinFailed{JoinFailure::NoOpenRoom});
+                            } else {
+                                r->peers.push_back(ev.peer);
+                                roomOf[ev.peer] = r;
+                                reply(ev.peer, Joined{nextRoom++, int(r->peers.size()), 1, kPeersPerRoom, true});
+                            }
+                        }
+                    }
+                }
+                enet_packet_destroy(ev.packet);
+            } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                if (Room* r = roomOf[ev.peer]) std::erase(r->peers, ev.peer);
+                roomOf.erase(ev.peer);
+                partitionOf.erase(ev.peer);
+            }
+            got = enet_host_check_events(host, &ev);
+        }
+        enet_host_flush(host);
+    }
+}
+
+// The machine is shared: the one-minute load average beside each figure says how much.
+double Load1() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
 void BM_RelayLoad(benchmark::State& state) {
     const int rooms = static_cast<int>(state.range(0));
     const int serverWorkers = static_cast<int>(state.range(1));
     const int nodes = static_cast<int>(std::max<int64_t>(1, state.range(2)));
+    const bool bare = state.range(3) != 0;
     const int doors = serverWorkers * nodes;
     const double window = std::getenv("SC_BENCH_SECONDS") ? std::atof(std::getenv("SC_BENCH_SECONDS")) : 5.0;
     for (auto _ : state) {
@@ -426,7 +522,7 @@ void BM_RelayLoad(benchmark::State& state) {
         for (int k = 0; k < nodes; ++k) {
             const int port = kPort + 16 * k;
             servers.push_back(std::make_unique<Server>());
-            if (!servers.back()->Start(port, serverWorkers, k * serverWorkers, nodes > 1 ? directory.url() : "")) {
+            if (!servers.back()->Start(port, serverWorkers, k * serverWorkers, nodes > 1 ? directory.url() : "", bare)) {
                 state.SkipWithError(("cannot start " + ServerPath()).c_str());
                 return;
             }
@@ -499,16 +595,44 @@ void BM_RelayLoad(benchmark::State& state) {
         state.counters["p50_us"] = pct(0.50);
         state.counters["p99_us"] = pct(0.99);
         state.counters["rss_kb_per_room"] = rooms > 0 ? double(rssInRooms - rssBefore) / rooms : 0;
+        state.counters["load1"] = Load1();
     }
 }
 
 }  // namespace
 
-// {rooms, workers, nodes}: one worker up to its knee, then the same load per worker on 2,
-// 4, 8; then nodes of one process each meeting in a shared directory.
-BENCHMARK(BM_RelayLoad)
-    ->Args({25, 1, 1})->Args({100, 1, 1})->Args({250, 1, 1})->Args({500, 1, 1})
-    ->Args({500, 2, 1})->Args({1000, 4, 1})->Args({2000, 8, 1})
-    ->Args({250, 2, 1})->Args({500, 4, 1})->Args({1000, 8, 1})
-    ->Args({500, 1, 2})->Args({1000, 1, 4})
-    ->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// {rooms, workers, nodes, bare}: the bare relay on one core and 1, 2, 4 and 8 workers of
+// one process, each at 250, 375 and 500 rooms per core, in one run; then nodes of one
+// worker each meeting in a shared directory. SC_BENCH_ROOMS_PER_CORE="a,b,..." replaces
+// the steps of the sweep.
+void Sweep(benchmark::internal::Benchmark* b) {
+    std::vector<int> steps = {250, 375, 500};
+    if (const char* env = std::getenv("SC_BENCH_ROOMS_PER_CORE")) {
+        steps.clear();
+        for (const char* at = env; *at;) {
+            char* end = nullptr;
+            const long n = std::strtol(at, &end, 10);
+            if (end == at) break;
+            if (n > 0) steps.push_back(static_cast<int>(n));
+            at = *end == ',' ? end + 1 : end;
+        }
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    for (int step : steps) b->Args({step, 1, 1, 1});
+    for (int workers : {1, 2, 4, 8}) {
+        if (workers >= cores) break;  // the generator needs cores of its own
+        for (int step : steps) b->Args({int64_t(step) * workers, workers, 1, 0});
+    }
+    b->Args({500, 1, 2, 0})->Args({1000, 1, 4, 0});
+}
+
+BENCHMARK(BM_RelayLoad)->Apply(Sweep)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--bare-relay") return RunBareRelay(std::atoi(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,7 +8,7 @@
 
 namespace sc {
 
-DirectoryChoice OpenDirectory(const Config& config, Log& log) {
+DirectoryChoice OpenDirectory(const Config& config, Log& log, bool announce) {
     DirectoryChoice out;
     const std::string where = config.GetString("net.server.directory", "local");
     if (where == "local") {
@@ -27,7 +27,7 @@ DirectoryChoice OpenDirectory(const Config& config, Log& log) {
         return out;
     }
     out.shared = true;
-    log.Info("room directory: " + endpoint.ToString());
+    if (announce) log.Info("room directory: " + endpoint.ToString());
     return out;
 }
 

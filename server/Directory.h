@@ -20,7 +20,8 @@ struct DirectoryChoice {
 /// Opens the configured directory. A bad value or a store that cannot be reached is one
 /// error line on `log` (which must outlive the directory) and a null directory: a node
 /// that silently fell back to a directory of its own would split its partitions.
-DirectoryChoice OpenDirectory(const Config& config, Log& log);
+/// `announce`: say which directory it is (once per process is enough).
+DirectoryChoice OpenDirectory(const Config& config, Log& log, bool announce = true);
 
 /// A node's name in a shared directory: net.server.nodeName, else this machine's host
 /// name, then ":port", so that the nodes of one machine differ by port.

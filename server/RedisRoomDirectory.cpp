@@ -3,6 +3,7 @@
 #include <hiredis.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -85,21 +86,40 @@ local function ticketReply(token, rid)
 end
 )LUA";
 
-// ARGV: P, id, host, port, cap, ttl ms
+// ARGV: P, id, host, port, cap, ttl ms, then per room the node holds: id, part, max, occ, open
 constexpr const char* kRenew = R"LUA(
 local id = ARGV[2]
 local nk = P .. 'node:' .. id
--- Not live: a new node, or one back after it expired, whose old rooms are stale.
-if redis.call('EXISTS', nk) == 0 then forgetNode(id) end
+local restored = {}
+-- Not live: a new node, one back after it expired, or a store that restarted empty. What
+-- the store kept of it is stale; the rooms it names are what it holds, taken back unless
+-- the store has meanwhile given a room of that id to another node.
+if redis.call('EXISTS', nk) == 0 then
+  forgetNode(id)
+  local last = tonumber(redis.call('GET', P .. 'nextroom') or '0')
+  for i = 7, #ARGV - 4, 5 do
+    local rid = ARGV[i]
+    local rk = P .. 'room:' .. rid
+    if redis.call('EXISTS', rk) == 0 then
+      redis.call('HSET', rk, 'node', id, 'part', ARGV[i + 1], 'max', ARGV[i + 2], 'occ', ARGV[i + 3], 'open', ARGV[i + 4])
+      redis.call('SADD', P .. 'noderooms:' .. id, rid)
+      restored[#restored + 1] = rid
+      if tonumber(rid) > last then last = tonumber(rid) end
+    end
+  end
+  -- New rooms get ids above every room taken back.
+  redis.call('SET', P .. 'nextroom', last)
+end
 redis.call('HSET', nk, 'host', ARGV[3], 'port', ARGV[4], 'cap', ARGV[5])
 redis.call('PEXPIRE', nk, ARGV[6])
 redis.call('SADD', P .. 'nodes', id)
+for _, rid in ipairs(restored) do reindex(rid) end
 -- Tickets that expired unclaimed give their seats back (and may end a room never entered).
 for _, rid in ipairs(redis.call('SMEMBERS', P .. 'nodepending:' .. id)) do reindex(rid) end
 for _, other in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
   if redis.call('EXISTS', P .. 'node:' .. other) == 0 then forgetNode(other) end
 end
-return 1
+return #restored
 )LUA";
 
 // ARGV: P, id
@@ -258,17 +278,29 @@ RedisRoomDirectory::Reply RedisRoomDirectory::Command(const std::vector<std::str
                                                      bool report) {
     std::string why;
     Reply reply;
-    if (EnsureConnected(&why)) {
-        std::vector<const char*> argv;
-        std::vector<size_t> lens;
-        for (auto& a : args) {
-            argv.push_back(a.data());
-            lens.push_back(a.size());
-        }
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+        lens.push_back(a.size());
+    }
+    // A connection that was open may have been closed by the other end meanwhile (a store
+    // that restarted): the command never reached a store that could run it, so it is sent
+    // once more on a new connection rather than failing the join that asked.
+    for (int attempt = 0; attempt < 2 && !reply; ++attempt) {
+        const bool wasOpen = context_ && context_->err == 0;
+        if (!EnsureConnected(&why)) break;
         reply.reset(static_cast<redisReply*>(
             redisCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lens.data())));
-        if (!reply) why = context_->errstr;  // the connection is broken; the next call reconnects
-        else if (reply->type == REDIS_REPLY_ERROR) {
+        if (reply) break;
+        const int lost = errno;
+        why = context_->errstr;  // the connection is broken; the next call reconnects
+        const bool closed = context_->err == REDIS_ERR_EOF ||
+                            (context_->err == REDIS_ERR_IO && (lost == ECONNRESET || lost == EPIPE));
+        if (!wasOpen || !closed) break;
+    }
+    if (reply) {
+        if (reply->type == REDIS_REPLY_ERROR) {
             why = std::string(reply->str, reply->len);
             reply.reset();
             // A refused command is the store's answer, not an outage: say it every time.
@@ -328,10 +360,25 @@ std::optional<SeatTicket> RedisRoomDirectory::TicketFrom(const Reply& reply) {
     return t;
 }
 
-void RedisRoomDirectory::Renew(const RoomNode& node, double) {
+void RedisRoomDirectory::Renew(const RoomNode& node, double now) { Renew(node, {}, now); }
+
+void RedisRoomDirectory::Renew(const RoomNode& node, const std::vector<HeldRoom>& held, double) {
+    std::vector<std::string> args = {node.id, node.host, std::to_string(node.port),
+                                     std::to_string(node.roomCapacity), Ms(settings_.nodeTtl)};
+    args.reserve(args.size() + held.size() * 5);
+    for (const HeldRoom& r : held) {
+        if (r.id == 0 || r.occupants <= 0) continue;  // nothing to offer or to hold for
+        args.push_back(std::to_string(r.id));
+        args.push_back(r.partition);
+        args.push_back(std::to_string(std::max(1, r.maxPeers)));
+        args.push_back(std::to_string(r.occupants));
+        args.push_back(r.open ? "1" : "0");
+    }
     std::lock_guard lock(mutex_);
-    Script(kRenew, {node.id, node.host, std::to_string(node.port), std::to_string(node.roomCapacity),
-                    Ms(settings_.nodeTtl)});
+    Reply reply = Script(kRenew, std::move(args));
+    if (reply && reply->type == REDIS_REPLY_INTEGER && reply->integer > 0)
+        log_.Info("room directory: " + endpoint_.ToString() + " had lost node " + node.id + "; " +
+                  std::to_string(reply->integer) + " of its rooms offered again");
 }
 
 void RedisRoomDirectory::Forget(const std::string& nodeId) {

@@ -5,7 +5,8 @@
 // own clock (the `now` arguments are ignored): a node's entry expires nodeTtl after its
 // last renewal, a ticket ticketTtl after it was issued.
 //
-// Thread-safe: the workers of one process share one connection behind a mutex. A store
+// Thread-safe: the callers of one instance share one connection behind a mutex; a process
+// gives each worker an instance of its own and its renewals another (server/Renewer.h). A store
 // that stops answering is logged once; the calls meanwhile find no seat and the node
 // reconnects on its next call.
 #include <memory>
@@ -42,6 +43,8 @@ public:
     RedisRoomDirectory& operator=(const RedisRoomDirectory&) = delete;
 
     void Renew(const RoomNode& node, double now) override;
+    /// Also takes back the node's rooms when the store no longer knows the node.
+    void Renew(const RoomNode& node, const std::vector<HeldRoom>& held, double now) override;
     void Forget(const std::string& nodeId) override;
     std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) override;
     std::optional<SeatTicket> ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,

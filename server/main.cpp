@@ -36,6 +36,7 @@
 #include "platform/net/RoomDirectory.h"
 #include "server/Directory.h"
 #include "server/Drain.h"
+#include "server/Renewer.h"
 
 namespace {
 
@@ -45,12 +46,21 @@ void Usage() {
                  "[--stats SECONDS] [--drain SECONDS]\n");
 }
 
+// " refused.room_full=N ..." for every cause, zeros too, so that each line has every key.
+std::string RefusalCounts(const sc::RoomServer::Stats& s) {
+    std::string out;
+    for (size_t i = 0; i < sc::kRefusalCount; ++i)
+        out += std::string(" refused.") + sc::ToString(static_cast<sc::Refusal>(i)) + '=' +
+               std::to_string(s.refusals[i]);
+    return out;
+}
+
 void PrintStatus(sc::EnetServer& server, int worker) {
     const auto& s = server.room().stats();
     std::printf("status peers=%zu rooms=%zu received=%llu relayed=%llu malformed=%llu rate_limited=%llu "
                 "rejected=%llu fixed_scene_destroys=%llu sender_refused=%llu stale=%llu refused=%llu dropped=%llu "
                 "redirected=%llu tickets_refused=%llu buffer_share_full=%llu object_share_full=%llu joins_limited=%llu "
-                "oversized=%llu wrong_magic=%llu backlog_dropped=%llu draining=%d worker=%d port=%d\n",
+                "oversized=%llu wrong_magic=%llu backlog_dropped=%llu draining=%d worker=%d port=%d%s\n",
                 server.room().peerCount(), server.room().roomCount(), (unsigned long long)s.received,
                 (unsigned long long)s.relayed, (unsigned long long)s.malformed, (unsigned long long)s.rateLimited,
                 (unsigned long long)s.rejected, (unsigned long long)s.fixedSceneDestroys,
@@ -58,13 +68,16 @@ void PrintStatus(sc::EnetServer& server, int worker) {
                 (unsigned long long)s.dropped, (unsigned long long)s.redirected, (unsigned long long)s.ticketsRefused,
                 (unsigned long long)s.bufferShareFull, (unsigned long long)s.objectShareFull,
                 (unsigned long long)s.joinsLimited, (unsigned long long)s.oversized, (unsigned long long)s.wrongMagic,
-                (unsigned long long)s.backlogDropped, server.room().draining() ? 1 : 0, worker, server.port());
+                (unsigned long long)s.backlogDropped, server.room().draining() ? 1 : 0, worker, server.port(),
+                RefusalCounts(s).c_str());
     std::fflush(stdout);
 }
 
 struct Worker {
     int index = 0;
     sc::Log log;
+    std::unique_ptr<sc::RoomDirectory> directory;  // its own connection to a shared store
+    sc::HeldRooms held;                            // read by the renewer
     std::unique_ptr<sc::EnetServer> server;
     std::atomic<long> roomsWhileDraining{-1};  // -1 until this worker has begun its drain
 };
@@ -186,21 +199,39 @@ int main(int argc, char** argv) {
     if (directory.shared && advertise.empty())
         log.Warning("the room directory is shared but --advertise is not set: a client redirected to another "
                     "machine would be sent to the address it already uses");
+    // Renewals run on a thread of their own with a connection of their own, and each
+    // worker asks the store for seats on its own connection: no worker waits on another's
+    // round trip or on a renewal.
+    sc::Log renewalLog;  // Log is not shared between threads
+    renewalLog.SetPrefix("strikecell-server[renewals]: ");
+    sc::DirectoryChoice renewals;
+    if (directory.shared) {
+        renewals = sc::OpenDirectory(config, renewalLog, /*announce=*/false);
+        if (!renewals.directory) return 1;
+    }
+    sc::DirectoryRenewer renewer(renewals.directory ? *renewals.directory : *directory.directory);
     std::vector<std::unique_ptr<Worker>> pool;
     for (int i = 0; i < workers; ++i) {
         auto w = std::make_unique<Worker>();
         w->index = i;
         w->log.SetPrefix(workers == 1 ? "strikecell-server: " : "strikecell-server[" + std::to_string(i) + "]: ");
+        if (directory.shared) {
+            w->directory = sc::OpenDirectory(config, w->log, /*announce=*/false).directory;
+            if (!w->directory) return 1;
+        }
         sc::EnetServerSettings s = base;
         s.port = port + i;
         s.maxConnections = s.room.maxPeers = connections;
         s.room.maxRooms = rooms;
-        s.directory = directory.directory.get();
+        s.directory = w->directory ? w->directory.get() : directory.directory.get();
+        s.heldRooms = &w->held;
         s.nodeId = directory.shared ? sc::SharedNodeId(config, s.port) : "worker-" + std::to_string(i);
         w->server = sc::EnetServer::Start(s, w->log);
         if (!w->server) return 1;
+        renewer.Add(w->server->room().node(), w->held);
         pool.push_back(std::move(w));
     }
+    renewer.Start();
     std::printf("listening on %s:%d (%d worker%s, ports %d..%d)\n", bind.c_str(), port, workers,
                 workers == 1 ? "" : "s", port, port + workers - 1);
     std::fflush(stdout);
@@ -222,6 +253,7 @@ int main(int argc, char** argv) {
     sc::WaitForStop(stopSignals, drainSeconds, hooks, log);
     stop = true;
     for (auto& t : threads) t.join();
+    renewer.Stop();
     for (auto& w : pool) PrintStatus(*w->server, w->index);
     pool.clear();  // tells every peer the service is going away
     return 0;

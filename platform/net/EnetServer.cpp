@@ -261,7 +261,7 @@ std::unique_ptr<EnetServer> EnetServer::Start(const EnetServerSettings& settings
         node.host = settings.advertiseHost;
         node.port = settings.port;
         node.roomCapacity = settings.room.maxRooms;
-        impl->room.JoinDirectory(*settings.directory, node, Impl::Now());
+        impl->room.JoinDirectory(*settings.directory, node, Impl::Now(), settings.heldRooms);
     }
     return std::unique_ptr<EnetServer>(new EnetServer(std::move(impl)));
 }

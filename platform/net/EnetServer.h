@@ -10,6 +10,7 @@
 namespace sc {
 
 class Log;
+class HeldRooms;
 class RoomDirectory;
 
 struct EnetServerSettings {
@@ -24,6 +25,9 @@ struct EnetServerSettings {
     /// `nodeId` and reached by clients at `advertiseHost` (empty: the address they used)
     /// and this port.
     RoomDirectory* directory = nullptr;
+    /// Set: another thread renews this node from what the server keeps here (which must
+    /// outlive the server); unset: the server renews itself between its packets.
+    HeldRooms* heldRooms = nullptr;
     std::string nodeId;
     std::string advertiseHost;
 };

@@ -5,6 +5,31 @@
 
 namespace sc {
 
+void HeldRooms::Set(const HeldRoom& room) {
+    std::lock_guard lock(mutex_);
+    rooms_[room.id] = room;
+}
+
+void HeldRooms::Erase(uint32_t id) {
+    std::lock_guard lock(mutex_);
+    rooms_.erase(id);
+}
+
+std::vector<HeldRoom> HeldRooms::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    std::vector<HeldRoom> out;
+    out.reserve(rooms_.size());
+    for (auto& [id, r] : rooms_) out.push_back(r);
+    return out;
+}
+
+void HeldRooms::Retire() {
+    std::lock_guard lock(renewal_);
+    retired_ = true;
+}
+
+bool HeldRooms::retired() const { return retired_; }
+
 LocalRoomDirectory::LocalRoomDirectory(RoomDirectorySettings settings)
     : settings_(settings), random_(std::random_device{}()) {}
 

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace sc {
 
@@ -36,12 +37,50 @@ struct SeatTicket {
     RoomNode node;
 };
 
+/// A room as its node holds it, for a renewal that finds the directory has lost the node
+/// (a store that restarted empty, or an entry that expired while the node lived on).
+struct HeldRoom {
+    uint32_t id = 0;
+    std::string partition;
+    int maxPeers = 0;
+    int occupants = 0;
+    bool open = true;
+};
+
+/// What one room server holds, written by its own thread as rooms change and read by the
+/// thread that renews it, so that the room server's frames never wait on a renewal.
+class HeldRooms {
+public:
+    void Set(const HeldRoom& room);
+    void Erase(uint32_t id);
+    std::vector<HeldRoom> Snapshot() const;
+    /// A node that drains or stops: not renewed again. Waits for a renewal under way, so
+    /// that no renewal announces the node after it has left the directory.
+    void Retire();
+    bool retired() const;
+    /// Held by the renewing thread around one renewal of this node.
+    std::mutex& renewal() { return renewal_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<uint32_t, HeldRoom> rooms_;
+    std::mutex renewal_;
+    bool retired_ = false;  // under renewal_
+};
+
 class RoomDirectory {
 public:
     virtual ~RoomDirectory() = default;
     /// Announces a node or renews it. A node not renewed for nodeTtl seconds is forgotten
     /// with its rooms and tickets, and no later seat is sent to it.
     virtual void Renew(const RoomNode& node, double now) = 0;
+    /// A renewal that also names the rooms the node holds: a directory that no longer knows
+    /// the node (it restarted empty, or the node's entry expired) takes them back with their
+    /// free seats, so that they are offered again. One that knows the node ignores them.
+    virtual void Renew(const RoomNode& node, const std::vector<HeldRoom>& held, double now) {
+        (void)held;
+        Renew(node, now);
+    }
     /// A node that stops: forgotten at once.
     virtual void Forget(const std::string& nodeId) = 0;
     /// A seat in the partition's oldest open room with a free seat, on any live node.
@@ -69,6 +108,7 @@ class LocalRoomDirectory final : public RoomDirectory {
 public:
     explicit LocalRoomDirectory(RoomDirectorySettings settings = {});
 
+    using RoomDirectory::Renew;
     void Renew(const RoomNode& node, double now) override;
     void Forget(const std::string& nodeId) override;
     std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) override;

@@ -56,7 +56,40 @@ RoomServerSettings RoomServerSettings::FromConfig(const Config& config, Log* log
     return s;
 }
 
+const char* ToString(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::ProtocolMismatch: return "protocol_mismatch";
+        case Refusal::InvalidApplicationId: return "invalid_application";
+        case Refusal::InvalidRegion: return "invalid_region";
+        case Refusal::InvalidVersion: return "invalid_version";
+        case Refusal::ServerFull: return "server_full";
+        case Refusal::HelloTimeout: return "hello_timeout";
+        case Refusal::NoOpenRoom: return "no_open_room";
+        case Refusal::RoomFull: return "room_full";
+        case Refusal::RoomClosed: return "room_closed";
+        case Refusal::RoomLimit: return "room_limit";
+        case Refusal::TicketRefused: return "ticket_refused";
+        case Refusal::JoinLimited: return "join_limited";
+        case Refusal::RateLimited: return "rate_limited";
+        case Refusal::Draining: return "draining";
+        case Refusal::AlreadyInRoom: return "already_in_room";
+        case Refusal::Count: break;
+    }
+    return "unknown";
+}
+
 namespace {
+
+Refusal RefusalOf(NetCause cause) {
+    switch (cause) {
+        case NetCause::InvalidApplicationId: return Refusal::InvalidApplicationId;
+        case NetCause::InvalidRegion: return Refusal::InvalidRegion;
+        case NetCause::InvalidVersion: return Refusal::InvalidVersion;
+        case NetCause::ServerFull: return Refusal::ServerFull;
+        case NetCause::Timeout: return Refusal::HelloTimeout;
+        default: return Refusal::ProtocolMismatch;
+    }
+}
 
 enum class PeerState { AwaitHello, Lobby, InRoom };
 
@@ -177,6 +210,7 @@ struct RoomServer::Impl {
     uint32_t nextRoomId = 1;
     std::vector<uint8_t> scratch;
     RoomDirectory* directory = nullptr;
+    HeldRooms* held = nullptr;  // set: another thread renews this node from it
     RoomNode node;
     double now = 0;  // of the call being handled
     double renewAt = 0;
@@ -185,9 +219,13 @@ struct RoomServer::Impl {
     Impl(RoomServer& s, RoomServerOutput& o, Log& l) : self(s), out(o), log(l) {}
 
     Stats& stats() { return self.stats_; }
+    void Count(Refusal r) { ++stats().refusals[static_cast<size_t>(r)]; }
+    void Publish(const Room& r) {
+        if (held) held->Set(HeldRoom{r.id, r.partition, r.maxPeers, static_cast<int>(r.actors.size()), r.open});
+    }
 
     void MaybeRenew() {
-        if (!directory || draining || now < renewAt) return;
+        if (!directory || held || draining || now < renewAt) return;
         renewAt = now + 1.0;
         directory->Renew(node, now);
     }
@@ -234,6 +272,7 @@ struct RoomServer::Impl {
 
     void Refuse(Peer& p, NetCause cause) {
         ++stats().refused;
+        Count(RefusalOf(cause));
         Send(p.id, Refused{cause});
         DropPeer(p.id, cause);
     }
@@ -269,6 +308,7 @@ struct RoomServer::Impl {
         if (p.joinTokens >= 1.0f) return true;
         ++stats().rejected;
         ++stats().joinsLimited;
+        Count(Refusal::JoinLimited);
         Warn(p, "enters rooms too often; join refused");
         return false;
     }
@@ -294,6 +334,7 @@ struct RoomServer::Impl {
             return true;
         }
         ++stats().rateLimited;
+        Count(Refusal::RateLimited);
         if (++p.floodRun == 1) Warn(p, "over its message rate; messages dropped");
         return false;
     }
@@ -319,11 +360,11 @@ struct RoomServer::Impl {
     // ---- matchmaking ----
 
     void JoinRandomRoom(Peer& p) {
-        if (draining && !directory) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+        if (draining && !directory) return Fail(p, JoinFailure::NoOpenRoom, Refusal::Draining);
         if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (directory) {
             auto ticket = directory->ReserveSeat(p.partition, now);
-            if (!ticket) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+            if (!ticket) return Fail(p, JoinFailure::NoOpenRoom, Refusal::NoOpenRoom);
             return Place(p, *ticket);
         }
         auto it = partitions.find(p.partition);
@@ -332,26 +373,31 @@ struct RoomServer::Impl {
                 Room& r = rooms.at(id);
                 if (r.HasPlace()) return Enter(p, r);
             }
-        Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+        Fail(p, JoinFailure::NoOpenRoom, Refusal::NoOpenRoom);
+    }
+
+    void Fail(Peer& p, JoinFailure failure, Refusal why) {
+        Count(why);
+        Send(p.id, JoinFailed{failure});
     }
 
     void CreateRoom(Peer& p, int maxPeers) {
         if (draining && !directory) {
             Warn(p, "draining; room not created");
-            return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+            return Fail(p, JoinFailure::TooManyRooms, Refusal::Draining);
         }
         if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
         if (directory) {
             auto ticket = directory->ReserveRoom(p.partition, std::clamp(maxPeers, 1, kMaxRoomPeers), node.id, now);
             if (!ticket) {
                 Warn(p, "every node is at its room limit; room not created");
-                return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+                return Fail(p, JoinFailure::TooManyRooms, Refusal::RoomLimit);
             }
             return Place(p, *ticket);
         }
         if (static_cast<int>(rooms.size()) >= settings().maxRooms) {
             Warn(p, "room limit reached; room not created");
-            return Send(p.id, JoinFailed{JoinFailure::TooManyRooms});
+            return Fail(p, JoinFailure::TooManyRooms, Refusal::RoomLimit);
         }
         // Ids wrap after 2^32 rooms: never reuse one that is still open.
         while (nextRoomId == 0 || rooms.count(nextRoomId)) ++nextRoomId;
@@ -383,7 +429,7 @@ struct RoomServer::Impl {
             ++stats().rejected;
             ++stats().ticketsRefused;
             Warn(p, "seat ticket unknown, used, expired or closed; join refused");
-            return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+            return Fail(p, JoinFailure::NoOpenRoom, draining ? Refusal::Draining : Refusal::TicketRefused);
         }
         auto it = rooms.find(ticket->room);
         if (it == rooms.end()) {
@@ -398,7 +444,7 @@ struct RoomServer::Impl {
         if (!it->second.HasPlace()) {  // the directory and this node disagree: trust the room
             directory->Left(ticket->room);
             ++stats().rejected;
-            return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
+            return Fail(p, JoinFailure::NoOpenRoom, it->second.open ? Refusal::RoomFull : Refusal::RoomClosed);
         }
         Enter(p, it->second);
     }
@@ -427,6 +473,7 @@ struct RoomServer::Impl {
 
         SendToRoom(r, EncodeOrEmpty(ActorJoined{actor, p.nickName, false}), 0);
         r.actors[actor] = p.id;
+        Publish(r);
     }
 
     void LeaveRoom(Peer& p) {
@@ -440,6 +487,7 @@ struct RoomServer::Impl {
         r.actors.erase(actor);
         if (directory) directory->Left(r.id);
         if (r.actors.empty()) {
+            if (held) held->Erase(r.id);
             auto& list = partitions[r.partition];
             std::erase(list, r.id);
             if (list.empty()) partitions.erase(r.partition);
@@ -458,6 +506,7 @@ struct RoomServer::Impl {
         }
         r.EraseBuffered([&](const Buffered& b) { return b.sender == actor; });
         r.shares.erase(actor);
+        Publish(r);
         if (r.host == actor) r.host = r.actors.begin()->first;  // lowest remaining actor
         SendToRoom(r, EncodeOrEmpty(ActorLeft{actor, r.host}), 0);
     }
@@ -675,7 +724,7 @@ struct RoomServer::Impl {
             case MsgType::CreateRoom:
             case MsgType::ClaimSeat:
                 ++stats().rejected;
-                return Send(p.id, JoinFailed{JoinFailure::AlreadyInRoom});
+                return Fail(p, JoinFailure::AlreadyInRoom, Refusal::AlreadyInRoom);
             case MsgType::LeaveRoom:
                 LeaveRoom(p);
                 return Send(p.id, RoomLeft{});
@@ -687,6 +736,7 @@ struct RoomServer::Impl {
                 }
                 r.open = std::get<SetOpen>(msg).open;
                 if (directory) directory->SetOpen(r.id, r.open);
+                Publish(r);
                 StampActor(packet, p.actor);
                 return SendToRoom(r, packet, p.actor);
             case MsgType::Spawn: return OnSpawn(p, r, std::get<proto::Spawn>(msg), packet);
@@ -702,20 +752,25 @@ RoomServer::RoomServer(RoomServerSettings settings, RoomServerOutput& output, Lo
     : settings_(std::move(settings)), impl_(std::make_unique<Impl>(*this, output, log)) {}
 
 RoomServer::~RoomServer() {
+    if (impl_->held) impl_->held->Retire();
     if (impl_->directory) impl_->directory->Forget(impl_->node.id);
 }
 
-void RoomServer::JoinDirectory(RoomDirectory& directory, const RoomNode& node, double now) {
+void RoomServer::JoinDirectory(RoomDirectory& directory, const RoomNode& node, double now, HeldRooms* held) {
     impl_->directory = &directory;
+    impl_->held = held;
     impl_->node = node;
     if (impl_->node.roomCapacity <= 0) impl_->node.roomCapacity = settings_.maxRooms;
     directory.Renew(impl_->node, now);
     impl_->renewAt = now + 1.0;
 }
 
+const RoomNode& RoomServer::node() const { return impl_->node; }
+
 void RoomServer::Drain() {
     if (impl_->draining) return;
     impl_->draining = true;
+    if (impl_->held) impl_->held->Retire();
     if (impl_->directory) impl_->directory->Forget(impl_->node.id);
 }
 
@@ -793,6 +848,7 @@ void RoomServer::Tick(double now) {
         if (now - it->second.connectedAt <= settings_.helloTimeout) break;
         queue.pop_front();
         ++stats_.refused;
+        impl_->Count(Refusal::HelloTimeout);
         impl_->DropPeer(it->first, NetCause::Timeout);
     }
 }

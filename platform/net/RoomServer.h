@@ -11,6 +11,7 @@
 // order for every receiver. It trusts nothing: admission in a fixed cheap order, every
 // relayed message stamped with its sender, ownership checked on destroy and sync, sizes
 // and counts bounded, malformed input dropped and counted, floods limited by a token bucket.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ namespace sc {
 
 class Config;
 class Log;
+class HeldRooms;
 class RoomDirectory;
 struct RoomNode;
 
@@ -76,6 +78,31 @@ struct RoomServerSettings {
     static RoomServerSettings FromConfig(const Config& config, Log* log = nullptr);
 };
 
+/// Why a connection, a room entry or a message was turned away: the status line counts
+/// each apart, so an operator can tell a partition short of rooms from a client that
+/// speaks another protocol.
+enum class Refusal : uint8_t {
+    ProtocolMismatch,      ///< another protocol version, or anything but Hello first
+    InvalidApplicationId,
+    InvalidRegion,
+    InvalidVersion,
+    ServerFull,            ///< no connection left on this host
+    HelloTimeout,          ///< connected but never said Hello
+    NoOpenRoom,            ///< a random join found no open room with a seat (no room for that code)
+    RoomFull,              ///< the seat's room had filled meanwhile
+    RoomClosed,            ///< the seat's room had closed meanwhile
+    RoomLimit,             ///< no node may hold another room
+    TicketRefused,         ///< a seat claim with an unknown, used or expired ticket
+    JoinLimited,           ///< the connection enters rooms too often
+    RateLimited,           ///< a message over the peer's rate
+    Draining,              ///< this node takes no new room or entry
+    AlreadyInRoom,
+    Count
+};
+inline constexpr size_t kRefusalCount = static_cast<size_t>(Refusal::Count);
+/// The status line's name of a refusal: "room_full", ...
+const char* ToString(Refusal refusal);
+
 /// What the room logic asks of its transport.
 class RoomServerOutput {
 public:
@@ -111,6 +138,10 @@ public:
         uint64_t oversized = 0;   ///< packets over the size limit, dropped
         uint64_t wrongMagic = 0;  ///< connect attempts that do not speak this protocol
         uint64_t backlogDropped = 0;  ///< peers dropped for leaving too much unacknowledged
+        /// Every refusal by its cause (a message over its rate is counted here and in
+        /// rateLimited; a connection refused at admission here and in refused).
+        std::array<uint64_t, kRefusalCount> refusals{};
+        uint64_t refusalsOf(Refusal r) const { return refusals[static_cast<size_t>(r)]; }
     };
     /// A read-only view of a room, for tests and the server's status line.
     struct RoomInfo {
@@ -147,7 +178,13 @@ public:
     /// `directory` (which must outlive the server), and a peer whose room lives on another
     /// node is sent there with a Redirect. Room ids then come from the directory. Call
     /// before the first connection; `now` as for OnConnect.
-    void JoinDirectory(RoomDirectory& directory, const RoomNode& node, double now);
+    ///
+    /// With `held` (which must outlive the server), the server keeps its rooms there and
+    /// does not renew itself: the thread that reads `held` renews the node, so that no
+    /// call of this server waits on a renewal.
+    void JoinDirectory(RoomDirectory& directory, const RoomNode& node, double now, HeldRooms* held = nullptr);
+    /// This node as the directory knows it.
+    const RoomNode& node() const;
     /// Takes no new room and no new peer into a room from now on; the rooms it holds play
     /// on. A node of a directory leaves it at once, so joins go to the other nodes.
     void Drain();

@@ -153,14 +153,19 @@ TEST_F(NodesTest, EightPeersOfOneCodeMeetInTwoFullRoomsWhicheverNodeTheyEnterBy)
     }));
     for (Device* d : mates) EXPECT_EQ(d->Take(), (Lines{"Note hi from " + std::to_string(host.net->LocalActor())}));
 
-    uint64_t redirected = 0, refused = 0;
+    uint64_t redirected = 0, refused = 0, noRoom = 0, full = 0;
     for (auto& n : nodes) {
         EXPECT_EQ(n.child.Stop(SIGTERM), 0) << n.child.output();
         redirected += StatusSum(n.child.output(), "redirected");
         refused += StatusSum(n.child.output(), "tickets_refused");
+        noRoom += StatusSum(n.child.output(), "refused.no_open_room");
+        full += StatusSum(n.child.output(), "refused.room_full");
     }
     EXPECT_GE(redirected, 4u) << "two rooms of four over three nodes need redirects";
     EXPECT_EQ(refused, 0u);
+    // Each code's first game found no room and made one; no one was turned from a full room.
+    EXPECT_EQ(noRoom, 3u) << "the first of each of the two rooms of 12345 and the one of 54321";
+    EXPECT_EQ(full, 0u);
 }
 
 TEST_F(NodesTest, AKilledNodeLeavesTheDirectoryWithinThreeSecondsAndGetsNoLaterJoin) {
@@ -186,6 +191,37 @@ TEST_F(NodesTest, AKilledNodeLeavesTheDirectoryWithinThreeSecondsAndGetsNoLaterJ
         EXPECT_FALSE(Saw(d, "connect failed ConnectFailed"));
     }
     EXPECT_EQ(directory->RoomsOf(nodes[0].id()) + directory->RoomsOf(nodes[1].id()), 5);
+}
+
+TEST_F(NodesTest, AfterTheStoreRestartsEmptyANewGameStillMeetsTheRoomInPlay) {
+    StartNodes();
+    Device& a = Join("A", nodes[1], "31337");
+    ASSERT_EQ(directory->RoomsOf(nodes[1].id()), 1);
+
+    const int port = redis.port();
+    ASSERT_EQ(redis.Stop(), -1);
+    Child restarted;  // the same address, nothing kept
+    ASSERT_TRUE(restarted.Start({RedisProcess::Binary(), "--port", std::to_string(port), "--bind", "127.0.0.1",
+                                 "--save", "", "--appendonly", "no", "--dir",
+                                 std::filesystem::temp_directory_path().string()}) &&
+                restarted.WaitFor("Ready to accept connections", 10.0))
+        << restarted.output();
+    // At their next renewal (every second) the nodes are back, the room with its seats.
+    const auto restartedAt = Clock::now();
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            return std::all_of(std::begin(nodes), std::end(nodes), [&](NodeProcess& n) { return directory->Knows(n.id()); }) &&
+                   directory->RoomsOf(nodes[1].id()) == 1;
+        },
+        5.0));
+    EXPECT_LE(Since(restartedAt), 3.0);
+
+    // A game with the same code entering through another node meets A's room.
+    Device& b = Join("B", nodes[2], "31337");
+    EXPECT_TRUE(StepUntil([&] { return a.net->RoomPlayerCount() == 2 && b.net->RoomPlayerCount() == 2; }));
+    EXPECT_TRUE(a.net->IsHost());
+    EXPECT_FALSE(b.net->IsHost());
+    EXPECT_NE(nodes[1].child.output().find("offered again"), std::string::npos) << nodes[1].child.output();
 }
 
 TEST_F(NodesTest, ADrainingNodeTakesNoNewRoomLetsItsRoomsPlayOnAndStopsWhenTheyEnd) {

@@ -11,6 +11,7 @@
 #include "NodesKit.h"
 #include "platform/core/Log.h"
 #include "server/RedisRoomDirectory.h"
+#include "server/Renewer.h"
 
 using namespace sc;
 using namespace nodetest;
@@ -243,6 +244,84 @@ TEST_F(RedisDirectoryTest, AStoreThatDoesNotAnswerIsSaidOnceAndGivesNoSeat) {
     int lines = 0;
     for (auto& l : log.captured()) lines += l.text.find("does not answer") != std::string::npos;
     EXPECT_EQ(lines, 1);
+}
+
+// The renewals of a process run on the renewer's thread and connection: nodes live on with
+// no call from their workers, a retired node is forgotten within the lifetime, and a store
+// that restarts empty gets every held room back with its free seats.
+TEST_F(RedisDirectoryTest, ARenewerKeepsNodesAliveAndGivesARestartedStoreTheirRoomsBack) {
+    const int port = FreePort(SOCK_STREAM);
+    auto startStore = [&](Child& c) {
+        return c.Start({RedisProcess::Binary(), "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
+                        "--appendonly", "no", "--dir", std::filesystem::temp_directory_path().string()}) &&
+               c.WaitFor("Ready to accept connections", 10.0);
+    };
+    auto store = std::make_unique<Child>();
+    ASSERT_TRUE(startStore(*store)) << store->output();
+    RedisEndpoint e;
+    ASSERT_TRUE(RedisEndpoint::Parse("redis://127.0.0.1:" + std::to_string(port), e));
+    const RoomDirectorySettings fast{0.6, 10.0};
+    std::string error;
+    auto worker = RedisRoomDirectory::Connect(e, fast, log, &error, prefix);
+    Log renewalLog;  // the renewer's thread has its own
+    renewalLog.StartCapture();
+    auto renewals = RedisRoomDirectory::Connect(e, fast, renewalLog, &error, prefix);
+    ASSERT_TRUE(worker && renewals) << error;
+
+    worker->Renew(Node("a"), 0);
+    worker->Renew(Node("b"), 0);
+    SeatTicket first = Occupy(*worker, "p", "a");
+    ASSERT_EQ(first.node.id, "a");
+    Occupy(*worker, "p", "a");
+    SeatTicket closed = worker->ReserveRoom("q", 4, "b", 0).value();
+    ASSERT_TRUE(worker->Claim(closed.token, "b", 0));
+    worker->SetOpen(closed.room, false);
+    HeldRooms onA, onB;
+    onA.Set({first.room, "p", 4, 2, true});
+    onB.Set({closed.room, "q", 4, 1, false});
+
+    DirectoryRenewer renewer(*renewals, 0.15);
+    renewer.Add(Node("a"), onA);
+    renewer.Add(Node("b"), onB);
+    renewer.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(worker->Knows("a") && worker->Knows("b")) << "renewed without a call from the worker";
+    EXPECT_EQ(worker->RoomsOf("a"), 1);
+
+    // The store restarts with nothing: within a renewal both nodes are back with their rooms.
+    store.reset();
+    store = std::make_unique<Child>();
+    ASSERT_TRUE(startStore(*store)) << store->output();
+    const auto restartedAt = Clock::now();
+    while (!(worker->Knows("a") && worker->Knows("b")) && Since(restartedAt) < 3.0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(worker->Knows("a") && worker->Knows("b"));
+    EXPECT_EQ(worker->RoomsOf("a"), 1);
+    EXPECT_EQ(worker->RoomsOf("b"), 1);
+    // The open room offers its two free seats and no more; the closed one none.
+    for (int i = 0; i < 2; ++i) {
+        auto seat = worker->ReserveSeat("p", 0);
+        ASSERT_TRUE(seat) << i;
+        EXPECT_EQ(seat->room, first.room);
+        EXPECT_EQ(seat->node.id, "a");
+        EXPECT_TRUE(worker->Claim(seat->token, "a", 0));
+    }
+    EXPECT_FALSE(worker->ReserveSeat("p", 0)) << "full";
+    EXPECT_FALSE(worker->ReserveSeat("q", 0)) << "closed";
+    // New rooms take ids above the rooms taken back, so no two nodes share a room id.
+    auto fresh = worker->ReserveRoom("r", 4, "a", 0);
+    ASSERT_TRUE(fresh);
+    EXPECT_GT(fresh->room, std::max(first.room, closed.room));
+
+    // A node that retires is renewed no more and forgotten within its lifetime.
+    onB.Retire();
+    const auto retiredAt = Clock::now();
+    while (worker->Knows("b") && Since(retiredAt) < 3.0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(worker->Knows("b"));
+    EXPECT_LE(Since(retiredAt), fast.nodeTtl + 0.25);
+    EXPECT_TRUE(worker->Knows("a"));
+    renewer.Stop();
+    EXPECT_TRUE(renewalLog.Contains("offered again", LogLevel::Info));
 }
 
 TEST(RedisEndpoint, ParsesOnlyRedisUrls) {

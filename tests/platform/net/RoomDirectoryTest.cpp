@@ -258,9 +258,51 @@ TEST_F(NodesTest, ClosedRoomsAndRefusedTicketsBehaveAsOnOneServer) {
     Send(1 - n, wrongNode, ClaimSeat{r->token});
     EXPECT_TRUE(Last<JoinFailed>(1 - n, wrongNode));
     EXPECT_GE(nodes[n].server->stats().ticketsRefused, 1u);
+    EXPECT_GE(nodes[n].server->stats().refusalsOf(Refusal::TicketRefused), 1u);
+    EXPECT_GE(nodes[1 - n].server->stats().refusalsOf(Refusal::TicketRefused), 1u);
     // The seat the thief could not take went back: the room of "1.1 9" still has three free.
     EXPECT_EQ(nodes[n].server->rooms().size(), 1u);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(dir.ReserveSeat(std::string("app") + '\x1f' + "eu" + '\x1f' + "1.1 9", now));
+}
+
+// A server renewed by another thread keeps what that thread needs, and never renews itself
+// (a renewal on the server's own thread would make its frames wait on the store).
+TEST_F(NodesTest, AServerRenewedElsewhereKeepsItsRoomsForTheRenewerAndNeverRenewsItself) {
+    HeldRooms held;
+    struct Reset {  // the server goes before what it keeps its rooms in
+        std::unique_ptr<RoomServer>& server;
+        ~Reset() { server.reset(); }
+    } reset{nodes[1].server};
+    RoomServerSettings s;
+    s.applicationIds = {"app"};
+    nodes[1].server = std::make_unique<RoomServer>(s, nodes[1].out, log);
+    nodes[1].server->JoinDirectory(dir, RoomNode{"n1", "", 30001, 8}, now, &held);
+    auto [n, host] = Join(1, "2.0 1");
+    ASSERT_EQ(n, 1);
+    auto [m, guest] = Join(0, "2.0 1");
+    ASSERT_EQ(m, 1);
+    auto rooms = held.Snapshot();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].id, Last<Joined>(1, host)->roomId);
+    EXPECT_EQ(rooms[0].occupants, 2);
+    EXPECT_EQ(rooms[0].maxPeers, 4);
+    EXPECT_TRUE(rooms[0].open);
+    Send(1, host, SetOpen{0, false});
+    EXPECT_FALSE(held.Snapshot().at(0).open);
+    nodes[1].server->OnDisconnect(guest);
+    EXPECT_EQ(held.Snapshot().at(0).occupants, 1);
+    nodes[1].server->OnDisconnect(host);
+    EXPECT_TRUE(held.Snapshot().empty());
+
+    for (int i = 0; i < 10; ++i) {
+        now += 1.0;
+        for (auto& node : nodes) node.server->Tick(now);
+    }
+    EXPECT_TRUE(dir.Knows("n0"));
+    EXPECT_FALSE(dir.Knows("n1")) << "renewed by no one but itself";
+    EXPECT_FALSE(held.retired());
+    nodes[1].server->Drain();
+    EXPECT_TRUE(held.retired()) << "a drained node must not be announced again";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The room logic on its own, driven packet by packet through a recording transport.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
@@ -544,6 +546,95 @@ TEST_F(RoomServerTest, APeerMayNotRejoinWithoutPause) {
     EXPECT_FALSE(Of<Joined>(peer).empty());
     EXPECT_EQ(server->rooms()[0].actors.size(), 2u);
     (void)host;
+}
+
+// Each way of being turned away counts under its own cause and under no other, so the
+// status line tells a partition short of rooms from a client of another protocol.
+TEST_F(RoomServerTest, EachRefusalIsCountedUnderItsCause) {
+    using Self = std::remove_pointer_t<decltype(this)>;
+    struct Case {
+        Refusal cause;
+        std::function<void(Self&, PeerId&)> setup;  // not counted
+        std::function<void(Self&, PeerId&)> act;    // exactly one refusal
+    };
+    auto none = [](Self&, PeerId&) {};
+    auto hello = [](Hello h) { return [h](Self& t, PeerId&) { t.Connect(h); }; };
+    const Case cases[] = {
+        {Refusal::ProtocolMismatch, none, hello({kProtocolVersion + 1, "app-a", "eu", "1", ""})},
+        {Refusal::ProtocolMismatch, none,
+         [](Self& t, PeerId& id) {
+             id = t.nextPeer++;
+             t.server->OnConnect(id, t.now);
+             t.SendTo(id, JoinRandom{});
+         }},
+        {Refusal::InvalidApplicationId, none, hello({kProtocolVersion, "app-z", "eu", "1", ""})},
+        {Refusal::InvalidRegion, none, hello({kProtocolVersion, "app-a", "mars", "1", ""})},
+        {Refusal::InvalidVersion, none, hello({kProtocolVersion, "app-a", "eu", "", ""})},
+        {Refusal::ServerFull,
+         [](Self& t, PeerId&) {
+             t.settings.maxPeers = 1;
+             t.Restart();
+             t.Connect();
+         },
+         [](Self& t, PeerId&) { t.Connect(); }},
+        {Refusal::HelloTimeout, [](Self& t, PeerId&) { t.server->OnConnect(t.nextPeer++, t.now); },
+         [](Self& t, PeerId&) {
+             t.now += t.settings.helloTimeout + 1;
+             t.server->Tick(t.now);
+         }},
+        {Refusal::NoOpenRoom, [](Self& t, PeerId& id) { id = t.Connect(); },
+         [](Self& t, PeerId& id) { t.SendTo(id, JoinRandom{}); }},
+        {Refusal::RoomLimit,
+         [](Self& t, PeerId& id) {
+             t.settings.maxRooms = 1;
+             t.Restart();
+             t.Join();
+             id = t.Connect();
+         },
+         [](Self& t, PeerId& id) { t.SendTo(id, CreateRoom{4}); }},
+        {Refusal::JoinLimited,
+         [](Self& t, PeerId& id) {
+             t.settings.joinBurst = 1;
+             t.settings.joinsPerSecond = 0;
+             t.Restart();
+             id = t.Join();
+             t.SendTo(id, LeaveRoom{});
+         },
+         [](Self& t, PeerId& id) { t.SendTo(id, CreateRoom{4}); }},
+        {Refusal::RateLimited,
+         [](Self& t, PeerId& id) {
+             t.settings.messageBurst = 1;
+             t.settings.messagesPerSecond = 0;
+             t.Restart();
+             id = t.Connect();
+         },
+         [](Self& t, PeerId& id) { t.SendTo(id, JoinRandom{}); }},
+        {Refusal::Draining,
+         [](Self& t, PeerId& id) {
+             id = t.Connect();
+             t.server->Drain();
+         },
+         [](Self& t, PeerId& id) { t.SendTo(id, CreateRoom{4}); }},
+        {Refusal::AlreadyInRoom, [](Self& t, PeerId& id) { id = t.Join(); },
+         [](Self& t, PeerId& id) { t.SendTo(id, JoinRandom{}); }},
+    };
+    const RoomServerSettings original = settings;
+    for (const Case& c : cases) {
+        settings = original;
+        Restart();
+        PeerId id = 0;
+        c.setup(*this, id);
+        const auto before = server->stats().refusals;
+        c.act(*this, id);
+        const auto after = server->stats().refusals;
+        for (size_t i = 0; i < kRefusalCount; ++i)
+            EXPECT_EQ(after[i] - before[i], i == static_cast<size_t>(c.cause) ? 1u : 0u)
+                << "while refusing for " << ToString(c.cause) << ", counted " << ToString(static_cast<Refusal>(i));
+    }
+    // The names the status line prints are distinct.
+    std::set<std::string> names;
+    for (size_t i = 0; i < kRefusalCount; ++i) names.insert(ToString(static_cast<Refusal>(i)));
+    EXPECT_EQ(names.size(), kRefusalCount);
 }
 
 // A peer that never acknowledges: what the transport holds for it is bounded, and it is
