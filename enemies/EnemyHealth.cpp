@@ -73,6 +73,10 @@ void EnemyHealth::BodyGone() {
 
 void EnemyHealth::Update() {
     groundTimer += runtime().time().deltaTime();
+    // The host's own copy takes its damage as it sends it, so a fallen guard is dead from the
+    // next frame on; more lethal messages would only lower Health, yet each is one more
+    // buffered call relayed to every peer, one a frame per body for its three seconds.
+    if (Dead) return;
     const bool host = !pv || pv->IsMine();
     if (host && detectGround && !detectGround->Obstruction && groundTimer > 1) GetDamage(kFallDamage);
 }

@@ -3,7 +3,8 @@
 // copy (a late joiner's included) reaches the same Health and dies the same way, once: the
 // kill is counted on each peer's own copy of the mission, the behaviour stops, the ragdoll
 // parts fall, and three seconds later the host removes the body everywhere. The host also
-// kills a guard that has stood more than a second with no ground under it.
+// kills a guard that has stood more than a second with no ground under it: one message per
+// guard, never one a frame.
 #include <vector>
 
 #include "common/DamageReceiver.h"

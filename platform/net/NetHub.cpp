@@ -188,7 +188,14 @@ public:
         hub_->Pump(hub_->clock);
     }
     void Poll(double now, std::vector<TransportEvent>& out) override {
-        if (hub_) hub_->Pump(now);
+        if (hub_) {
+            // Each device counts its own time from its start; one that starts after the hub
+            // has run a while is read from where the hub's clock stood, or the service's
+            // clock would stand still (no token refills, no delayed delivery) until it caught up.
+            if (!timed_) offset_ = std::max(0.0, hub_->clock - now);
+            timed_ = true;
+            hub_->Pump(now + offset_);
+        }
         for (auto& e : inbox_) out.push_back(std::move(e));
         inbox_.clear();
     }
@@ -207,6 +214,8 @@ private:
     NetHub::Impl* hub_;
     PeerId link_ = 0;
     bool open_ = false;
+    bool timed_ = false;
+    double offset_ = 0;  // added to the device's time to give the hub's
     std::vector<TransportEvent> inbox_;
     std::vector<std::pair<NetChannel, std::vector<uint8_t>>> pending_;
 };

@@ -1,6 +1,6 @@
 // The ride in, end to end on the shipped mission scene: walking into the start zone seats
 // the players in the vehicle, which drives them from the bay to the chosen map's entrance;
-// there they stand at rest, unhurt, offline and in a room of two.
+// there they stand at rest, unhurt, offline and in a room of two, with the map's guards awake.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,6 @@
 
 #include "common/Layers.h"
 #include "content/Content.h"
-#include "enemies/EnemyAI.h"
 #include "frontend/StoredKeys.h"
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
@@ -106,10 +105,6 @@ protected:
     // vehicle takes them to the entrance. `fastest` gets each local body's highest speed
     // in the ride (its own, relative to the vehicle it rides).
     void StartAndRide(std::vector<float>* fastest = nullptr) {
-        // The ride alone: guards wake with the start and may walk into the arrival area,
-        // which their own tests cover; here they would only blur where the ride ends.
-        for (auto& p : peers)
-            for (EnemyAI* guard : p.rt->scene().FindObjectsOfType<EnemyAI>()) guard->gameObject().SetActive(false);
         peers[0].input().SetAxis("Vertical", 1);
         ASSERT_TRUE(StepUntil([&] { return AllStarted(); }, 6)) << "the start zone started the mission";
         peers[0].input().SetAxis("Vertical", 0);
@@ -185,6 +180,9 @@ TEST_F(Ride, InARoomOfTwoEveryMapIsReachedAtItsEntranceByBothPlayers) {
         const std::vector<int> health = {peers[0].player()->health, peers[1].player()->health};
         StartAndRide();
         ExpectArrived(health);
+        // The host drives every guard of the map (up to 33) and stays under the service's
+        // message rate, in the last room the service holds as in the first.
+        EXPECT_EQ(hub.server().stats().rateLimited, 0u);
     }
 }
 

@@ -313,10 +313,7 @@ TEST_F(Missions, AnEliminationMapIsWonByShootingItsGuards) {
     WinByShooting(false);
 }
 
-// Off until a fault is mended: with the security cameras in the maps, guards that the
-// guest shoots gather in a corner, and two of them are gone from the guest's peer while
-// the host still has them alive and unhurt; the guest then has nothing left to shoot.
-TEST_F(Missions, DISABLED_AnEliminationMapIsWonByAGuestShootingItsGuards) { WinByShooting(true); }
+TEST_F(Missions, AnEliminationMapIsWonByAGuestShootingItsGuards) { WinByShooting(true); }
 
 TEST_F(Missions, AnIntelMapIsWonByTakingItsBags) {
     ASSERT_EQ(kMapTable[kIntelMap].objective, Objective::Intel);

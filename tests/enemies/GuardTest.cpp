@@ -220,6 +220,34 @@ TEST_F(Guards, AGuardWithNoGroundDiesAfterItsFirstSecond) {
     EXPECT_EQ(host.manager->EnemiesKilled, 1);
 }
 
+// A cluster of guards knocked off the ground at once (as on a pile of bodies) and one
+// more a moment later: the host sends one lethal message per guard, so it stays under
+// the service's rate and within its share of kept calls, and every death reaches the
+// client. A message a frame per body would have the service drop the last death, and that
+// guard would vanish from the client uncounted when the host removes it.
+TEST_F(Guards, GuardsThatLoseTheGroundTogetherDieOnEveryPeer) {
+    Device& host = Start(1);
+    Device& client = Start(2);
+    Join(host);
+    Join(client);
+    std::vector<EnemyHealth*> guards;
+    for (int i = 0; i < 10; ++i)
+        guards.push_back(Spawn(host, "Enemy", {-20.0f + 4 * float(i), 30, 200}).GetComponent<EnemyHealth>());
+    Step(90);
+    guards.push_back(Spawn(host, "Enemy", {0, 30, 230}).GetComponent<EnemyHealth>());
+    const uint32_t last = guards.back()->pv->viewId();
+    Step(90);
+    ASSERT_TRUE(guards.back()->Dead);
+    EXPECT_EQ(host.manager->EnemiesKilled, 11);
+    EXPECT_EQ(client.manager->EnemiesKilled, 11);
+    sc::NetView* copy = client.net->FindView(last);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->GetComponent<EnemyHealth>()->Dead);
+    const auto& service = hub.server().stats();
+    EXPECT_EQ(service.rateLimited, 0u);
+    EXPECT_EQ(service.bufferShareFull, 0u);
+}
+
 TEST_F(Guards, GuardsOfARoomSurviveALeavingClientAndReachALateJoiner) {
     Device& host = Start(1);
     Device& client = Start(2);

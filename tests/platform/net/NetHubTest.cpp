@@ -441,6 +441,32 @@ TEST_F(NetHubTest, LatencyDelaysDeliveryButKeepsOrder) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], "Hit " + std::to_string(i));
 }
 
+// Devices count their time from their own start; a hub that served others before them
+// must still delay by its latency and refill its rate from where its clock stands, not
+// wait for the newcomers' time to catch up with the hub's.
+TEST_F(NetHubTest, AHubThatOutlivesItsFirstDevicesKeepsTimeForTheNextOnes) {
+    Join("A");
+    Join("B");
+    Step(600);
+    devices.clear();
+    Device& c = Join("C");
+    Device& d = Join("D");
+    hub.SetLatency(0.1);
+    c.SceneView("Door").SendRpc("Hit", RpcTarget::ToOthers, {-1.0f});
+    Step(9);  // 150 ms: one way to the service, not yet back out
+    EXPECT_TRUE(d.Take().empty()) << "not before the latency";
+    Step(6);
+    EXPECT_EQ(d.Take(), Lines{"Hit -1"}) << "after it";
+    // 180 calls a second for four seconds: over the burst, under the rate.
+    for (int frame = 0; frame < 240; ++frame) {
+        for (int k = 0; k < 3; ++k) c.SceneView("Door").SendRpc("Hit", RpcTarget::ToOthers, {float(frame)});
+        Step();
+    }
+    Step(12);
+    EXPECT_EQ(d.Take().size(), 720u);
+    EXPECT_EQ(hub.server().stats().rateLimited, 0u);
+}
+
 namespace {
 
 // A client that speaks the protocol by hand and lies.
