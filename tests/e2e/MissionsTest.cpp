@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -453,8 +454,8 @@ protected:
         Step(10);
         // Walked up to, the body stops the walk by itself: the player holds still in reach.
         host.input().SetAxis("Vertical", 1);
-        const bool inReach = StepUntil([&] { return reviver.detectRevive && reviver.detectRevive->Obstruction; }, 4,
-                                       [&] { StandAndAim(reviver, std::nullopt, body->transform().position()); });
+        // Facing it from the start: a turn on the way would be a placement, which stops the walk.
+        const bool inReach = StepUntil([&] { return reviver.detectRevive && reviver.detectRevive->Obstruction; }, 4);
         host.input().SetAxis("Vertical", 0);
         ASSERT_TRUE(inReach) << "the reviver at " << sc::ToString(reviver.body().transform().position())
                              << ", the body at " << sc::ToString(body->transform().position());
@@ -514,6 +515,8 @@ TEST_F(Missions, AWallChargeBreaksAWallAndAGrenadeKillsTheGuardsAroundIt) {
     ASSERT_GE(charges, 1);
     // This run is about the blasts: the guards' fire is not let end it.
     auto keepUp = [&] { static_cast<LocalPlayer&>(p).SetHealth(std::max(p.health, 100)); };
+    // Ability keys are taken with the gun drawn and no action running.
+    auto ready = [&] { return p.currentGun && p.currentGun->activeSelf() && !p.IsAction; };
 
     {
         SCOPED_TRACE("the wall charge");
@@ -536,6 +539,7 @@ TEST_F(Missions, AWallChargeBreaksAWallAndAGrenadeKillsTheGuardsAroundIt) {
             if (wall) break;
         }
         ASSERT_NE(wall, nullptr) << "the map holds a breakable wall with floor and room before it";
+        ASSERT_TRUE(StepUntil(ready, 3, keepUp)) << "the gun in the hand after the ride";
         StandAndAim(p, stand, foot);
         Step(10);
         input.PressKey(sc::KeyCode::Alpha2);
@@ -562,34 +566,79 @@ TEST_F(Missions, AWallChargeBreaksAWallAndAGrenadeKillsTheGuardsAroundIt) {
             }
             return n;
         };
-        EnemyHealth* target = *std::max_element(
-            alive.begin(), alive.end(), [&](EnemyHealth* a, EnemyHealth* b) { return near(*a) < near(*b); });
-        // From behind, out of the blast's reach.
-        const std::optional<sc::Vec3> spot = Spot(solo.scene(), *target, false, 6.5f);
-        ASSERT_TRUE(spot) << "room behind " << target->gameObject().name;
+        std::vector<EnemyHealth*> byCrowd = alive;
+        std::stable_sort(byCrowd.begin(), byCrowd.end(),
+                         [&](EnemyHealth* a, EnemyHealth* b) { return near(*a) > near(*b); });
+        // The most crowded guard with room for the thrower, out of the blast's reach: behind
+        // it first, else in front.
+        EnemyHealth* target = nullptr;
+        std::optional<sc::Vec3> spot;
+        // Nor in knife reach of another guard, whose stab would take the hand first.
+        auto clear = [&](std::optional<sc::Vec3> at) {
+            return at && std::none_of(alive.begin(), alive.end(), [&](EnemyHealth* o) {
+                       return (o->transform().position() - *at).magnitude() < 2.5f;
+                   });
+        };
+        for (EnemyHealth* g : byCrowd) {
+            for (bool inFront : {false, true})
+                for (float d : {6.5f, 5.8f, 5.2f})
+                    if (!spot) {
+                        spot = Spot(solo.scene(), *g, inFront, d);
+                        if (!clear(spot)) spot.reset();
+                    }
+            if (spot) {
+                target = g;
+                break;
+            }
+        }
+        ASSERT_TRUE(spot) << "room to throw from near some guard";
+        ASSERT_GE(near(*target), 2) << target->gameObject().name << " has company";
         const int killedBefore = solo.manager()->EnemiesKilled;
+        ASSERT_TRUE(StepUntil(ready, 3, keepUp)) << "the gun back in the hand after the detonation";
+        const std::string aimedAt = target->gameObject().name + " at " + sc::ToString(target->transform().position());
         StandAndAim(p, spot, target->transform().position() + sc::Vec3(0, 0.2f, 0));
-        Step(10);
+        Step(2);
+        ASSERT_TRUE(ready()) << "nothing in hand at the throwing spot";
+        // Each guard's place and frame of death; a dead guard's body is removed after a while.
+        struct Guard {
+            sc::Handle<EnemyHealth> health;
+            sc::Vec3 at;
+            int diedAt = -1;
+        };
+        std::vector<Guard> guards;
+        for (EnemyHealth* g : alive) guards.push_back({g, g->transform().position()});
+        int frame = 0;
+        auto track = [&] {
+            ++frame;
+            for (Guard& g : guards) {
+                const EnemyHealth* h = g.health.get();
+                if (g.diedAt < 0 && (!h || h->Dead)) g.diedAt = frame;
+                if (h && g.diedAt < 0) g.at = h->transform().position();
+            }
+        };
         input.PressKey(sc::KeyCode::Alpha1);
         std::optional<sc::Vec3> blast;
         const bool exploded = StepUntil(
             [&] { return blast && solo.scene().FindObjectsOfType<Grenade>().empty(); }, 6, [&] {
                 keepUp();
+                track();
                 for (Grenade* g : solo.scene().FindObjectsOfType<Grenade>()) blast = g->transform().position();
             });
-        ASSERT_TRUE(exploded) << "thrown and gone off";
-        Step(int(0.5f / kFrame));
+        ASSERT_TRUE(exploded) << "thrown and gone off; grenades left " << p.GrenadeAmount;
+        StepUntil([] { return false; }, 0.5f, track);
         EXPECT_EQ(p.GrenadeAmount, grenades - 1);
-        std::vector<EnemyHealth*> killed;
-        for (EnemyHealth* g : alive)
-            if (g->Dead) killed.push_back(g);
-        EXPECT_GE(killed.size(), 1u) << "the guards near " << target->gameObject().name << " at "
-                                     << sc::ToString(target->transform().position()) << "; the blast at "
-                                     << sc::ToString(*blast);
-        EXPECT_EQ(solo.manager()->EnemiesKilled - killedBefore, int(killed.size())) << "each kill counted once";
-        for (EnemyHealth* g : killed)
-            EXPECT_LT((g->transform().position() - *blast).magnitude(), 5 + 1.5f)
-                << g->gameObject().name << " died out of the blast's reach";
+        // The blast kills in one frame every guard it reaches; deaths elsewhere are not its.
+        std::map<int, int> blastKills;  // frame: guards killed within its reach
+        int killed = 0;
+        for (const Guard& g : guards) {
+            if (g.diedAt < 0) continue;
+            ++killed;
+            if ((g.at - *blast).magnitude() < 5 + 1.5f) ++blastKills[g.diedAt];
+        }
+        int most = 0;
+        for (auto [f, n] : blastKills) most = std::max(most, n);
+        EXPECT_GE(most, 2) << "the guards around " << aimedAt << "; the blast at " << sc::ToString(*blast);
+        EXPECT_EQ(solo.manager()->EnemiesKilled - killedBefore, killed) << "each kill counted once";
     }
 }
 
