@@ -106,6 +106,11 @@ protected:
         peers.clear();  // clients go before the hub
         if (server) {
             EXPECT_EQ(server->Stop(), 0) << server->output();
+            // Its last status line: the room's traffic went through it, not around it.
+            const std::string& out = server->output();
+            const size_t at = out.rfind(" relayed=");
+            ASSERT_NE(at, std::string::npos) << out;
+            EXPECT_GT(std::stoull(out.substr(at + 9)), 0u) << out;
             server.reset();
         }
     }
