@@ -401,7 +401,13 @@ protected:
                 }
             });
         ASSERT_TRUE(allDown);
-        ASSERT_TRUE(StepUntil([&] { return Every([](const Peer& q) { return q.FinishText() == "Mission Fail"; }); }, 4));
+        // The verdict shows 2 s after it is declared; the rest is room for the round trips.
+        const bool failed =
+            StepUntil([&] { return Every([](const Peer& q) { return q.FinishText() == "Mission Fail"; }); }, 6);
+        for (Peer& q : peers)
+            EXPECT_TRUE(failed) << q.rt->settings().name << ": \"" << q.FinishText() << "\", "
+                                << q.scene().FindGameObjectsWithTag(tags::DownedPlayer).size() << " bodies down";
+        ASSERT_TRUE(failed);
         for (Peer& q : peers) {
             SCOPED_TRACE(q.rt->settings().name);
             EXPECT_TRUE(q.manager()->GameEnd);
