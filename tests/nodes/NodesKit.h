@@ -1,6 +1,6 @@
 #pragma once
-// Child processes for the node tests: a redis-server on a free port and strikecell-server
-// nodes that use it as their room directory.
+// Child processes for the node and end-to-end tests: a redis-server on a free port and
+// strikecell-server processes on loopback.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -167,6 +167,27 @@ public:
     int port() const { return port_; }
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
     int Stop() { return child_.Stop(SIGKILL); }
+    const std::string& output() { return child_.output(); }
+
+private:
+    Child child_;
+    int port_ = 0;
+};
+
+/// One strikecell-server process of one worker on a free loopback port, serving rooms from
+/// its own in-process directory unless `config` names a shared one.
+class ServerProcess {
+public:
+    bool Start(const std::string& binary, const std::string& config) {
+        port_ = FreePort(SOCK_DGRAM);
+        return child_.Start({binary, "--port", std::to_string(port_), "--workers", "1", "--bind", "127.0.0.1",
+                             "--config", config}) &&
+               child_.WaitFor("listening on", 10.0);
+    }
+    int port() const { return port_; }
+    /// SIGTERM: the exit status (0 after a clean stop).
+    int Stop() { return child_.Stop(SIGTERM); }
+    bool Running() { return child_.Running(); }
     const std::string& output() { return child_.output(); }
 
 private:
