@@ -277,7 +277,10 @@ protected:
         auto& input = shooter.input();
         const bool won = StepUntil(
             [&] { return Every([&](const Peer& q) { return q.manager()->EnemiesKilled >= needed; }); }, 400, [&] {
-                static_cast<LocalPlayer&>(p).SetHealth(std::max(p.health, 100));
+                // Far more than a shotgun burst at close range takes in one frame: a downed
+                // shooter holds the trigger in vain.
+                static_cast<LocalPlayer&>(p).SetHealth(std::max(p.health, 10000));
+                ASSERT_FALSE(p.Downed) << "the shooter went down";
                 auto* gun = dynamic_cast<GunScript*>(p.currentGunScript.component());
                 ASSERT_NE(gun, nullptr);
                 std::vector<EnemyHealth*> alive = shooter.LivingGuards();
@@ -703,8 +706,7 @@ TEST_F(MissionsOnAServer, ASquadDownedByTheGuardsFailsTheMissionOnEveryPeer) { F
 
 TEST_F(MissionsOnAServer, ADownedPlayerRevivedByATeamMateIsUpWith30AndTheMissionGoesOn) { ReviveTheDownedGuest(); }
 
-// Off with the hub's run of it above, for the same fault.
-TEST_F(MissionsOnAServer, DISABLED_AnEliminationMapIsWonByAGuestShootingItsGuards) { WinByShooting(true); }
+TEST_F(MissionsOnAServer, AnEliminationMapIsWonByAGuestShootingItsGuards) { WinByShooting(true); }
 
 }  // namespace
 }  // namespace game::test
