@@ -263,7 +263,7 @@ TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {
     }
 }
 
-TEST_F(WindowFixture, TheHealthTextShowsAndAHitFlashesTheScreenRed) {
+TEST_F(WindowFixture, TheHealthTextAndTheGadgetCountShowAndAHitFlashesTheScreenRed) {
     Open(true);
     HighGraphics();
     EnterLobby();
@@ -272,6 +272,12 @@ TEST_F(WindowFixture, TheHealthTextShowsAndAHitFlashesTheScreenRed) {
     ASSERT_TRUE(player);
     auto [text, other] = Count("HealthText");
     EXPECT_GT(text, 40) << "the health figure is drawn";
+    // The first class carries two grenades: the count under the first ability button; the
+    // second, with nothing bound, shows none.
+    ASSERT_EQ(player->GrenadeAmount, 2);
+    EXPECT_EQ(rt->scene().Find("Ability1Stock")->GetComponent<sc::Text>()->text, "2");
+    EXPECT_GT(Count("Ability1Stock").first, 6) << "the count is drawn";
+    EXPECT_EQ(Count("Ability2Stock").first, 0) << "no gadget, no count";
 
     // Every sampled pixel, before and after a hit: redder than it was, and bluer-green no more.
     const std::vector<uint8_t> calm = px;
@@ -293,21 +299,6 @@ TEST_F(WindowFixture, TheHealthTextShowsAndAHitFlashesTheScreenRed) {
     Frames(60);
     EXPECT_LT(tinted(), 0.05) << "and fades";
     EXPECT_EQ(rt->scene().FindWithTag("canvas_hp")->GetComponent<sc::Text>()->text, std::to_string(player->health));
-}
-
-// The first class carries two grenades: the first ability button shows its icon with the
-// count under it, and the second, with nothing bound, shows no count.
-TEST_F(WindowFixture, TheAbilityButtonShowsWhatIsLeftOfItsGadget) {
-    Open(true);
-    HighGraphics();
-    EnterLobby();
-    Frames(30);
-    auto* player = rt->scene().FindObjectOfType<game::Player>();
-    ASSERT_TRUE(player);
-    ASSERT_EQ(player->GrenadeAmount, 2);
-    EXPECT_EQ(rt->scene().Find("Ability1Stock")->GetComponent<sc::Text>()->text, "2");
-    EXPECT_GT(Count("Ability1Stock").first, 6) << "the count is drawn";
-    EXPECT_EQ(Count("Ability2Stock").first, 0) << "no gadget, no count";
 }
 
 // The lobby as a person arriving sees it: a floor under the boards, in the floor's colour.
