@@ -57,7 +57,9 @@ public:
     std::vector<sc::GameObject*> Rooms;
     /// Placement rules, worked through in order.
     std::vector<LevelObject> Traps;
-    /// Guards and intel bags (positions in the map's frame), placed after the traps.
+    /// What stands in the map (positions in the map's frame), placed after the traps: the
+    /// guards with the security cameras and decoys (any networked template by name), then
+    /// the intel bags.
     std::vector<GuardPlacement> Guards;
     std::vector<sc::Vec3> Bags;
 
