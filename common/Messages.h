@@ -78,6 +78,7 @@ inline constexpr Message ShootAnimRPC = M("ShootAnimRPC", RpcTarget::ToAll);
 inline constexpr Message ReloadAnimRPC = M("ReloadAnimRPC", RpcTarget::ToAll);
 inline constexpr Message GunSoundRPC = M("GunSoundRPC", RpcTarget::ToAll);
 inline constexpr Message ShotRPC = M("ShotRPC", RpcTarget::ToAll);
+inline constexpr Message ShootRPC = M("ShootRPC", RpcTarget::ToAll, VT::Vec3, VT::Vec3);
 
 inline constexpr Message kAll[] = {
     readyUp, MovetoLevelStart, GotDownedRPC, MissionFailedRPC, DownedRPC, ReviveRPC, WeaponSwitchRPC,
@@ -85,7 +86,7 @@ inline constexpr Message kAll[] = {
     HookEndRPC, KnifeAnimationGFXRP, ThrowAnimationGFXRP, PlaceRPC, DetonateRPC, OpenShieldRPC,
     RiotShieldOpenRPC, RiotShieldCloseRPC, PhoneOpenRPC, PhoneCloseRPC, GFXOff, InvincibleOnRPC,
     InvincibleOffRPC, RiotShieldHitRPC, ExplodeRPC, DisableRPC, PlaceWireRPC, FragmentRPC, GetDamageRPC, BagTaken,
-    FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC,
+    FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC, ShootRPC,
 };
 }  // namespace msg
 

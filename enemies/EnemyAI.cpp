@@ -69,6 +69,7 @@ void EnemyAI::Reflect(sc::TypeBuilder<EnemyAI>& t) {
     Handle<msg::ShootAnimRPC>(t, &EnemyAI::ShootAnimRPC, sc::RpcSender::Host);
     Handle<msg::ReloadAnimRPC>(t, &EnemyAI::ReloadAnimRPC, sc::RpcSender::Host);
     Handle<msg::GunSoundRPC>(t, &EnemyAI::GunSoundRPC, sc::RpcSender::Host);
+    Handle<msg::ShootRPC>(t, &EnemyAI::ShootRPC, sc::RpcSender::Host);
 }
 
 // ---- creation ----
@@ -254,7 +255,6 @@ sc::Routine EnemyAI::BurstShoot() {
 
 void EnemyAI::Shoot() {
     WarnPlayerLocation();
-    if (!IsShotgun) Send<msg::GunSoundRPC>();
     shootimer = fire_rate;
     currentAmmo -= 1;
     sc::Transform* m = muzzle ? &muzzle->transform() : &transform();
@@ -269,9 +269,15 @@ void EnemyAI::Shoot() {
     const float ey = rnd.Range(-AccuracyError, AccuracyError);
     const float ez = rnd.Range(-AccuracyError, AccuracyError);
     const sc::Vec3 e = m->eulerAngles();
-    ShootAnim();
-    auto* net = runtime().GetService<sc::NetClient>();
-    if (!net || !net->InRoom()) return;
+    // The animation, a rifle's sound and the bullet go as one call: every peer flies and
+    // removes its own copy, so a shot costs the host one message, not a spawn, a removal
+    // and two calls (a fight of two dozen guards would go over the service's rate).
+    Send<msg::ShootRPC>(m->position(), sc::Vec3{e.x + ex, e.y + ey, e.z + ez});
+}
+
+void EnemyAI::ShootRPC(sc::Vec3 from, sc::Vec3 euler) {
+    ShootAnimRPC();
+    if (!IsShotgun) GunSoundRPC();
     if (!runtime().templates().Has(bullet)) {
         if (!warnedNoBullet_)
             runtime().log().Warning("EnemyAI '" + gameObject().name + "': no bullet template at \"" + bullet +
@@ -279,7 +285,7 @@ void EnemyAI::Shoot() {
         warnedNoBullet_ = true;
         return;
     }
-    net->NetSpawn(bullet, m->position(), sc::Quat::Euler(e.x + ex, e.y + ey, e.z + ez), 0);
+    scene().Instantiate(bullet, from, sc::Quat::Euler(euler.x, euler.y, euler.z));
 }
 
 void EnemyAI::ShootAnim() { Send<msg::ShootAnimRPC>(); }
@@ -352,7 +358,12 @@ void EnemyAI::Step(float dt) {
     // 1-3
     UpdateSounds();
     DirectionUpdate();
-    if (rb) rb->isKinematic = !(Moving && !Patrolling);
+    // The body stays kinematic through every walk, investigations included: the walk sets
+    // the position itself, and a dynamic body would be driven by physics all the same. Its
+    // own hit parts (kinematic bodies enclosing it, carried along) push it out every step,
+    // which threw a lone guard off a flat floor at tens of metres a second; bodies, wall
+    // pieces and crowds lifted it off its ground sensor, and the fall check killed it.
+    if (rb) rb->isKinematic = true;
 
     // 4. sight tick
     rate_timer -= dt;

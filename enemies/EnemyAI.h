@@ -148,6 +148,9 @@ public:
     sc::Routine BurstShoot();
     void ShootAnim();
     void ShootAnimRPC();
+    /// One shot on every peer: the "Shoot" state, a rifle's gun sound and this peer's own
+    /// copy of the bullet, from `from` along the Euler angles `euler`.
+    void ShootRPC(sc::Vec3 from, sc::Vec3 euler);
     void ReloadAnim();
     void ReloadAnimRPC();
     void GunSoundRPC();
