@@ -100,7 +100,7 @@ inline constexpr std::string_view Gadgets = "Gadgets/";
 inline constexpr std::string_view ReviveCollider = "Gadgets/ReviveCollider";
 inline constexpr std::string_view BloodImpact = "Blood Impact Prefab";
 inline constexpr std::string_view ConcreteImpact = "Concrete Impact Prefab";
-/// The guards' bullet, spawned by the host for each guard shot.
+/// The guards' bullet, built by every peer from each guard's shot call ("ShootRPC").
 inline constexpr std::string_view GuardBullet = "Bullet";
 }  // namespace spawn
 

@@ -276,6 +276,11 @@ void EnemyAI::Shoot() {
 }
 
 void EnemyAI::ShootRPC(sc::Vec3 from, sc::Vec3 euler) {
+    const auto finite = [](sc::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(from) || !finite(euler)) {
+        runtime().log().Warning("EnemyAI '" + gameObject().name + "': a shot with a non-finite pose; ignored");
+        return;
+    }
     ShootAnimRPC();
     if (!IsShotgun) GunSoundRPC();
     if (!runtime().templates().Has(bullet)) {

@@ -1,10 +1,11 @@
 #pragma once
 // A guard's senses and behaviour. Only the host runs the behaviour step, and only once the
-// mission has begun: it sees, patrols, investigates, looks around, engages, fires bursts of
-// networked bullets and reloads. Every peer runs the presentation handlers (animations, the
-// gun sound, flashes, the look-around). The other peers' copies get position and facing from
-// the template's transform syncs and the animation parameters from this component's own
-// synced state; they never move their copies themselves.
+// mission has begun: it sees, patrols, investigates, looks around, engages, fires bursts
+// (each shot one call, from which every peer flies its own bullet) and reloads. Every peer
+// runs the presentation handlers (animations, the gun sound, flashes, the look-around). The
+// other peers' copies get position and facing from the template's transform syncs and the
+// animation parameters from this component's own synced state; they never move their copies
+// themselves.
 #include <string>
 
 #include "common/Flashable.h"
@@ -66,7 +67,7 @@ public:
     sc::Rigidbody* rb = nullptr;
     sc::Animator* anim = nullptr;
     sc::GameObject* muzzle = nullptr;
-    /// The bullet template: its name is the resource path of the networked spawn.
+    /// The bullet template, built on every peer at each shot.
     std::string bullet = "Bullet";
     float ShootDistance = 30;
     float AccuracyError = 5;
