@@ -79,6 +79,7 @@ inline constexpr Message ReloadAnimRPC = M("ReloadAnimRPC", RpcTarget::ToAll);
 inline constexpr Message GunSoundRPC = M("GunSoundRPC", RpcTarget::ToAll);
 inline constexpr Message ShotRPC = M("ShotRPC", RpcTarget::ToAll);
 inline constexpr Message ShootRPC = M("ShootRPC", RpcTarget::ToAll, VT::Vec3, VT::Vec3);
+inline constexpr Message ShotgunBurstRPC = M("ShotgunBurstRPC", RpcTarget::ToAll, VT::Vec3, VT::Vec3);
 
 inline constexpr Message kAll[] = {
     readyUp, MovetoLevelStart, GotDownedRPC, MissionFailedRPC, DownedRPC, ReviveRPC, WeaponSwitchRPC,
@@ -86,7 +87,7 @@ inline constexpr Message kAll[] = {
     HookEndRPC, KnifeAnimationGFXRP, ThrowAnimationGFXRP, PlaceRPC, DetonateRPC, OpenShieldRPC,
     RiotShieldOpenRPC, RiotShieldCloseRPC, PhoneOpenRPC, PhoneCloseRPC, GFXOff, InvincibleOnRPC,
     InvincibleOffRPC, RiotShieldHitRPC, ExplodeRPC, DisableRPC, PlaceWireRPC, FragmentRPC, GetDamageRPC, BagTaken,
-    FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC, ShootRPC,
+    FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC, ShootRPC, ShotgunBurstRPC,
 };
 }  // namespace msg
 

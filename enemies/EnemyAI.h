@@ -152,6 +152,10 @@ public:
     /// One shot on every peer: the "Shoot" state, a rifle's gun sound and this peer's own
     /// copy of the bullet, from `from` along the Euler angles `euler`.
     void ShootRPC(sc::Vec3 from, sc::Vec3 euler);
+    /// A shotgun's whole burst on every peer: the "Shoot" state, one gun sound and `shots`
+    /// pellets from `from` about the aim's pitch and yaw (`aim`.x, `aim`.y; an aim has no
+    /// roll), up to `aim`.z degrees off, drawn from a seed made of the call's own values.
+    void ShotgunBurstRPC(sc::Vec3 from, sc::Vec3 aim);
     void ReloadAnim();
     void ReloadAnimRPC();
     void GunSoundRPC();
@@ -175,6 +179,10 @@ protected:
 
 private:
     bool IsHost() const;
+    /// The muzzle's orientation towards the target's chest, or the neutral one without one.
+    sc::Quat AimRotation(const sc::Transform& muzzleAt) const;
+    /// Whether the bullet template exists; warns once when it does not.
+    bool BulletReady();
     void NextPatrolLeg();
     void TurnTowards(sc::Vec3 direction, float dt);
     /// Sends a catalogued call through the guard's view; a guard without one (a bare test

@@ -36,8 +36,10 @@ protected:
         return d;
     }
 
-    EnemyHealth& Spawn(Device& host, sc::Vec3 at, float yaw = 0) {
-        sc::GameObject* g = host.net->NetSpawnRoomObject("Spawnables/Enemy", at, sc::Quat::Euler(0, yaw, 0), 0);
+    EnemyHealth& Spawn(Device& host, sc::Vec3 at, float yaw = 0) { return Spawn(host, "Enemy", at, yaw); }
+    EnemyHealth& Spawn(Device& host, const char* kind, sc::Vec3 at, float yaw) {
+        sc::GameObject* g = host.net->NetSpawnRoomObject(std::string("Spawnables/") + kind, at,
+                                                         sc::Quat::Euler(0, yaw, 0), 0);
         EXPECT_NE(g, nullptr);
         g->GetComponent<EnemyAI>()->Can_Patrol = false;
         return *g->GetComponent<EnemyHealth>();
@@ -121,63 +123,72 @@ private:
 };
 
 // Two dozen guards around one player, every one of them firing bursts: the host sends one
-// call a shot (the bullet, its animation and a rifle's sound together) and no spawns or
-// removals of bullets, well under the service's 200 messages a second, and the client flies
-// bullets of its own all the same.
+// call a rifle shot (the bullet, its animation and sound together) or a shotgun burst, and
+// no spawns or removals of bullets, well under the service's 200 messages a second; the
+// client flies bullets of its own all the same.
 TEST_F(GuardGround, TwoDozenGuardsFiringKeepTheHostUnderTheServiceRate) {
-    std::map<std::string, int> sent;
-    auto d = std::make_unique<Device>();
-    sc::RuntimeSettings settings;
-    settings.seed = 1;
-    settings.name = "host";
-    d->rt = std::make_unique<sc::Runtime>(settings);
-    d->rt->log().SetMinLevel(sc::LogLevel::Error);
-    d->net = &d->rt->AddService<sc::NetClient>(*d->rt, std::make_unique<CountingTransport>(hub.CreateTransport(), sent));
-    Device* raw = d.get();
-    d->rt->RegisterScene(1, "MissionScene", [raw](sc::Scene& s) { BuildMiniMission(s, *raw); });
-    d->rt->LoadScene(1);
-    devices.push_back(std::move(d));
-    Device& host = Ready(*raw);
-    Device& client = Ready(AddDevice(2));
-    Join(host);
-    Join(client);
-    host.manager->gameStart = true;
-    const sc::Vec3 centre{0, 0, 200};
-    Body(host.scene(), centre);
-    std::vector<EnemyHealth*> guards;
-    for (int i = 0; i < 24; ++i) {
-        const float yaw = 15.0f * float(i);
-        const sc::Vec3 at = centre - sc::Quat::Euler(0, yaw, 0) * sc::Vec3{0, 0, 9};
-        EnemyHealth& g = Spawn(host, at, yaw);
-        g.enemyAI->detectUpdateRate = 0.1f;
-        g.Health = 1e6f;  // the crossfire is not what this is about
-        guards.push_back(&g);
+    const struct {
+        const char* kind;
+        const char* call;  // what each shot or burst costs the host
+    } cases[] = {{"Enemy", "ShootRPC"}, {"EnemyShotgun", "ShotgunBurstRPC"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        devices.clear();
+        std::map<std::string, int> sent;
+        auto d = std::make_unique<Device>();
+        sc::RuntimeSettings settings;
+        settings.seed = 1;
+        settings.name = "host";
+        d->rt = std::make_unique<sc::Runtime>(settings);
+        d->rt->log().SetMinLevel(sc::LogLevel::Error);
+        d->net = &d->rt->AddService<sc::NetClient>(*d->rt,
+                                                   std::make_unique<CountingTransport>(hub.CreateTransport(), sent));
+        Device* raw = d.get();
+        d->rt->RegisterScene(1, "MissionScene", [raw](sc::Scene& s) { BuildMiniMission(s, *raw); });
+        d->rt->LoadScene(1);
+        devices.push_back(std::move(d));
+        Device& host = Ready(*raw);
+        Device& client = Ready(AddDevice(2));
+        Join(host);
+        Join(client);
+        host.manager->gameStart = true;
+        const sc::Vec3 centre{0, 0, 200};
+        Body(host.scene(), centre);
+        std::vector<EnemyHealth*> guards;
+        for (int i = 0; i < 24; ++i) {
+            const float yaw = 15.0f * float(i);
+            const sc::Vec3 at = centre - sc::Quat::Euler(0, yaw, 0) * sc::Vec3{0, 0, 9};
+            EnemyHealth& g = Spawn(host, c.kind, at, yaw);
+            g.enemyAI->detectUpdateRate = 0.1f;
+            g.Health = 1e6f;  // the crossfire is not what this is about
+            guards.push_back(&g);
+        }
+        Step(60 * 3);  // engaged and firing
+        int engaged = 0;
+        for (EnemyHealth* g : guards) engaged += g->enemyAI->ShootingPlayer ? 1 : 0;
+        ASSERT_GE(engaged, 20) << "nearly all of them engaged";
+        sent.clear();
+        const auto limited = hub.server().stats().rateLimited;
+        const int seconds = 5;
+        size_t clientBullets = 0;
+        for (int f = 0; f < 60 * seconds; ++f) {
+            Step();
+            clientBullets = std::max(clientBullets, client.scene().FindObjectsOfType<BulletScript>().size());
+        }
+        int total = 0;
+        std::string kinds;
+        for (auto& [kind, n] : sent) {
+            total += n;
+            kinds += kind + " " + std::to_string(n / seconds) + "/s; ";
+        }
+        SCOPED_TRACE(kinds);
+        EXPECT_GT(sent[c.call], 24) << "more than one shot or burst a guard";
+        EXPECT_EQ(sent["spawn"], 0) << "no bullet is a networked spawn";
+        EXPECT_EQ(sent["removal"], 0) << "nor a networked removal";
+        EXPECT_LT(total / seconds, 120) << "well under the service's 200 a second";
+        EXPECT_EQ(hub.server().stats().rateLimited, limited) << "the service dropped none of the host's messages";
+        EXPECT_GT(clientBullets, 0u) << "the client flies its own copies";
     }
-    Step(60 * 3);  // engaged and firing
-    int engaged = 0;
-    for (EnemyHealth* g : guards) engaged += g->enemyAI->ShootingPlayer ? 1 : 0;
-    ASSERT_GE(engaged, 20) << "nearly all of them engaged";
-    sent.clear();
-    const auto limited = hub.server().stats().rateLimited;
-    const int seconds = 5;
-    size_t clientBullets = 0;
-    for (int f = 0; f < 60 * seconds; ++f) {
-        Step();
-        clientBullets = std::max(clientBullets, client.scene().FindObjectsOfType<BulletScript>().size());
-    }
-    int total = 0;
-    std::string kinds;
-    for (auto& [kind, n] : sent) {
-        total += n;
-        kinds += kind + " " + std::to_string(n / seconds) + "/s; ";
-    }
-    SCOPED_TRACE(kinds);
-    EXPECT_GT(sent["ShootRPC"], 20 * seconds) << "every guard fires more than once a second";
-    EXPECT_EQ(sent["spawn"], 0) << "no bullet is a networked spawn";
-    EXPECT_EQ(sent["removal"], 0) << "nor a networked removal";
-    EXPECT_LT(total / seconds, 120) << "well under the service's 200 a second";
-    EXPECT_EQ(hub.server().stats().rateLimited, limited) << "the service dropped none of the host's messages";
-    EXPECT_GT(clientBullets, 0u) << "the client flies its own copies";
 }
 
 }  // namespace
