@@ -78,6 +78,8 @@ inline constexpr Message ShootAnimRPC = M("ShootAnimRPC", RpcTarget::ToAll);
 inline constexpr Message ReloadAnimRPC = M("ReloadAnimRPC", RpcTarget::ToAll);
 inline constexpr Message GunSoundRPC = M("GunSoundRPC", RpcTarget::ToAll);
 inline constexpr Message ShotRPC = M("ShotRPC", RpcTarget::ToAll);
+inline constexpr Message ShootRPC = M("ShootRPC", RpcTarget::ToAll, VT::Vec3, VT::Vec3);
+inline constexpr Message ShotgunBurstRPC = M("ShotgunBurstRPC", RpcTarget::ToAll, VT::Vec3, VT::Vec3);
 
 inline constexpr Message kAll[] = {
     readyUp, MovetoLevelStart, GotDownedRPC, MissionFailedRPC, DownedRPC, ReviveRPC, WeaponSwitchRPC,
@@ -85,7 +87,7 @@ inline constexpr Message kAll[] = {
     HookEndRPC, KnifeAnimationGFXRP, ThrowAnimationGFXRP, PlaceRPC, DetonateRPC, OpenShieldRPC,
     RiotShieldOpenRPC, RiotShieldCloseRPC, PhoneOpenRPC, PhoneCloseRPC, GFXOff, InvincibleOnRPC,
     InvincibleOffRPC, RiotShieldHitRPC, ExplodeRPC, DisableRPC, PlaceWireRPC, FragmentRPC, GetDamageRPC, BagTaken,
-    FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC,
+    FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC, ShootRPC, ShotgunBurstRPC,
 };
 }  // namespace msg
 
@@ -99,7 +101,7 @@ inline constexpr std::string_view Gadgets = "Gadgets/";
 inline constexpr std::string_view ReviveCollider = "Gadgets/ReviveCollider";
 inline constexpr std::string_view BloodImpact = "Blood Impact Prefab";
 inline constexpr std::string_view ConcreteImpact = "Concrete Impact Prefab";
-/// The guards' bullet, spawned by the host for each guard shot.
+/// The guards' bullet, built by every peer from each guard's shot call ("ShootRPC").
 inline constexpr std::string_view GuardBullet = "Bullet";
 }  // namespace spawn
 

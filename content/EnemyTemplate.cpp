@@ -2,7 +2,7 @@
 // and the intel bag ("Spawnables/BagIntel"), room objects the host places in the chosen map.
 //
 //   Enemy (root, tag "enemy")     NetView, NetTransformSync (position), Rigidbody (kinematic
-//   |                             but while investigating), CapsuleCollider, EnemyAI,
+//   |                             while alive: walks set its position), CapsuleCollider, EnemyAI,
 //   |                             EnemyHealth, GuardPatrol, Animator
 //   +- GFXRotation                NetTransformSync (rotation): the facing body
 //   |  +- Body                    ragdoll part: Rigidbody, CapsuleCollider "EnemyCollider"

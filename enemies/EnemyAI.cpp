@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "common/DetectObstruction.h"
 #include "common/Layers.h"
@@ -9,6 +11,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Collider.h"
@@ -69,6 +72,8 @@ void EnemyAI::Reflect(sc::TypeBuilder<EnemyAI>& t) {
     Handle<msg::ShootAnimRPC>(t, &EnemyAI::ShootAnimRPC, sc::RpcSender::Host);
     Handle<msg::ReloadAnimRPC>(t, &EnemyAI::ReloadAnimRPC, sc::RpcSender::Host);
     Handle<msg::GunSoundRPC>(t, &EnemyAI::GunSoundRPC, sc::RpcSender::Host);
+    Handle<msg::ShootRPC>(t, &EnemyAI::ShootRPC, sc::RpcSender::Host);
+    Handle<msg::ShotgunBurstRPC>(t, &EnemyAI::ShotgunBurstRPC, sc::RpcSender::Host);
 }
 
 // ---- creation ----
@@ -246,40 +251,96 @@ void EnemyAI::StopFlashed() {
 // ---- combat ----
 
 sc::Routine EnemyAI::BurstShoot() {
+    if (IsShotgun && time_between_shots <= 0) {
+        // The pellets leave together: the burst is announced once, and every peer draws the
+        // same pellets from its seed.
+        for (int i = 0; i < shots; ++i) {
+            WarnPlayerLocation();
+            currentAmmo -= 1;
+        }
+        shootimer = fire_rate;
+        sc::Transform* m = muzzle ? &muzzle->transform() : &transform();
+        m->SetRotation(AimRotation(*m));
+        const sc::Vec3 e = m->eulerAngles();
+        Send<msg::ShotgunBurstRPC>(m->position(), sc::Vec3{e.x, e.y, AccuracyError});
+        co_return;
+    }
     for (int i = 0; i < shots; ++i) {
         Shoot();
         co_await sc::WaitSeconds{time_between_shots};
     }
 }
 
+sc::Quat EnemyAI::AimRotation(const sc::Transform& muzzleAt) const {
+    if (sc::GameObject* target = Target()) {
+        const sc::Vec3 d = target->transform().position() + sc::Vec3{0, kTargetHeight, 0} - muzzleAt.position();
+        if (d.sqrMagnitude() > 1e-8f) return sc::Quat::LookRotation(d);
+    }
+    return sc::Quat::identity();
+}
+
 void EnemyAI::Shoot() {
     WarnPlayerLocation();
-    if (!IsShotgun) Send<msg::GunSoundRPC>();
     shootimer = fire_rate;
     currentAmmo -= 1;
     sc::Transform* m = muzzle ? &muzzle->transform() : &transform();
-    sc::Quat aim = sc::Quat::identity();
-    if (sc::GameObject* target = Target()) {
-        const sc::Vec3 d = target->transform().position() + sc::Vec3{0, kTargetHeight, 0} - m->position();
-        if (d.sqrMagnitude() > 1e-8f) aim = sc::Quat::LookRotation(d);
-    }
-    m->SetRotation(aim);
+    m->SetRotation(AimRotation(*m));
     sc::Random& rnd = runtime().random();
     const float ex = rnd.Range(-AccuracyError, AccuracyError);
     const float ey = rnd.Range(-AccuracyError, AccuracyError);
     const float ez = rnd.Range(-AccuracyError, AccuracyError);
     const sc::Vec3 e = m->eulerAngles();
-    ShootAnim();
-    auto* net = runtime().GetService<sc::NetClient>();
-    if (!net || !net->InRoom()) return;
-    if (!runtime().templates().Has(bullet)) {
-        if (!warnedNoBullet_)
-            runtime().log().Warning("EnemyAI '" + gameObject().name + "': no bullet template at \"" + bullet +
-                                    "\"; the guard fires no bullets. Register the guard bullet template.");
-        warnedNoBullet_ = true;
+    // The animation, a rifle's sound and the bullet go as one call: every peer flies and
+    // removes its own copy, so a shot costs the host one message, not a spawn, a removal
+    // and two calls (a fight of two dozen guards would go over the service's rate).
+    Send<msg::ShootRPC>(m->position(), sc::Vec3{e.x + ex, e.y + ey, e.z + ez});
+}
+
+void EnemyAI::ShootRPC(sc::Vec3 from, sc::Vec3 euler) {
+    const auto finite = [](sc::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(from) || !finite(euler)) {
+        runtime().log().Warning("EnemyAI '" + gameObject().name + "': a shot with a non-finite pose; ignored");
         return;
     }
-    net->NetSpawn(bullet, m->position(), sc::Quat::Euler(e.x + ex, e.y + ey, e.z + ez), 0);
+    ShootAnimRPC();
+    if (!IsShotgun) GunSoundRPC();
+    if (!BulletReady()) return;
+    scene().Instantiate(bullet, from, sc::Quat::Euler(euler.x, euler.y, euler.z));
+}
+
+bool EnemyAI::BulletReady() {
+    if (runtime().templates().Has(bullet)) return true;
+    if (!warnedNoBullet_)
+        runtime().log().Warning("EnemyAI '" + gameObject().name + "': no bullet template at \"" + bullet +
+                                "\"; the guard fires no bullets. Register the guard bullet template.");
+    warnedNoBullet_ = true;
+    return false;
+}
+
+void EnemyAI::ShotgunBurstRPC(sc::Vec3 from, sc::Vec3 aim) {
+    const auto finite = [](sc::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(from) || !finite(aim)) {
+        runtime().log().Warning("EnemyAI '" + gameObject().name + "': a burst with a non-finite pose; ignored");
+        return;
+    }
+    ShootAnimRPC();
+    GunSoundRPC();
+    if (!BulletReady()) return;
+    const float error = std::clamp(aim.z, 0.0f, 100.0f);
+    // Every peer gets the same bits, so every peer draws the same pellets.
+    uint64_t seed = 1469598103934665603ull;
+    for (float f : {from.x, from.y, from.z, aim.x, aim.y, aim.z}) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        seed = (seed ^ bits) * 1099511628211ull;
+    }
+    sc::Random pellets(seed);
+    for (int i = 0; i < std::clamp(shots, 0, 64); ++i) {
+        const float ex = pellets.Range(-error, error);
+        const float ey = pellets.Range(-error, error);
+        const float ez = pellets.Range(-error, error);
+        scene().Instantiate(bullet, from, sc::Quat::Euler(aim.x + ex, aim.y + ey, ez));
+    }
 }
 
 void EnemyAI::ShootAnim() { Send<msg::ShootAnimRPC>(); }
@@ -352,7 +413,12 @@ void EnemyAI::Step(float dt) {
     // 1-3
     UpdateSounds();
     DirectionUpdate();
-    if (rb) rb->isKinematic = !(Moving && !Patrolling);
+    // The body stays kinematic through every walk, investigations included: the walk sets
+    // the position itself, and a dynamic body would be driven by physics all the same. Its
+    // own hit parts (kinematic bodies enclosing it, carried along) push it out every step,
+    // which threw a lone guard off a flat floor at tens of metres a second; bodies, wall
+    // pieces and crowds lifted it off its ground sensor, and the fall check killed it.
+    if (rb) rb->isKinematic = true;
 
     // 4. sight tick
     rate_timer -= dt;
@@ -391,7 +457,8 @@ void EnemyAI::Step(float dt) {
     // 7. firing
     if (currentAmmo > 0 && shootimer < 0) {
         StartRoutine(BurstShoot());
-        if (IsShotgun) Send<msg::GunSoundRPC>();
+        // A burst whose pellets leave together carries its own sound.
+        if (IsShotgun && time_between_shots > 0) Send<msg::GunSoundRPC>();
     }
 
     // 8. reload

@@ -1,10 +1,11 @@
 #pragma once
 // A guard's senses and behaviour. Only the host runs the behaviour step, and only once the
-// mission has begun: it sees, patrols, investigates, looks around, engages, fires bursts of
-// networked bullets and reloads. Every peer runs the presentation handlers (animations, the
-// gun sound, flashes, the look-around). The other peers' copies get position and facing from
-// the template's transform syncs and the animation parameters from this component's own
-// synced state; they never move their copies themselves.
+// mission has begun: it sees, patrols, investigates, looks around, engages, fires bursts
+// (each shot one call, from which every peer flies its own bullet) and reloads. Every peer
+// runs the presentation handlers (animations, the gun sound, flashes, the look-around). The
+// other peers' copies get position and facing from the template's transform syncs and the
+// animation parameters from this component's own synced state; they never move their copies
+// themselves.
 #include <string>
 
 #include "common/Flashable.h"
@@ -66,7 +67,7 @@ public:
     sc::Rigidbody* rb = nullptr;
     sc::Animator* anim = nullptr;
     sc::GameObject* muzzle = nullptr;
-    /// The bullet template: its name is the resource path of the networked spawn.
+    /// The bullet template, built on every peer at each shot.
     std::string bullet = "Bullet";
     float ShootDistance = 30;
     float AccuracyError = 5;
@@ -148,6 +149,13 @@ public:
     sc::Routine BurstShoot();
     void ShootAnim();
     void ShootAnimRPC();
+    /// One shot on every peer: the "Shoot" state, a rifle's gun sound and this peer's own
+    /// copy of the bullet, from `from` along the Euler angles `euler`.
+    void ShootRPC(sc::Vec3 from, sc::Vec3 euler);
+    /// A shotgun's whole burst on every peer: the "Shoot" state, one gun sound and `shots`
+    /// pellets from `from` about the aim's pitch and yaw (`aim`.x, `aim`.y; an aim has no
+    /// roll), up to `aim`.z degrees off, drawn from a seed made of the call's own values.
+    void ShotgunBurstRPC(sc::Vec3 from, sc::Vec3 aim);
     void ReloadAnim();
     void ReloadAnimRPC();
     void GunSoundRPC();
@@ -171,6 +179,10 @@ protected:
 
 private:
     bool IsHost() const;
+    /// The muzzle's orientation towards the target's chest, or the neutral one without one.
+    sc::Quat AimRotation(const sc::Transform& muzzleAt) const;
+    /// Whether the bullet template exists; warns once when it does not.
+    bool BulletReady();
     void NextPatrolLeg();
     void TurnTowards(sc::Vec3 direction, float dt);
     /// Sends a catalogued call through the guard's view; a guard without one (a bare test

@@ -6,6 +6,8 @@
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
+#include "platform/app/Runtime.h"
+#include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
 #include "player/PlayerGFX.h"
 #include "weapons/Removal.h"
@@ -16,6 +18,12 @@ void BulletScript::Reflect(sc::TypeBuilder<BulletScript>& t) {
     t.field("destroyAfter", &BulletScript::destroyAfter, sc::Range::AtLeast(0))
         .field("speed", &BulletScript::speed)
         .field("damage", &BulletScript::damage);
+}
+
+bool BulletScript::HostCopy() const {
+    if (const sc::NetView* pv = GetComponent<sc::NetView>(); pv && pv->viewId() != 0) return pv->IsMine();
+    const auto* net = runtime().GetService<sc::NetClient>();
+    return !net || !net->InRoom() || net->IsHost();
 }
 
 void BulletScript::Start() {
@@ -30,8 +38,7 @@ sc::Routine BulletScript::Expire() {
 }
 
 void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
-    const sc::NetView* pv = GetComponent<sc::NetView>();
-    const bool decides = !pv || pv->IsMine();
+    const bool decides = HostCopy();
     RemoveByHost(gameObject());
     sc::GameObject* hit = collision.gameObject;
     if (!hit) return;

@@ -1,7 +1,8 @@
 #pragma once
-// A guard's bullet. Every peer flies its own copy: a player is hurt by the copy on the
-// peer where that player's own body is touched, and the host's copy removes the bullet
-// everywhere at its first contact or at the end of its lifetime.
+// A guard's bullet. Every peer flies its own copy, made by the guard's shot call: a player
+// is hurt by the copy on the peer where that player's own body is touched, and each copy
+// removes itself at its first contact or at the end of its lifetime, so no removal crosses
+// the network. A copy that does arrive networked is still removed by the host.
 #include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
 
@@ -22,6 +23,8 @@ public:
 
 private:
     sc::Routine Expire();
+    /// The host's copy (or the only one): it alone counts a hit on a raised shield.
+    bool HostCopy() const;
     sc::Rigidbody* rb = nullptr;  // on its own object
 };
 
