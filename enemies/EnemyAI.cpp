@@ -297,8 +297,7 @@ void EnemyAI::Shoot() {
 }
 
 void EnemyAI::ShootRPC(sc::Vec3 from, sc::Vec3 euler) {
-    const auto finite = [](sc::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    if (!finite(from) || !finite(euler)) {
+    if (!sc::IsFinite(from) || !sc::IsFinite(euler)) {
         runtime().log().Warning("EnemyAI '" + gameObject().name + "': a shot with a non-finite pose; ignored");
         return;
     }
@@ -318,8 +317,7 @@ bool EnemyAI::BulletReady() {
 }
 
 void EnemyAI::ShotgunBurstRPC(sc::Vec3 from, sc::Vec3 aim) {
-    const auto finite = [](sc::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    if (!finite(from) || !finite(aim)) {
+    if (!sc::IsFinite(from) || !sc::IsFinite(aim)) {
         runtime().log().Warning("EnemyAI '" + gameObject().name + "': a burst with a non-finite pose; ignored");
         return;
     }

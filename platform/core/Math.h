@@ -86,6 +86,7 @@ struct Vec3 {
     static Vec3 ProjectOnPlane(Vec3 v, Vec3 normal);
 };
 inline Vec3 operator*(float s, Vec3 v) { return v * s; }
+inline bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;

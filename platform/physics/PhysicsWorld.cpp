@@ -43,7 +43,6 @@ btQuaternion ToBt(Quat q) {
 Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 btTransform Pose(Vec3 p, Quat r) { return btTransform(ToBt(r), ToBt(p)); }
 
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 int LayerOf(const GameObject& o) { return o.layer >= 0 && o.layer < PhysicsSettings::kLayerCount ? o.layer : 0; }
@@ -270,7 +269,7 @@ struct PhysicsWorld::Impl {
     // ---- structure ----
     // A non-finite pose would poison Bullet's broadphase: keep the last good one, say so once.
     bool AcceptPose(bool& warned, const GameObject& o, Vec3 p, Quat r) {
-        if (Finite(p) && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w)) {
+        if (IsFinite(p) && std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w)) {
             warned = false;
             return true;
         }
@@ -842,7 +841,7 @@ void PhysicsWorld::Impl::ApplySprings() {
         const Vec3 va = rb->GetPointVelocity(a);
         const Vec3 vb = otherBody ? otherBody->GetPointVelocity(b) : Vec3::zero();
         const Vec3 f = n * -(j->spring * stretch + j->damper * Vec3::Dot(va - vb, n));
-        if (!Finite(f)) continue;
+        if (!IsFinite(f)) continue;
         rb->AddForceAtPosition(f, a);
         if (otherBody) otherBody->AddForceAtPosition(-f, b);
     }
@@ -873,7 +872,7 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
              rb.angularVelocityChange_;
         rb.force_ = rb.acceleration_ = rb.impulse_ = rb.velocityChange_ = Vec3::zero();
         rb.torque_ = rb.angularAcceleration_ = rb.angularImpulse_ = rb.angularVelocityChange_ = Vec3::zero();
-        if (!Finite(v) || !Finite(w)) {
+        if (!IsFinite(v) || !IsFinite(w)) {
             log().Warning("physics: body '" + rb.gameObject().path() + "' got a non-finite velocity; stopped");
             v = w = Vec3::zero();
         }
@@ -898,7 +897,7 @@ void PhysicsWorld::Impl::ApplyForces(float dt) {
             const Vec3 fix = FromBt((to * from.inverse()) * at - at - seen * btScalar(dt));
             const Vec3 carried = FromBt(seen);
             const Vec3 spin = rb.FilterAngular(FromBt(ang));
-            if (Finite(carried) && Finite(spin) && Finite(fix)) {
+            if (IsFinite(carried) && IsFinite(spin) && IsFinite(fix)) {
                 b->carried = carried;
                 b->carriedSpin = spin;
                 b->carryFix = fix;
@@ -1029,7 +1028,7 @@ void PhysicsWorld::Impl::FindCarriers() {
                                 next->bt->getAngularVelocity().cross(at - next->bt->getWorldTransform().getOrigin());
             world -= FromBt(v);
         }
-        if (Finite(world)) rb.velocity_ = rb.FilterLinear(world);
+        if (IsFinite(world)) rb.velocity_ = rb.FilterLinear(world);
         b->carrier = serial;
     }
 }
@@ -1363,7 +1362,7 @@ RaycastHit MakeHit(const RayHitRec& h, Vec3 from, Vec3 dir) {
 }  // namespace
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask, RaycastHit* hit) {
-    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+    if (!IsFinite(origin) || !IsFinite(direction) || std::isnan(maxDistance)) {
         impl_->log().Warning("physics: Raycast with a non-finite origin, direction or distance finds nothing");
         return false;
     }
@@ -1380,7 +1379,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Layer
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask) {
     std::vector<RaycastHit> out;
-    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance)) {
+    if (!IsFinite(origin) || !IsFinite(direction) || std::isnan(maxDistance)) {
         impl_->log().Warning("physics: RaycastAll with a non-finite origin, direction or distance finds nothing");
         return out;
     }
@@ -1399,7 +1398,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
 }
 
 bool PhysicsWorld::Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit* hit) {
-    if (!Finite(from) || !Finite(to)) {
+    if (!IsFinite(from) || !IsFinite(to)) {
         impl_->log().Warning("physics: Linecast with non-finite end points finds nothing");
         return false;
     }
@@ -1418,7 +1417,7 @@ bool PhysicsWorld::Linecast(Vec3 from, Vec3 to, LayerMask mask, RaycastHit* hit)
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, LayerMask mask) {
     std::vector<Collider*> out;
-    if (!Finite(center) || !std::isfinite(radius)) {
+    if (!IsFinite(center) || !std::isfinite(radius)) {
         impl_->log().Warning("physics: OverlapSphere with a non-finite centre or radius finds nothing");
         return out;
     }
