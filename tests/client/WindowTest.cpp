@@ -104,6 +104,17 @@ protected:
         const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
         return {p[0], p[1], p[2]};
     }
+    /// Pixels of the box [x0, x1) x [y0, y1) whose red and green moved by more than 12 in
+    /// all since the frame `before`.
+    int Changed(const std::vector<uint8_t>& before, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+                n += std::abs(int(before[i]) - int(px[i])) + std::abs(int(before[i + 1]) - int(px[i + 1])) > 12;
+            }
+        return n;
+    }
     static bool Near(Rgb a, sc::Color c, int tol = 3) {
         return std::abs(a.r - int(std::lround(c.r * 255))) <= tol && std::abs(a.g - int(std::lround(c.g * 255))) <= tol &&
                std::abs(a.b - int(std::lround(c.b * 255))) <= tol;
@@ -332,15 +343,7 @@ TEST_F(WindowFixture, TheClassGunIsDrawnInTheLowerRightOfTheFirstPersonView) {
     for (auto& r : gun->rend2) r->SetEnabled(false);
     Frames(1);
     // Where the frames differ is where the gun is.
-    auto changed = [&](int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
-                n += std::abs(int(shown[i]) - int(px[i])) + std::abs(int(shown[i + 1]) - int(px[i + 1])) > 12;
-            }
-        return n;
-    };
+    auto changed = [&](int x0, int y0, int x1, int y1) { return Changed(shown, x0, y0, x1, y1); };
     const int lowerRight = changed(w / 2, h / 2, w, h);
     EXPECT_GT(lowerRight, w * h / 100) << "the gun covers part of the lower right";
     EXPECT_LT(changed(0, 0, w / 2, h / 2), lowerRight / 10) << "and stays out of the upper left";
@@ -400,15 +403,7 @@ TEST_F(WindowFixture, AnotherPlayersBodyIsDrawnWhereItStandsInTheWorld) {
     copy->GFXMesh->SetActive(false);
     both(1);
     // Where the frames differ is where the body is: a standing figure in the middle.
-    auto changed = [&](int x0, int y0, int x1, int y1) {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
-                n += std::abs(int(shown[i]) - int(px[i])) + std::abs(int(shown[i + 1]) - int(px[i + 1])) > 12;
-            }
-        return n;
-    };
+    auto changed = [&](int x0, int y0, int x1, int y1) { return Changed(shown, x0, y0, x1, y1); };
     const int middle = changed(w * 2 / 5, h / 4, w * 3 / 5, h * 3 / 4);
     EXPECT_GT(middle, w * h / 100) << "the body covers the middle of the view";
     EXPECT_LT(changed(0, 0, w / 5, h), middle / 10) << "and not the left edge";
