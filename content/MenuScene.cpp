@@ -5,6 +5,7 @@
 #include "ads/AdsController.h"
 #include "common/Scenes.h"
 #include "content/Content.h"
+#include "content/MenuBuilder.h"
 #include "content/ControlsLayout.h"
 #include "content/Widgets.h"
 #include "frontend/ManagerMenu.h"
@@ -29,14 +30,6 @@
 namespace game::content {
 
 namespace {
-
-constexpr sc::Color kBackground{0.07f, 0.09f, 0.12f, 1};
-constexpr sc::Color kPanel{0.12f, 0.15f, 0.2f, 1};
-constexpr sc::Color kPicture{0.28f, 0.33f, 0.4f, 1};
-constexpr sc::Color kMoneyText{0.35f, 0.95f, 0.45f, 1};
-constexpr sc::Color kGoldText{1.0f, 0.88f, 0.2f, 1};
-constexpr sc::Color kErrorText{1.0f, 0.35f, 0.3f, 1};
-constexpr sc::Color kAccent{0.55f, 0.85f, 1.0f, 1};
 
 /// What the menu shows of the guns, scopes and missions (data/menu.json and the maps).
 struct MenuData {
@@ -85,51 +78,6 @@ MenuData ReadMenuData(sc::Runtime& rt) {
     }
     return d;
 }
-
-/// Builds widgets bound to the menu's controller.
-struct MenuBuilder {
-    sc::Scene& scene;
-    const sc::GameObject& menu;
-
-    sc::RectTransform& Panel(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size,
-                             sc::Color color = kPanel) {
-        auto& rt = sc::CreateElement(scene, std::move(name), parent, at, size);
-        auto& image = rt.gameObject().AddComponent<sc::Image>();
-        image.color = color;
-        image.raycastTarget = false;
-        return rt;
-    }
-    /// A container without a picture of its own.
-    sc::RectTransform& Group(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size) {
-        return sc::CreateElement(scene, std::move(name), parent, at, size);
-    }
-    sc::Text& Label(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string text,
-                    int fontSize, sc::Color color = sc::Color::white()) {
-        sc::Text& t = AddText(scene, std::move(name), parent, at, size, std::move(text), fontSize);
-        t.color = color;
-        t.raycastTarget = false;
-        return t;
-    }
-    sc::Button& Button(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string label,
-                       int fontSize, std::string method) {
-        return AddButton(scene, std::move(name), parent, at, size, std::move(label), fontSize, menu, "ManagerMenu",
-                         std::move(method));
-    }
-    sc::Image* Picture(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size) {
-        return Panel(std::move(name), parent, at, size, kPicture).gameObject().GetComponent<sc::Image>();
-    }
-    sc::InputField& Field(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string hint,
-                          int limit, std::string method) {
-        auto& rt = sc::CreateElement(scene, std::move(name), parent, at, size);
-        rt.gameObject().AddComponent<sc::Image>();
-        auto& field = rt.gameObject().AddComponent<sc::InputField>();
-        field.characterLimit = limit;
-        field.onEndEdit.AddCall(menu, "ManagerMenu", std::move(method));
-        Label("Placeholder", rt.transform(), {0, 0}, size, std::move(hint), int(size.y * 0.4f),
-              {0.7f, 0.75f, 0.8f, 1});
-        return field;
-    }
-};
 
 void BuildPlayPanel(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
     sc::Transform& panel = b.Panel("Play Panel", screen, {300, -20}, {1100, 780}).transform();
@@ -204,61 +152,6 @@ void BuildLoadout(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
     m.BuyScopeText = b.Label("Label", buyScope.transform(), {0, 0}, {420, 100}, "Buy", 40);
 
     b.Button("Loadout Back", screen, {540, -330}, {300, 90}, "Back", 40, "Back");
-}
-
-void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen) {
-    Settings& st = owner.AddComponent<Settings>();
-    st.Menu = true;
-    auto bind = [&](sc::Button& button, const char* method) { button.onClick.RemoveAllListeners(), button.Bind(owner, "Settings", method); };
-
-    sc::Transform& panel = b.Panel("Settings Panel", screen, {-520, -10}, {820, 780}).transform();
-    b.Label("Graphics Label", panel, {0, 310}, {700, 80}, "Graphics", 48, kAccent);
-    const struct { const char* name; const char* label; const char* method; sc::Handle<sc::GameObject>* mark; } levels[] = {
-        {"Low Graphics", "Low", "LowGraphics", &st.LowMark},
-        {"Mid Graphics", "Medium", "MidGraphics", &st.MidMark},
-        {"High Graphics", "High", "HighGraphics", &st.HighMark},
-    };
-    for (int i = 0; i < 3; ++i) {
-        sc::Button& btn = b.Button(levels[i].name, panel, {-260.0f + 260.0f * float(i), 210}, {230, 90}, levels[i].label, 36, "Back");
-        bind(btn, levels[i].method);
-        *levels[i].mark = &b.Panel(std::string(levels[i].name) + " Mark", panel, {-260.0f + 260.0f * float(i), 150}, {200, 12}, kMoneyText).gameObject();
-    }
-    b.Label("Transparency Label", panel, {0, 70}, {700, 70}, "Control transparency", 36);
-    auto& sliderRt = b.Panel("Transparency", panel, {0, 0}, {600, 50}, kPicture);
-    auto& slider = sliderRt.gameObject().AddComponent<sc::Slider>();
-    slider.onValueChanged.AddCall(owner, "Settings", "ChangeTransparecy");
-    st.t_slider = &slider;
-    b.Label("Sensitivity Label", panel, {0, -90}, {700, 70}, "Look sensitivity (X, Y)", 36);
-    auto sens = [&](const char* name, float x) {
-        sc::InputField& f = b.Field(name, panel, {x, -180}, {260, 80}, "3", 8, "NameUpdate");
-        f.onEndEdit.RemoveAllListeners();
-        f.onEndEdit.AddCall(owner, "Settings", "ChangeSens");
-        return &f;
-    };
-    st.xSens = sens("Sens X", -150);
-    st.ySens = sens("Sens Y", 150);
-    b.Button("Settings Back", panel, {0, -310}, {300, 90}, "Back", 40, "Back");
-
-    // The layout editor: the nine on-screen controls as the mission places them.
-    sc::Transform& hud = b.Panel("Layout Editor", screen, {440, -10}, kEditorSize, {0.1f, 0.12f, 0.16f, 1}).transform();
-    b.Label("Layout Label", hud, {0, 330}, {900, 70}, "Controls layout: pick a control, move it with the stick, R/E to resize", 26);
-    sc::Handle<sc::RectTransform>* roles[] = {&st.JoystickMove, &st.Grapple, &st.Attack, &st.Reload, &st.LeanL,
-                                              &st.LeanR, &st.Aim, &st.Ability1, &st.Ability2};
-    for (size_t i = 0; i < kShippedControls.size(); ++i) {
-        const ShippedControl& c = kShippedControls[i];
-        const float size = c.size / kEditorToScreen.x;
-        sc::Button& btn = b.Button(std::string("HUD ") + c.label, hud, EditorPlace(c.at), {size, size}, c.label, 20, "Back");
-        bind(btn, c.selector);
-        auto* rt = btn.gameObject().GetComponent<sc::RectTransform>();
-        *roles[i] = rt;
-        st.UI.push_back(rt);
-    }
-    auto& sel = b.Panel("Selection", hud, {0, 0}, {30, 30}, kGoldText);
-    st.SelectionUI = &sel;
-    sc::Button& save = b.Button("Save Layout", hud, {-150, -330}, {260, 80}, "Save", 36, "Back");
-    bind(save, "SaveHUD");
-    sc::Button& reset = b.Button("Reset Layout", hud, {150, -330}, {260, 80}, "Reset", 36, "Back");
-    bind(reset, "ResetHud");
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ inline constexpr StringKey Code{"Code"};
 inline constexpr IntKey PlayedGame{"PlayedGame"};
 inline constexpr IntKey Server{"Server"};
 inline constexpr StringKey Name{"Name"};
+// A line the mission leaves for the menu (a lost connection): the menu shows it on its
+// error line when it loads and deletes the key.
+inline constexpr StringKey MenuNotice{"MenuNotice"};
 
 // Advertising allowance
 inline constexpr StringKey GunsUnlocked{"GunsUnlocked"};

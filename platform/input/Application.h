@@ -22,6 +22,11 @@ public:
     virtual void OnApplicationFocus(bool hasFocus) {}
 };
 
+/// What the back key means on this device. A phone's system back button quits (the
+/// default); a desktop's Escape pauses a mission and steps back through the menus, and the
+/// menus ask before quitting.
+enum class BackKeyRole { Quit, PauseAndBack };
+
 class Application : public Service {
 public:
     explicit Application(Runtime& runtime);
@@ -45,6 +50,10 @@ public:
     void SetFocus(bool hasFocus);
     bool hasFocus() const { return focus_; }
 
+    /// Set by the platform before the first scene loads (the desktop client: PauseAndBack).
+    void SetBackKeyRole(BackKeyRole role) { backKeyRole_ = role; }
+    BackKeyRole backKeyRole() const { return backKeyRole_; }
+
     void BeginFrame() override;
 
 private:
@@ -52,6 +61,7 @@ private:
     UrlOpener opener_;
     std::vector<std::string> urls_;
     bool focus_ = true;
+    BackKeyRole backKeyRole_ = BackKeyRole::Quit;
     std::vector<bool> pendingFocus_;
 };
 
