@@ -1,0 +1,272 @@
+// Every shipped map in a room of four on the in-process hub, the mission begun, the four
+// players (kept alive) among the map's first guards so that there is a firefight: the
+// host's and a client's frame, each device's thread CPU time alone, with the tails
+// (p50, p99, max, frames over 1 ms) beside the mean. And the map's static colliders
+// stepped in our world with nothing moving, beside bare Bullet stepping the same shapes.
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/Content.h"
+#include "enemies/EnemyHealth.h"
+#include "frontend/StoredKeys.h"
+#include "mission/LevelHolder.h"
+#include "mission/Manager.h"
+#include "platform/app/Runtime.h"
+#include "platform/core/Config.h"
+#include "platform/net/NetHub.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/Scene.h"
+#include "player/Player.h"
+#include "player/PlayerGFX.h"
+
+namespace {
+
+using namespace game;
+
+constexpr float kFrame = 1.0f / 60;
+constexpr int kMaps = 9;
+constexpr int kWarmup = 120, kTimed = 1200;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+/// Per-frame times in seconds, reported as µs counters.
+void Report(benchmark::State& state, std::vector<double> t) {
+    if (t.empty()) return;
+    std::sort(t.begin(), t.end());
+    double sum = 0;
+    for (double x : t) sum += x;
+    auto at = [&](double q) { return t[std::min(t.size() - 1, size_t(q * double(t.size())))] * 1e6; };
+    state.counters["mean_us"] = sum / double(t.size()) * 1e6;
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = t.back() * 1e6;
+    state.counters["over_1ms"] = double(std::count_if(t.begin(), t.end(), [](double x) { return x > 1e-3; }));
+    state.counters["frames"] = double(t.size());
+}
+
+struct Room {
+    explicit Room(int map) : map(map) {
+        sc::Log quiet;
+        sc::Config config;
+        config.LoadFile(std::string(SC_DATA_DIR) + "/../config/net.json", quiet);
+        hub = std::make_unique<sc::NetHub>(sc::NetHubSettings{.server = sc::RoomServerSettings::FromConfig(config)});
+        for (int i = 0; i < 4; ++i) {
+            sc::RuntimeSettings s;
+            s.seed = uint64_t(11 + i);
+            s.name = "peer" + std::to_string(i + 1);
+            auto& rt = *peers.emplace_back(std::make_unique<sc::Runtime>(s));
+            rt.log().SetMinLevel(sc::LogLevel::Error);
+            rt.config() = config;
+            content::InstallServices(rt, hub.get());
+            content::RegisterGame(rt);
+            Set(rt.prefs(), keys::Offline, 0);
+            Set(rt.prefs(), keys::Code, std::string("13579"));
+            Set(rt.prefs(), keys::Server, 2);
+            Set(rt.prefs(), keys::CurrentLevelIndex, map);
+            rt.LoadScene(1);
+            Frames(i == 0 ? 30 : 10);
+        }
+        for (int i = 0; i < 600 && !Ready(); ++i) Frames(1);
+        if (!Ready()) {
+            error = "the room of four did not gather on map " + std::to_string(map);
+            return;
+        }
+        // Among the first guards of the map, a little apart: they see the squad and shoot.
+        sc::Runtime& host = *peers[0];
+        std::vector<EnemyHealth*> guards = host.scene().FindObjectsOfType<EnemyHealth>();
+        if (guards.empty()) {
+            error = "no guards on map " + std::to_string(map);
+            return;
+        }
+        const sc::Vec3 near = guards.front()->transform().position();
+        for (size_t i = 0; i < peers.size(); ++i) {
+            Manager& m = *peers[i]->scene().FindObjectOfType<Manager>();
+            m.gameStart = true;
+            Me(i)->PlaceBody(near + sc::Vec3(3.0f + float(i), 1, 3.0f), sc::Quat::identity());
+        }
+        this->guards = int(guards.size());
+    }
+    Player* Me(size_t i) const {
+        Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
+        return m ? dynamic_cast<Player*>(m->player.component()) : nullptr;
+    }
+    bool Ready() const {
+        for (size_t i = 0; i < peers.size(); ++i) {
+            Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
+            if (!m || !Me(i) || m->levelindex != map || m->waitingForRoomIndex) return false;
+        }
+        return peers[0]->scene().FindObjectsOfType<PlayerGFX>().size() >= 4;
+    }
+    void Frames(int n) {
+        for (int k = 0; k < n; ++k)
+            for (auto& p : peers) p->Frame(kFrame);
+    }
+    /// One frame of every peer; the thread CPU seconds of peer `timed`.
+    double TimedFrame(size_t timed) {
+        double took = 0;
+        for (size_t i = 0; i < peers.size(); ++i) {
+            if (Player* p = Me(i)) p->SetHealth(100000);
+            if (i != timed) {
+                peers[i]->Frame(kFrame);
+                continue;
+            }
+            const double t0 = ThreadSeconds();
+            peers[i]->Frame(kFrame);
+            took = ThreadSeconds() - t0;
+        }
+        return took;
+    }
+    int map;
+    std::unique_ptr<sc::NetHub> hub;
+    std::vector<std::unique_ptr<sc::Runtime>> peers;  // the host first; they go before the hub
+    int guards = 0;
+    std::string error;
+};
+
+void MapFrame(benchmark::State& state, size_t timed) {
+    Room room(static_cast<int>(state.range(0)));
+    if (!room.error.empty()) {
+        state.SkipWithError(room.error.c_str());
+        return;
+    }
+    room.Frames(kWarmup);
+    std::vector<double> times;
+    times.reserve(kTimed);
+    for (auto _ : state) {
+        for (int i = 0; i < kTimed; ++i) times.push_back(room.TimedFrame(timed));
+        double sum = 0;
+        for (double t : times) sum += t;
+        state.SetIterationTime(sum / double(times.size()));
+    }
+    Report(state, std::move(times));
+    state.counters["guards"] = room.guards;
+}
+void BM_MapHostFrame(benchmark::State& state) { MapFrame(state, 0); }
+void BM_MapClientFrame(benchmark::State& state) { MapFrame(state, 1); }
+BENCHMARK(BM_MapHostFrame)->DenseRange(0, kMaps - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapClientFrame)->DenseRange(0, kMaps - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+/// The static colliders of map `map` as the mission scene builds them (offline, one device).
+struct StaticMap {
+    explicit StaticMap(int map) {
+        rt.log().SetMinLevel(sc::LogLevel::Error);
+        content::InstallServices(rt);
+        content::RegisterGame(rt);
+        Set(rt.prefs(), keys::Offline, 1);
+        Set(rt.prefs(), keys::CurrentLevelIndex, map);
+        rt.LoadScene(1);
+        for (int i = 0; i < 60; ++i) rt.Frame(kFrame);
+        for (sc::Collider* c : rt.scene().FindObjectsOfType<sc::Collider>())
+            if (!c->isTrigger && !c->attachedRigidbody() && c->gameObject().activeInHierarchy()) statics.push_back(c);
+    }
+    sc::Runtime rt;
+    std::vector<sc::Collider*> statics;
+};
+
+/// Our world with only the map's static colliders in it (everything else of the scene
+/// left out by a scene of its own holding copies of them).
+void BM_MapStaticStep(benchmark::State& state) {
+    StaticMap src(static_cast<int>(state.range(0)));
+    sc::Runtime rt;
+    rt.log().SetMinLevel(sc::LogLevel::Error);
+    for (sc::Collider* c : src.statics) {
+        const sc::Transform& from = c->transform();
+        sc::GameObject& o = rt.scene().CreateObject("static");
+        o.transform().SetPosition(from.position());
+        o.transform().SetRotation(from.rotation());
+        o.transform().localScale = from.lossyScale();
+        const sc::ColliderShape s = c->shape();
+        switch (s.kind) {
+            case sc::ColliderShape::Kind::Box: {
+                auto& b = o.AddComponent<sc::BoxCollider>();
+                b.center = s.center, b.size = s.size;
+                break;
+            }
+            case sc::ColliderShape::Kind::Sphere: {
+                auto& b = o.AddComponent<sc::SphereCollider>();
+                b.center = s.center, b.radius = s.radius;
+                break;
+            }
+            case sc::ColliderShape::Kind::Capsule: {
+                auto& b = o.AddComponent<sc::CapsuleCollider>();
+                b.center = s.center, b.radius = s.radius, b.height = s.height;
+                break;
+            }
+        }
+    }
+    rt.Frame(0.02f);
+    auto& world = rt.scene().system<sc::PhysicsWorld>();
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        world.FixedStep(0.02f);
+        times.push_back(ThreadSeconds() - t0);
+    }
+    Report(state, std::move(times));
+    state.counters["colliders"] = double(src.statics.size());
+}
+
+/// Bare Bullet stepping the same static shapes.
+void BM_MapBareBulletStep(benchmark::State& state) {
+    StaticMap src(static_cast<int>(state.range(0)));
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+    for (sc::Collider* c : src.statics) {
+        const sc::Transform& t = c->transform();
+        const sc::ColliderShape s = c->shape();
+        const sc::Vec3 k = t.lossyScale();
+        std::unique_ptr<btCollisionShape> shape;
+        switch (s.kind) {
+            case sc::ColliderShape::Kind::Box:
+                shape = std::make_unique<btBoxShape>(
+                    btVector3(s.size.x * k.x / 2, s.size.y * k.y / 2, s.size.z * k.z / 2));
+                break;
+            case sc::ColliderShape::Kind::Sphere:
+                shape = std::make_unique<btSphereShape>(s.radius * std::max({k.x, k.y, k.z}));
+                break;
+            case sc::ColliderShape::Kind::Capsule: {
+                const float r = s.radius * std::max(k.x, k.z);
+                shape = std::make_unique<btCapsuleShape>(r, std::max(0.0f, s.height * k.y - 2 * r));
+                break;
+            }
+        }
+        const sc::Vec3 p = t.TransformPoint(s.center);
+        const sc::Quat q = t.rotation();
+        auto o = std::make_unique<btCollisionObject>();
+        o->setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z)));
+        o->setCollisionShape(shape.get());
+        world.addCollisionObject(o.get());
+        shapes.push_back(std::move(shape));
+        objects.push_back(std::move(o));
+    }
+    world.stepSimulation(0.02f, 0);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        world.stepSimulation(0.02f, 0);
+        times.push_back(ThreadSeconds() - t0);
+    }
+    Report(state, std::move(times));
+    state.counters["colliders"] = double(src.statics.size());
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+}
+BENCHMARK(BM_MapStaticStep)->DenseRange(0, kMaps - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapBareBulletStep)->DenseRange(0, kMaps - 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
