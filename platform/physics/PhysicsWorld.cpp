@@ -261,7 +261,7 @@ struct PhysicsWorld::Impl {
     std::map<uint32_t, SpringJoint*> joints;
     std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
     std::vector<uint32_t> pending;  // colliders registered since the last sync
-    bool ownersDirty = true;        // a body came or went: every collider's owner may change
+    bool ownersDirty = true;        // every collider's owner may have changed (the first sync)
     bool anyDirty = false;          // some body's compound or mass needs a rebuild
     uint32_t appliedMatrix = 0;
     std::set<PairKey> triggerPairs, contactPairs;
@@ -1220,7 +1220,10 @@ void PhysicsWorld::Register(Rigidbody& body) {
     body.serial_ = rec->serial;
     m.bodyByObject[&body.gameObject()] = rec.get();
     m.bodies.emplace(rec->serial, std::move(rec));
-    m.ownersDirty = true;
+    // Only the colliders under the new body can change owner: a bullet coming into a
+    // furnished map re-syncs its own collider, not every wall.
+    for (Collider* c : body.gameObject().GetComponentsInChildren<Collider>())
+        if (c->world_ == this) m.pending.push_back(c->serial_);
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body) {
@@ -1242,7 +1245,6 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
     m.RemoveBodyFromWorld(b);
     m.bodyByObject.erase(&body.gameObject());
     m.bodies.erase(it);
-    m.ownersDirty = true;
 }
 
 void PhysicsWorld::Register(Collider& collider) {
