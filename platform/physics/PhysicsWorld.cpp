@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -197,6 +196,13 @@ struct PairFilter : btOverlapFilterCallback {
 
 using PairKey = std::pair<uint32_t, uint32_t>;  // serials, first < second
 PairKey KeyOf(uint32_t a, uint32_t b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+/// Pairs kept sorted and unique: a step's tables are built, compared and searched as flat arrays.
+using PairList = std::vector<PairKey>;
+bool Holds(const PairList& pairs, const PairKey& key) { return std::binary_search(pairs.begin(), pairs.end(), key); }
+void SortUnique(PairList& pairs) {
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+}
 
 struct ContactEvent {
     PairKey key;
@@ -264,7 +270,8 @@ struct PhysicsWorld::Impl {
     bool ownersDirty = true;        // every collider's owner may have changed (the first sync)
     bool anyDirty = false;          // some body's compound or mass needs a rebuild
     uint32_t appliedMatrix = 0;
-    std::set<PairKey> triggerPairs, contactPairs;
+    PairList triggerPairs, contactPairs;
+    PairList scratch;  // this step's trigger overlaps, kept for its capacity
 
     // ---- structure ----
     // A non-finite pose would poison Bullet's broadphase: keep the last good one, say so once.
@@ -311,7 +318,7 @@ struct PhysicsWorld::Impl {
     void ApplyForces(float dt);
     void WriteBack();
     void Sweep(BodyRec& b, btTransform& t);
-    void CollectTriggerOverlaps(std::map<std::pair<uint32_t, uint32_t>, bool>& seen);
+    void CollectTriggerOverlaps(PairList& seen);
 
     // ---- shapes in world space ----
     physics_detail::ShapeInstance InstanceOf(const ColliderRec& c) const {
@@ -494,9 +501,8 @@ struct PhysicsWorld::Impl {
         if (it != list.end() && *it == &c) list.erase(it);
     }
     void DropPairsOf(uint32_t serial) {
-        for (auto* set : {&triggerPairs, &contactPairs})
-            for (auto it = set->begin(); it != set->end();)
-                it = (it->first == serial || it->second == serial) ? set->erase(it) : std::next(it);
+        for (PairList* pairs : {&triggerPairs, &contactPairs})
+            std::erase_if(*pairs, [serial](const PairKey& k) { return k.first == serial || k.second == serial; });
     }
     /// The collider with this serial, unless it is gone: destroyed colliders (their
     /// object's Destroy was called) leave every notice at once, not at the end of the frame.
@@ -1033,7 +1039,8 @@ void PhysicsWorld::Impl::FindCarriers() {
     }
 }
 
-void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
+void PhysicsWorld::Impl::CollectTriggerOverlaps(PairList& seen) {
+    seen.clear();
     for (ColliderRec* c : triggerList) {
         if (c->role != Role::Trigger || c->collider->destroyed()) continue;
         const ShapeInstance shape = InstanceOf(*c);
@@ -1045,27 +1052,23 @@ void PhysicsWorld::Impl::CollectTriggerOverlaps(std::map<PairKey, bool>& seen) {
             // Two triggers meet only if neither leaves out the other's layer.
             if (o.role == Role::Trigger && o.collider->excludeLayers.Contains(trigger.layer)) return;
             const PairKey key = KeyOf(trigger.serial, o.serial);
-            if (seen.count(key)) return;  // a trigger pair, seen from the other side
-            if (Overlap(shape, InstanceOf(o), 0))
-                seen[key] = true;
-            else if (triggerPairs.count(key) && Overlap(shape, InstanceOf(o), kStayDistance))
-                seen[key] = true;
+            // A pair of triggers may be found from both sides: SortUnique keeps one.
+            if (Overlap(shape, InstanceOf(o), 0) ||
+                (Holds(triggerPairs, key) && Overlap(shape, InstanceOf(o), kStayDistance)))
+                seen.push_back(key);
         });
     }
+    SortUnique(seen);
 }
 
 void PhysicsWorld::Impl::Notify() {
-    std::map<PairKey, bool> triggersNow;
-    CollectTriggerOverlaps(triggersNow);
-
-    std::set<PairKey> triggerSet;
-    for (auto& [key, _] : triggersNow) triggerSet.insert(triggerSet.end(), key);
+    CollectTriggerOverlaps(scratch);
     std::vector<PairKey> exits, enters;
-    std::set_difference(triggerPairs.begin(), triggerPairs.end(), triggerSet.begin(), triggerSet.end(),
+    std::set_difference(triggerPairs.begin(), triggerPairs.end(), scratch.begin(), scratch.end(),
                         std::back_inserter(exits));
-    std::set_difference(triggerSet.begin(), triggerSet.end(), triggerPairs.begin(), triggerPairs.end(),
+    std::set_difference(scratch.begin(), scratch.end(), triggerPairs.begin(), triggerPairs.end(),
                         std::back_inserter(enters));
-    triggerPairs = std::move(triggerSet);
+    triggerPairs.swap(scratch);
 
     // Solid contacts: one manifold holds the points of one pair of colliders (a compound
     // body has a manifold per child).
@@ -1093,16 +1096,16 @@ void PhysicsWorld::Impl::Notify() {
         return a.key != b.key ? a.key < b.key : a.manifold < b.manifold;
     });
 
-    std::set<PairKey> contactsNow;
+    PairList contactsNow;
     std::vector<ContactEvent> began;
     for (size_t i = 0; i < seen.size();) {
         size_t j = i;
         float d = INFINITY;
         for (; j < seen.size() && seen[j].key == seen[i].key; ++j) d = std::min(d, seen[j].minDistance);
         const PairKey key = seen[i].key;
-        const bool before = contactPairs.count(key) != 0;
+        const bool before = Holds(contactPairs, key);
         if (d <= 0 || (before && d <= kStayDistance)) {
-            contactsNow.insert(contactsNow.end(), key);
+            contactsNow.push_back(key);  // keys come in order: seen is sorted by key
             if (!before) {
                 ContactEvent e;
                 e.key = key;
