@@ -154,7 +154,7 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
     }
     // The guns' models are their records' now (guns.json); a player.json from before that
     // still lists them, passed over here.
-    doc.List("gunModels");
+    for (sc::DataReader& passed : doc.List("gunModels")) passed.Keys();
     doc.WarnUnknownKeys();
     std::string missing;
     auto need = [&](const auto& names, const auto& have, const char* group) {
