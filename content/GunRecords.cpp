@@ -65,9 +65,10 @@ std::shared_ptr<const GunRecords> LoadGunRecords(const std::string& path, sc::Lo
         GunRecord g;
         // Only these leave a record out: whatever else is wrong keeps it with a default, so
         // that the positions after it stay the guns they were.
-        if (!e.Read("key", g.key, sc::Required) | !e.Read("name", g.name, sc::Required)) continue;
-        if (set->IndexOf(g.key) >= 0) {
-            e.Error("key", "gun \"" + g.key + "\" is described already; left out");
+        const bool named = e.Read("key", g.key, sc::Required) & e.Read("name", g.name, sc::Required);
+        if (named && set->IndexOf(g.key) >= 0) e.Error("key", "gun \"" + g.key + "\" is described already; left out");
+        if (!named || set->IndexOf(g.key) >= 0) {
+            e.Keys();  // the rest of a record left out is not reported as unknown
             continue;
         }
         std::string kind = "rifle";
@@ -88,7 +89,6 @@ std::shared_ptr<const GunRecords> LoadGunRecords(const std::string& path, sc::Lo
             model.WarnUnknownKeys();
         }
         ReadFields(e, g.data, GunPart);
-        e.WarnUnknownKeys();
         set->guns.push_back(std::move(g));
     }
     doc.WarnUnknownKeys();

@@ -62,7 +62,6 @@ std::vector<ClassObject> ReadClassTable(sc::DataReader doc, const GunKeys& guns)
                 else
                     e.Error("cost", "must be digits followed by M or G; ignored");
             }
-            e.WarnUnknownKeys();
         } else {
             e.Error("must be an object; the class is left at its defaults");
         }
