@@ -87,9 +87,12 @@ TEST_F(ShippedLoadout, EveryGunsRecordIsWhatTheMenuShowsAndWhatThePlayerCarries)
     ASSERT_FALSE(guns.guns.empty());
     rt.LoadScene(0);
     rt.Run(1);
-    const ManagerMenu* menu = rt.scene().FindObjectOfType<ManagerMenu>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GunNames.size(), guns.guns.size());
+    const ManagerMenu* shop = rt.scene().FindObjectOfType<ManagerMenu>();
+    ASSERT_NE(shop, nullptr);
+    // What the menu was configured with, kept past its scene.
+    const std::vector<std::string> labels = shop->GunNames, icons = shop->GunImages;
+    const std::vector<bool> scopes = shop->GunTakesScope;
+    ASSERT_EQ(labels.size(), guns.guns.size());
 
     rt.RegisterScene(5, "Test", [](sc::Scene&) {});
     rt.LoadScene(5);
@@ -103,9 +106,9 @@ TEST_F(ShippedLoadout, EveryGunsRecordIsWhatTheMenuShowsAndWhatThePlayerCarries)
     for (int i = 0; i < int(guns.guns.size()); ++i) {
         const GunRecord& g = guns.guns[size_t(i)];
         SCOPED_TRACE(g.key);
-        EXPECT_EQ(menu->GunNames[size_t(i)], g.label);
-        EXPECT_EQ(menu->GunImages[size_t(i)], g.icon);
-        EXPECT_EQ(menu->GunTakesScope[size_t(i)], g.scope);
+        EXPECT_EQ(labels[size_t(i)], g.label);
+        EXPECT_EQ(icons[size_t(i)], g.icon);
+        EXPECT_EQ(scopes[size_t(i)], g.scope);
         // The stored "CurrentGun" of a class shows its record's gun.
         Set(rt.prefs(), keys::CurrentGun, i);
         weapons->SetWeapon();
