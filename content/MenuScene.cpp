@@ -277,6 +277,7 @@ void BuildMenuScene(sc::Scene& scene) {
 
     sc::RectTransform& quit = b.Panel("Quit Confirm", root, {0, 0}, {700, 320}, {0.1f, 0.12f, 0.16f, 0.97f});
     m.QuitConfirm = &quit.gameObject();
+    quit.gameObject().GetComponent<sc::Image>()->raycastTarget = true;  // nothing beneath takes a click
     b.Label("Quit Question", quit.transform(), {0, 70}, {620, 90}, "Quit the game?", 48);
     b.Button("Quit", quit.transform(), {-160, -70}, {260, 90}, "Quit", 40, "QuitGame");
     b.Button("Cancel", quit.transform(), {160, -70}, {260, 90}, "Cancel", 40, "CancelQuit");
