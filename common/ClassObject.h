@@ -2,11 +2,19 @@
 // The operator class record, shared by the menu (which shows and sells classes) and the
 // mission (which applies the selected one). The table is read by mission/ClassObject.h.
 #include <string>
+#include <vector>
 
 namespace game {
 
+/// The guns' keys in gun-index order (content/GunRecords.h reads them from data/guns.json).
+using GunKeys = std::vector<std::string>;
+
 struct ClassObject {
     std::string Name;
+    /// The key of the gun's record.
+    std::string Gun{};
+    /// The position of that record: what "CurrentGun" stores and the player's gun models
+    /// are indexed by. Resolved from `Gun` when the table is read.
     int GunIndex = 0;
     int Health = 100;
     int Grenade_Amount = 0;
@@ -23,7 +31,5 @@ struct ClassObject {
     /// A decimal number followed by "M" (money) or "G" (gold), e.g. "150M".
     std::string cost = "0M";
 };
-
-inline constexpr int kGunCount = 12;  // gun indices 0 to 11
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "ads/AdsController.h"
 #include "common/Scenes.h"
 #include "content/Content.h"
+#include "content/GunRecords.h"
 #include "content/MenuBuilder.h"
 #include "content/ControlsLayout.h"
 #include "content/Widgets.h"
@@ -12,7 +13,6 @@
 #include "frontend/Settings.h"
 #include "frontend/UiMotion.h"
 #include "mission/BackKeyQuit.h"
-#include "mission/ClassObject.h"
 #include "mission/MapTable.h"
 #include "platform/ads/RewardedAd.h"
 #include "platform/anim/Animator.h"
@@ -26,14 +26,16 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiBuild.h"
+#include "platform/input/Application.h"
+
+#include <algorithm>
 
 namespace game::content {
 
 namespace {
 
-/// What the menu shows of the guns, scopes and missions (data/menu.json and the maps).
+/// What the menu shows of the scopes and missions (data/menu.json and the maps).
 struct MenuData {
-    std::vector<std::string> gunNames, gunSprites;
     std::vector<std::string> scopeNames, scopeSprites, scopePrices;
     std::vector<int> scopeStored;
     std::vector<std::string> levelNames, levelDescs, levelSprites;
@@ -43,14 +45,6 @@ MenuData ReadMenuData(sc::Runtime& rt) {
     MenuData d;
     const std::string dir = DataDir(rt);
     sc::DataReader doc = sc::DataReader::Open(dir + "/menu.json", rt.log());
-    for (sc::DataReader g : doc.List("guns", sc::Required)) {
-        std::string name, sprite;
-        g.Read("name", name, sc::Required);
-        g.Read("sprite", sprite);
-        d.gunNames.push_back(name);
-        d.gunSprites.push_back(sprite);
-        g.WarnUnknownKeys();
-    }
     for (sc::DataReader s : doc.List("scopes", sc::Required)) {
         std::string name, sprite, price = "0M";
         int stored = 0;
@@ -79,6 +73,24 @@ MenuData ReadMenuData(sc::Runtime& rt) {
     return d;
 }
 
+// The regions the configuration has endpoints for, and its default among them.
+void ConfigureRegions(sc::Runtime& rt, ManagerMenu& m) {
+    constexpr const char* kNames[] = {"asia", "us", "eu"};  // by stored "Server"
+    const std::vector<std::string> configured = rt.config().Keys("net.regions");
+    const std::string fallback = rt.config().GetString("net.defaultRegion", "eu");
+    m.ServerChoices.clear();
+    for (int i = 0; i < 3; ++i)
+        if (configured.empty() || std::find(configured.begin(), configured.end(), kNames[i]) != configured.end())
+            m.ServerChoices.push_back(i);
+    if (m.ServerChoices.empty()) {
+        rt.log().Warning("menu: net.regions names none of asia, us, eu; every region is offered");
+        m.ServerChoices = {0, 1, 2};
+    }
+    m.DefaultServer = m.ServerChoices.front();
+    for (int i : m.ServerChoices)
+        if (fallback == kNames[i]) m.DefaultServer = i;
+}
+
 void BuildPlayPanel(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
     sc::Transform& panel = b.Panel("Play Panel", screen, {300, -20}, {1100, 780}).transform();
     m.TitleText = b.Label("Title Text", panel, {0, 320}, {800, 90}, "Play", 56, kAccent);
@@ -101,7 +113,7 @@ void BuildPlayPanel(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
     m.CreateRoomPanel = &create.gameObject();
     sc::Transform& code = b.Group("Room Code", create, {0, 170}, {1000, 70}).transform();
     m.CreateRoomMultiplayer = &code.gameObject();
-    m.Code = b.Label("Code", code, {0, 0}, {800, 70}, "Code :", 44, kGoldText);
+    m.Code = b.Label("Code", code, {0, 0}, {800, 70}, "", 44, kGoldText);
     sc::Transform& options = b.Group("Create Options", create, {0, -40}, {1000, 340}).transform();
     m.CreateOptions = &options.gameObject();
     m.currentLevelImage = b.Picture("Mission Picture", options, {-300, 60}, {300, 170});
@@ -117,9 +129,6 @@ void BuildPlayPanel(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
     m.CodeInput = b.Field("Code Input", join, {-170, 0}, {440, 100}, "Room code", 16, "CodeUpdate");
     b.Button("Join Game", join, {250, 0}, {340, 100}, "Join", 40, "StartMission");
     join.gameObject().SetActive(false);
-
-    b.Label("Name Label", panel, {-330, -330}, {240, 80}, "Name", 36);
-    m.NameInput = b.Field("Name Input", panel, {110, -330}, {560, 80}, "Your name", 24, "NameUpdate");
 }
 
 void BuildLoadout(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
@@ -134,10 +143,12 @@ void BuildLoadout(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
     m.Ability1 = b.Label("Ability1", classes, {60, -80}, {600, 70}, "", 36);
     m.Ability2Image = b.Picture("Ability2 Icon", classes, {-300, -170}, {70, 70});
     m.Ability2 = b.Label("Ability2", classes, {60, -170}, {600, 70}, "", 36);
-    sc::Button& buy = b.Button("Buy Class", classes, {0, -300}, {420, 100}, "", 40, "BuyClass");
+    m.Ability3Image = b.Picture("Ability3 Icon", classes, {-300, -245}, {56, 56});
+    m.Ability3 = b.Label("Ability3", classes, {60, -245}, {600, 60}, "", 32);
+    sc::Button& buy = b.Button("Buy Class", classes, {0, -325}, {420, 90}, "", 40, "BuyClass");
     m.BuyClassObject = &buy.gameObject();
-    m.BuyClassText = b.Label("Label", buy.transform(), {0, 0}, {420, 100}, "Buy", 40);
-    m.ClassSelectedMark = &b.Label("Class Selected", classes, {0, -300}, {420, 100}, "Selected", 44, kMoneyText)
+    m.BuyClassText = b.Label("Label", buy.transform(), {0, 0}, {420, 90}, "Buy", 40);
+    m.ClassSelectedMark = &b.Label("Class Selected", classes, {0, -325}, {420, 90}, "Selected", 44, kMoneyText)
                                .gameObject();
 
     sc::Transform& scopes = b.Panel("Scope Panel", screen, {540, -10}, {760, 780}).transform();
@@ -185,8 +196,9 @@ void BuildAdOffers(MenuBuilder& b, ManagerMenu& m, sc::GameObject& menuObject, s
         bob.YMove = 5;
         bob.Speed = 4;
     };
-    offer("Free Money", {560, 400}, "+ Free M", "LoadMoneyAd");
-    offer("Free Gold", {830, 400}, "+ Free G", "LoadGoldAd");
+    // In the header row beside the balances, where their bobbing covers no panel.
+    offer("Free Money", {20, 470}, "+ Free M", "LoadMoneyAd");
+    offer("Free Gold", {260, 470}, "+ Free G", "LoadGoldAd");
 
     sc::RectTransform& popup = b.Panel("Ad Warning", root, {0, 0}, {900, 420}, {0.1f, 0.12f, 0.16f, 0.97f});
     auto& machine = popup.gameObject().AddComponent<sc::Animator>();
@@ -206,12 +218,17 @@ void BuildMenuScene(sc::Scene& scene) {
     sc::Runtime& rt = scene.runtime();
     sc::GameObject& menuObject = scene.CreateObject("PlayMenu");
     ManagerMenu& m = menuObject.AddComponent<ManagerMenu>();
-    menuObject.AddComponent<BackKeyQuit>();
+    // A phone's back key quits; a desktop's steps back through the menu (ManagerMenu).
+    if (sc::Application::Of(rt).backKeyRole() == sc::BackKeyRole::Quit) menuObject.AddComponent<BackKeyQuit>();
 
     MenuData data = ReadMenuData(rt);
-    m.classes = LoadClassTable(DataDir(rt) + "/classes.json", rt.log());
-    m.GunNames = data.gunNames;
-    m.GunImages = data.gunSprites;
+    m.classes = LoadClasses(rt);
+    for (const GunRecord& g : Guns(rt)->guns) {
+        m.GunNames.push_back(g.label);
+        m.GunImages.push_back(g.icon);
+        m.GunTakesScope.push_back(g.scope);
+    }
+    ConfigureRegions(rt, m);
     m.ScopeNames = data.scopeNames;
     m.ScopeImages = data.scopeSprites;
     m.ScopePrices = data.scopePrices;
@@ -241,6 +258,9 @@ void BuildMenuScene(sc::Scene& scene) {
     b.Button("Video Channel", main, {-785, -390}, {150, 70}, "Videos", 24, "YoutubeLink");
     b.Button("Chat Server", main, {-620, -390}, {150, 70}, "Chat", 24, "DiscordLink");
     b.Button("Other Game", main, {-455, -390}, {150, 70}, "Other Game", 22, "OtherGameLink");
+    // Beside the mode buttons, clear of the play panel's controls.
+    b.Label("Name Label", main, {-790, -300}, {130, 70}, "Name", 34);
+    m.NameInput = b.Field("Name Input", main, {-550, -300}, {340, 70}, "Your name", 24, "NameUpdate");
     BuildPlayPanel(b, m, main);
 
     sc::Transform& loadout = b.Group("Loadout Screen", root, {0, 0}, {1920, 1080}).transform();
@@ -254,6 +274,14 @@ void BuildMenuScene(sc::Scene& scene) {
     settings.gameObject().SetActive(false);
 
     BuildAdOffers(b, m, menuObject, root);
+
+    sc::RectTransform& quit = b.Panel("Quit Confirm", root, {0, 0}, {700, 320}, {0.1f, 0.12f, 0.16f, 0.97f});
+    m.QuitConfirm = &quit.gameObject();
+    quit.gameObject().GetComponent<sc::Image>()->raycastTarget = true;  // nothing beneath takes a click
+    b.Label("Quit Question", quit.transform(), {0, 70}, {620, 90}, "Quit the game?", 48);
+    b.Button("Quit", quit.transform(), {-160, -70}, {260, 90}, "Quit", 40, "QuitGame");
+    b.Button("Cancel", quit.transform(), {160, -70}, {260, 90}, "Cancel", 40, "CancelQuit");
+    quit.gameObject().SetActive(false);
 
     sc::Text& error = b.Label("Error", root, {0, -480}, {1400, 80}, "", 44, kErrorText);
     m.error = &error;

@@ -39,8 +39,8 @@
 #include "content/Builders.h"
 #include "content/Content.h"
 #include "frontend/UiMotion.h"
+#include "content/GunRecords.h"
 #include "content/WeaponTemplates.h"
-#include "common/ClassObject.h"
 #include "common/Layers.h"
 #include "frontend/SoundManager.h"
 #include "platform/anim/Animator.h"
@@ -78,12 +78,8 @@ namespace {
 struct PlayerData {
     TemplateData parts;
     std::vector<std::pair<std::string, float>> footsteps;  // clip name, length
-    /// The third-person gun models, by gun index (none where the file gives none).
-    struct GunModel {
-        sc::Vec3 size{0.06f, 0.08f, 0.5f};
-        sc::Color color{0.2f, 0.2f, 0.2f};
-    };
-    std::array<std::optional<GunModel>, kGunCount> gunModels;
+    /// The guns' records: their third-person models, by gun index.
+    std::shared_ptr<const GunRecords> guns;
     sc::Vec3 headSize{0.3f, 0.3f, 0.3f};
     sc::Color bodyColor{0.3f, 0.35f, 0.3f};
     sc::Color headColor{0.2f, 0.24f, 0.2f};
@@ -129,6 +125,7 @@ constexpr const char* kRigNames[] = {"LeanCamera", "LeanWeapon", "GadgetsAnim", 
 
 std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
     auto data = std::make_shared<PlayerData>();
+    data->guns = Guns(rt);
     sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/player.json", rt.log(),
                                               "the player is built with its defaults and small sensors");
     if (!doc.ok()) return data;
@@ -155,27 +152,11 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
         look.Read("headSize", data->headSize, sc::Optional, {0.01, 2});
         look.WarnUnknownKeys();
     }
-    for (sc::DataReader& e : doc.List("gunModels")) {
-        if (!e.ExpectObject()) continue;
-        int index = -1;
-        PlayerData::GunModel g;
-        e.Read("index", index, sc::Required, sc::Range{0, kGunCount - 1});
-        e.Read("size", g.size, sc::Required, {0.01, 2});
-        e.Read("color", g.color);
-        e.WarnUnknownKeys();
-        if (e.skipped()) continue;
-        auto& slot = data->gunModels[static_cast<size_t>(index)];
-        if (slot) {
-            e.Error("index", "gun index " + std::to_string(index) + " has a model already; left out");
-            continue;
-        }
-        slot = g;
-    }
+    // The guns' models are their records' now (guns.json); a player.json from before that
+    // still lists them, passed over here.
+    for (sc::DataReader& passed : doc.List("gunModels")) passed.Keys();
     doc.WarnUnknownKeys();
     std::string missing;
-    for (int i = 0; i < kGunCount; ++i)
-        if (!data->gunModels[static_cast<size_t>(i)])
-            missing += std::string(missing.empty() ? "" : ", ") + "gunModels." + std::to_string(i);
     auto need = [&](const auto& names, const auto& have, const char* group) {
         for (const char* n : names)
             if (!have.count(n)) missing += std::string(missing.empty() ? "" : ", ") + group + "." + n;
@@ -227,16 +208,11 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     sc::GameObject& weapons = b.Object("Weapons", third);
     sc::GameObject& muzzle = b.Point("Muzzle", weapons);
     // Each model ends at the muzzle point, so the smoke leaves the barrel whatever the gun.
-    for (int i = 0; i < kGunCount; ++i) {
-        const auto& g = data.gunModels[static_cast<size_t>(i)];
-        if (!g) {
-            gfx.CurrentWeapon.push_back(nullptr);
-            continue;
-        }
-        sc::GameObject& gun = b.Object("Gun" + std::to_string(i), weapons,
-                                       muzzle.transform().localPosition - sc::Vec3(0, 0, g->size.z / 2));
-        gun.transform().localScale = g->size;
-        Shape(gun, sc::PrimitiveType::Cube, g->color);
+    for (const GunRecord& g : data.guns->guns) {
+        sc::GameObject& gun = b.Object("Gun " + g.key, weapons,
+                                       muzzle.transform().localPosition - sc::Vec3(0, 0, g.model.size.z / 2));
+        gun.transform().localScale = g.model.size;
+        Shape(gun, sc::PrimitiveType::Cube, g.model.color);
         gun.SetActive(false);
         gfx.CurrentWeapon.push_back(&gun);
     }

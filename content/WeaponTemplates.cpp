@@ -23,6 +23,7 @@
 #include "common/Tags.h"
 #include "content/Builders.h"
 #include "content/Content.h"
+#include "content/GunRecords.h"
 #include "content/Sensors.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "frontend/CanvasHolder.h"
@@ -56,8 +57,6 @@
 
 namespace game::content {
 namespace {
-
-constexpr int kGunCount = 12;  // gun indices 0..11 of the class table
 
 // ---- data ----
 
@@ -267,70 +266,13 @@ sc::GameObject& BuildWire(sc::Scene& scene, const WireDef& d) {
 
 // ---- the guns ----
 
-enum class Kind { Rifle, Shotgun, BoltSniper, Sniper };
-
-struct GunDef {
-    std::string name;
-    Kind kind = Kind::Rifle;
-    sc::Color color{0.2f, 0.2f, 0.2f};
-    float barrel = 0.2f;  // metres beyond the receiver
-    TemplateData data;
-};
-
-struct GunSet {
-    sc::Vec3 holder;
-    SensorShape detectEnemy;
-    std::array<std::optional<GunDef>, kGunCount> guns;
-};
-
-const sc::TypeInfo* GunPart(const std::string& name) {
-    return name == "GunScript" ? &GunScript::StaticType() : nullptr;
-}
-
-std::shared_ptr<const GunSet> LoadGuns(sc::Runtime& rt) {
-    auto set = std::make_shared<GunSet>();
-    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/guns.json", rt.log(), "the player carries no gun");
-    if (!doc.ok()) return set;
-    doc.Read("holder", set->holder, sc::Required, {-2, 2});
-    sc::DataReader sensor = doc.Object("detectEnemy", sc::Required);
-    sensor.Read("center", set->detectEnemy.center, sc::Optional, {-100, 100});
-    sensor.Read("size", set->detectEnemy.size, sc::Required, {0.01, 200});
-    set->detectEnemy.tag = tags::Enemy;
-    for (sc::DataReader& e : doc.List("guns", sc::Required)) {
-        if (!e.ExpectObject()) continue;
-        int index = -1;
-        GunDef g;
-        std::string kind = "rifle";
-        e.Read("index", index, sc::Required, sc::Range{0, kGunCount - 1});
-        e.Read("name", g.name, sc::Required);
-        e.ReadChoice("kind", kind, {"rifle", "shotgun", "boltSniper", "sniper"});
-        e.Read("color", g.color);
-        e.Read("barrel", g.barrel, sc::Optional, {0, 2});
-        ReadFields(e, g.data, GunPart);
-        if (e.skipped()) continue;
-        if (set->guns[static_cast<size_t>(index)]) {
-            e.Error("index", "gun index " + std::to_string(index) + " is taken already; left out");
-            continue;
-        }
-        g.kind = kind == "shotgun" ? Kind::Shotgun : kind == "boltSniper" ? Kind::BoltSniper
-                 : kind == "sniper"  ? Kind::Sniper : Kind::Rifle;
-        set->guns[static_cast<size_t>(index)] = std::move(g);
-    }
-    doc.WarnUnknownKeys();
-    std::string missing;
-    for (int i = 0; i < kGunCount; ++i)
-        if (!set->guns[static_cast<size_t>(i)]) missing += (missing.empty() ? "" : ", ") + std::to_string(i);
-    if (!missing.empty()) rt.log().Warning("guns.json: no gun for index " + missing + "; classes with it carry none");
-    return set;
-}
-
-std::shared_ptr<sc::AnimatorController> GunController(const GunDef& def, const GunScript& gun) {
+std::shared_ptr<sc::AnimatorController> GunController(const GunRecord& def, const GunScript& gun) {
     using P = sc::AnimatorParameterType;
     auto c = std::make_shared<sc::AnimatorController>(def.name);
     c->AddParameter("Walk", P::Bool).AddParameter("Aim", P::Bool).AddParameter("Sights", P::Float);
     // Magazine guns play one reload per change; one-at-a-time guns play "reloadfull" per
     // cartridge and "reload" to close, which must outlast the 1 s finish.
-    const bool cartridges = def.kind == Kind::Shotgun || def.kind == Kind::BoltSniper;
+    const bool cartridges = def.kind == GunKind::Shotgun || def.kind == GunKind::BoltSniper;
     auto& base = c->AddLayer("Base");
     base.defaultState = "idle";
     base.AddState({.name = "idle", .length = 1.0f, .loop = true})
@@ -353,14 +295,14 @@ sc::MeshRenderer& Part(sc::Scene& scene, sc::GameObject& parent, const char* nam
     return Shape(o, sc::PrimitiveType::Cube, color);
 }
 
-sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunSet& set, const GunDef& def) {
+sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunRecords& set, const GunRecord& def) {
     TemplateBuilder b(scene, def.data);
     sc::GameObject& o = scene.CreateObject(def.name, &parent.transform());
     o.transform().localPosition = set.holder;
     auto& gun = o.AddComponent<GunScript>();
-    gun.IsShotgun = def.kind == Kind::Shotgun;
-    gun.IsSniper = def.kind == Kind::BoltSniper;
-    gun.IsSniperNormal = def.kind == Kind::Sniper;
+    gun.IsShotgun = def.kind == GunKind::Shotgun;
+    gun.IsSniper = def.kind == GunKind::BoltSniper;
+    gun.IsSniperNormal = def.kind == GunKind::Sniper;
     gun.enemylayer = sc::LayerMask::Layer(layers::Default) | sc::LayerMask::Layer(layers::Ground) |
                      sc::LayerMask::Layer(layers::Enemy) | sc::LayerMask::Layer(layers::Props);
     b.Configure(gun);
@@ -376,11 +318,11 @@ sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunSet&
                               {0.03f, 0.03f, std::max(def.barrel, 0.01f)}, dark));
     gun.rend2.push_back(&Part(scene, model, "Stock", {0, -0.02f, -receiver / 2 - 0.09f}, {0.06f, 0.08f, 0.18f}, dark));
     gun.rend2.push_back(&Part(scene, model, "Grip", {0, -0.09f, -0.08f}, {0.05f, 0.1f, 0.05f}, dark));
-    if (def.kind == Kind::Shotgun)
+    if (def.kind == GunKind::Shotgun)
         gun.rend2.push_back(&Part(scene, model, "Pump", {0, -0.03f, receiver / 2 + 0.06f}, {0.05f, 0.04f, 0.12f}, dark));
     else
         gun.rend2.push_back(&Part(scene, model, "Magazine", {0, -0.1f, 0.06f}, {0.045f, 0.12f, 0.07f}, dark));
-    if (def.kind == Kind::Rifle) {
+    if (def.kind == GunKind::Rifle) {
         // The four sights; the stored scope choice shows one when the gun is created.
         const sc::Color glass{0.1f, 0.12f, 0.12f};
         gun.ironSights = &Part(scene, model, "IronSights", {0, 0.06f, 0.1f}, {0.012f, 0.03f, 0.012f}, dark).gameObject();
@@ -389,7 +331,7 @@ sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunSet&
         gun.ScopeHOLO_GO = &Part(scene, model, "HOLO", {0, 0.07f, 0}, {0.05f, 0.04f, 0.06f}, glass).gameObject();
         for (sc::GameObject* s : {gun.ironSights.get(), gun.scopeACOG_GO.get(), gun.ScopeRDS_GO.get(), gun.ScopeHOLO_GO.get()})
             gun.rend2.push_back(s->GetComponent<sc::MeshRenderer>());
-    } else if (def.kind != Kind::Shotgun) {
+    } else if (def.kind != GunKind::Shotgun) {
         gun.rend2.push_back(&Part(scene, model, "Scope", {0, 0.08f, 0}, {0.045f, 0.045f, 0.22f}, dark));
     }
     sc::GameObject& muzzle = scene.CreateObject("Muzzle", &o.transform());
@@ -400,11 +342,10 @@ sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunSet&
     return o;
 }
 
-sc::GameObject& BuildGunSet(sc::Scene& scene, const GunSet& set) {
+sc::GameObject& BuildGunSet(sc::Scene& scene, const GunRecords& set) {
     sc::GameObject& root = scene.CreateObject("Guns");
     auto& manager = root.AddComponent<WeaponManager>();
-    for (const std::optional<GunDef>& g : set.guns)
-        manager.Weapons.push_back(g ? &BuildGun(scene, root, set, *g) : nullptr);
+    for (const GunRecord& g : set.guns) manager.Weapons.push_back(&BuildGun(scene, root, set, g));
     return root;
 }
 
@@ -486,10 +427,10 @@ void RegisterWeaponTemplates(sc::Runtime& rt) {
 
 void BuildGuns(sc::Scene& scene, sc::GameObject& holder) {
     sc::Runtime& rt = scene.runtime();
-    // The device's template registry keeps the gun set, so guns.json is read once per
-    // device, whichever scene builds the first player.
+    // The device keeps its gun records, so guns.json is read once per device, whichever
+    // scene builds the first player.
     if (!rt.templates().Has(kGunSetTemplate)) {
-        std::shared_ptr<const GunSet> set = LoadGuns(rt);
+        std::shared_ptr<const GunRecords> set = Guns(rt);
         rt.templates().Register(kGunSetTemplate,
                                 [set](sc::Scene& s) -> sc::GameObject& { return BuildGunSet(s, *set); });
     }

@@ -1,6 +1,8 @@
 #include "frontend/ManagerMenu.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "common/Scenes.h"
 #include "frontend/StoredKeys.h"
@@ -27,6 +29,13 @@ void Say(const sc::Handle<sc::Text>& t, std::string s) {
 void Picture(const sc::Handle<sc::Image>& i, const std::string& sprite) {
     if (sc::Image* x = i.get()) x->sprite = sprite;
 }
+bool Shown(const sc::Handle<sc::GameObject>& o) {
+    const sc::GameObject* g = o.get();
+    return g && g->activeSelf();
+}
+template <class T> void ShowOwner(const sc::Handle<T>& c, bool on) {
+    if (T* x = c.get()) x->gameObject().SetActive(on);
+}
 std::string At(const std::vector<std::string>& list, int i) {
     return i >= 0 && i < int(list.size()) ? list[size_t(i)] : std::string();
 }
@@ -35,8 +44,17 @@ constexpr sc::Color kMoneyTint{0, 1, 0, 1};
 constexpr sc::Color kGoldTint{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 // Stored scope value 0..3 -> carousel position.
 constexpr int kScopePositionOfValue[] = {0, 3, 1, 2};
-// Guns that take no scope.
-bool TakesScope(int gunIndex) { return gunIndex < 8 || gunIndex > 11; }
+constexpr const char* kRegions[] = {"Asia", "US", "EU"};
+// What the quick-play mode stores: never the code of a created room.
+constexpr const char* kQuickPlayCode = "00000";
+
+// A code that CreateRoom could have drawn: five digits, the first 1 to 4.
+bool CreatedRoomCode(const std::string& code) {
+    if (code.size() != 5 || code[0] < '1' || code[0] > '4') return false;
+    for (char ch : code)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
 
 }  // namespace
 
@@ -84,10 +102,17 @@ void ManagerMenu::Start() {
     Show(ClassScreen, false);
     Show(SettingsScreen, false);
     if (sc::InputField* f = NameInput.get()) f->SetTextWithoutNotify(Get(p, keys::Name));
+    // The region shown is the one the mission connects to: a fresh install takes the
+    // configured default, and a stored value the configuration has no endpoint for is put
+    // back to it, so that the menu and the mission agree.
     serverIndex = Get(p, keys::Server);
-    if (serverIndex < 0 || serverIndex > 2) {
-        runtime().log().Warning("menu: stored region " + std::to_string(serverIndex) + " is none; Asia is shown");
-        serverIndex = 0;
+    const bool stored = p.HasKey(std::string(keys::Server.name));
+    if (!stored || std::find(ServerChoices.begin(), ServerChoices.end(), serverIndex) == ServerChoices.end()) {
+        if (stored)
+            runtime().log().Warning("menu: stored region " + std::to_string(serverIndex) +
+                                    " is not a configured one; the default region is taken");
+        serverIndex = DefaultServer;
+        Set(p, keys::Server, serverIndex);
     }
     if (Get(p, keys::GunsUnlocked).empty()) {
         Set(p, keys::GunsUnlocked, "0");
@@ -102,15 +127,23 @@ void ManagerMenu::Start() {
     ShowMission();
     Set(p, keys::CurrentLevelIndex, 0);
     Set(p, keys::Offline, 0);
+    Show(QuitConfirm, false);
+    if (std::string notice = Get(p, keys::MenuNotice); !notice.empty()) {
+        ShowError(notice);
+        p.DeleteKey(std::string(keys::MenuNotice.name));
+    }
 }
 
 void ManagerMenu::Update() {
     // A peer back from a mission is always off the room service in the menu.
     auto* net = runtime().GetService<sc::NetClient>();
     if (net && net->IsConnected()) net->Disconnect();
-    if (auto* input = runtime().GetService<sc::Input>()) input->SetCursorLocked(false);
-    static constexpr const char* kRegions[] = {"Asia", "US", "EU"};
+    auto* input = runtime().GetService<sc::Input>();
+    if (input) input->SetCursorLocked(false);
     if (serverIndex >= 0 && serverIndex <= 2) Say(Server, kRegions[serverIndex]);
+    // Where the back key quits (a phone), BackKeyQuit does that.
+    if (input && input->backKeyDown() && sc::Application::Of(runtime()).backKeyRole() == sc::BackKeyRole::PauseAndBack)
+        BackKey();
 }
 
 const ClassObject* ManagerMenu::ShownClass() const {
@@ -153,7 +186,8 @@ void ManagerMenu::UpdateUnlockedStuff() {
         Say(BuyClassText, "Buy " + std::to_string(price) + (priceMoney ? " M" : " G"));
     }
 
-    Show(ScopeInfo, TakesScope(c->GunIndex));
+    const bool scope = c->GunIndex >= 0 && c->GunIndex < int(GunTakesScope.size()) && GunTakesScope[size_t(c->GunIndex)];
+    Show(ScopeInfo, scope);
     Picture(CurrentScopeImage, At(ScopeImages, currentScopeIndex));
     Say(CurrentScopeText, At(ScopeNames, currentScopeIndex));
     Show(BuyScopeObject, false);
@@ -185,17 +219,21 @@ void ManagerMenu::UpdateClassIcons() {
     const ClassObject* c = ShownClass();
     if (!c) return;
     Say(Health, "Health: " + std::to_string(c->Health));
-    std::vector<GadgetSlot> slots = CarriedGadgets(*c, icons);
-    // Slot 2 shows the last carried gadget after the first; a class with one gadget leaves
-    // it as it was.
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (i == 0) {
-            Say(Ability1, slots[i].text);
-            Picture(Ability1Image, slots[i].icon);
-        } else {
-            Say(Ability2, slots[i].text);
-            Picture(Ability2Image, slots[i].icon);
-        }
+    // Every carried gadget in a slot of its own, and nothing left over from the class shown
+    // before: the design's two slots showed the first and the last, and kept the second
+    // slot of the previous class for a class with one gadget.
+    std::vector<GadgetSlot> carried = CarriedGadgets(*c, icons);
+    const std::pair<sc::Handle<sc::Text>*, sc::Handle<sc::Image>*> slots[] = {
+        {&Ability1, &Ability1Image}, {&Ability2, &Ability2Image}, {&Ability3, &Ability3Image}};
+    if (carried.size() > std::size(slots))
+        runtime().log().Warning("menu: class \"" + c->Name + "\" carries " + std::to_string(carried.size()) +
+                                " gadgets; the loadout shows " + std::to_string(std::size(slots)));
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        const bool used = i < carried.size();
+        Say(*slots[i].first, used ? carried[i].text : std::string());
+        Picture(*slots[i].second, used ? carried[i].icon : std::string());
+        ShowOwner(*slots[i].first, used);
+        ShowOwner(*slots[i].second, used);
     }
 }
 
@@ -361,7 +399,7 @@ void ManagerMenu::QuickPlay() {
     Set(p, keys::QuickPlay, 1);
     Set(p, keys::Offline, 0);
     Set(p, keys::PlayedGame, 0);
-    Set(p, keys::Code, "00000");
+    Set(p, keys::Code, kQuickPlayCode);
     StartMission();
 }
 
@@ -388,19 +426,25 @@ void ManagerMenu::Multiplayer() {
 void ManagerMenu::CreateRoom() {
     sc::Prefs& p = runtime().prefs();
     Set(p, keys::QuickPlay, 0);
+    // A host keeps its code until a mission has finished, so that friends can come back to
+    // it. Anything else gets a new one: a fresh install's empty code (which the mission
+    // would take as 11111, the same room for every new host), quick play's, or a typed one
+    // that no room of this kind could have.
     std::string code = Get(p, keys::Code);
-    if (Get(p, keys::PlayedGame) == 1 || code == "00000") {
-        code = std::to_string(runtime().random().Range(11111, 49999));
+    if (Get(p, keys::PlayedGame) == 1 || !CreatedRoomCode(code)) {
+        code = NewRoomCode();
         Set(p, keys::PlayedGame, 0);
         Set(p, keys::Code, code);
     }
-    Say(Code, "Code :" + code);
+    Say(Code, "Code: " + code);
     Say(TitleText, "Create Room");
     Show(CreateRoomPanel, true);
     Show(CreateRoomMultiplayer, true);
     Show(CreateOptions, true);
     Show(JoinRoomObject, false);
 }
+
+std::string ManagerMenu::NewRoomCode() { return std::to_string(runtime().random().Range(11111, 49999)); }
 
 void ManagerMenu::JoinRoom() {
     sc::Prefs& p = runtime().prefs();
@@ -417,17 +461,48 @@ void ManagerMenu::StartMission() { runtime().LoadScene(scenes::Mission); }
 void ManagerMenu::CodeUpdate(std::string code) { Set(runtime().prefs(), keys::Code, code); }
 void ManagerMenu::NameUpdate(std::string name) { Set(runtime().prefs(), keys::Name, name); }
 
+// The region steps through the configured ones only, without wrapping.
 void ManagerMenu::ServerUp() {
-    if (serverIndex > 1) return;
-    ++serverIndex;
+    auto at = std::find(ServerChoices.begin(), ServerChoices.end(), serverIndex);
+    if (at == ServerChoices.end() || at + 1 == ServerChoices.end()) return;
+    serverIndex = *(at + 1);
     Set(runtime().prefs(), keys::Server, serverIndex);
 }
 
 void ManagerMenu::ServerDown() {
-    if (serverIndex <= 0) return;
-    --serverIndex;
+    auto at = std::find(ServerChoices.begin(), ServerChoices.end(), serverIndex);
+    if (at == ServerChoices.end() || at == ServerChoices.begin()) return;
+    serverIndex = *(at - 1);
     Set(runtime().prefs(), keys::Server, serverIndex);
 }
+
+void ManagerMenu::BackKey() {
+    if (Shown(QuitConfirm)) {
+        CancelQuit();
+    } else if (Shown(LoadoutScreen) || Shown(MissionScreen) || Shown(ClassScreen) || Shown(SettingsScreen)) {
+        Back();
+    } else if (Shown(CreateRoomPanel) || Shown(JoinRoomObject)) {
+        // Back to the choice that opened the panel: the online choices, or (single player)
+        // the region.
+        Show(CreateRoomPanel, false);
+        Show(JoinRoomObject, false);
+        if (Shown(OnlineOptions)) {
+            Say(TitleText, "Online");
+        } else {
+            Show(RegionOptions, true);
+            Say(TitleText, "Play");
+        }
+    } else if (Shown(OnlineOptions)) {
+        Show(OnlineOptions, false);
+        Show(RegionOptions, true);
+        Say(TitleText, "Play");
+    } else {
+        Show(QuitConfirm, true);
+    }
+}
+
+void ManagerMenu::QuitGame() { sc::Application::Of(runtime()).Quit(); }
+void ManagerMenu::CancelQuit() { Show(QuitConfirm, false); }
 
 void ManagerMenu::Button_MissionChooseName(std::string name) { Say(currentLevelName, std::move(name)); }
 
@@ -466,7 +541,10 @@ void ManagerMenu::Reflect(sc::TypeBuilder<ManagerMenu>& t) {
         .method("ServerUp", &ManagerMenu::ServerUp)
         .method("ServerDown", &ManagerMenu::ServerDown)
         .method("Button_MissionChooseName", &ManagerMenu::Button_MissionChooseName)
-        .method("HideError", &ManagerMenu::HideError);
+        .method("HideError", &ManagerMenu::HideError)
+        .method("BackKey", &ManagerMenu::BackKey)
+        .method("QuitGame", &ManagerMenu::QuitGame)
+        .method("CancelQuit", &ManagerMenu::CancelQuit);
 }
 
 }  // namespace game

@@ -49,8 +49,10 @@ public:
     sc::Handle<sc::GameObject> MenuScreen, LoadoutScreen, MissionScreen, ClassScreen, SettingsScreen;
     sc::Handle<sc::Text> error;
     sc::Handle<sc::Text> Money, Gold;
-    /// Sprite of each gun index, and its name.
+    /// Per gun index, from the gun's record: its picture, its label, and whether it mounts
+    /// a scope (the shop offers scopes only for those).
     std::vector<std::string> GunImages, GunNames;
+    std::vector<bool> GunTakesScope;
     sc::Handle<sc::Image> CurrentGunImage;
     sc::Handle<sc::Text> CurrentGunText, CurrentClassText;
     std::vector<ClassObject> classes;
@@ -58,8 +60,10 @@ public:
     /// Shown in place of the buy button while the class shown is owned (and so selected).
     sc::Handle<sc::GameObject> ClassSelectedMark;
     sc::Handle<sc::Text> BuyClassText;
-    sc::Handle<sc::Text> Ability1, Ability2;
-    sc::Handle<sc::Image> Ability1Image, Ability2Image;
+    /// The gadget slots of the class shown, one per carried gadget; slots beyond the
+    /// class's gadgets are hidden.
+    sc::Handle<sc::Text> Ability1, Ability2, Ability3;
+    sc::Handle<sc::Image> Ability1Image, Ability2Image, Ability3Image;
     sc::Handle<sc::Text> Health;
     GadgetIcons icons;
     /// Price of each scope position ("cost" form) and the stored scope value it selects.
@@ -84,6 +88,12 @@ public:
         CreateRoomMultiplayer;
     sc::Handle<sc::InputField> CodeInput, NameInput;
     sc::Handle<sc::Text> TitleText, Code, Server;
+    /// The region indices (0 Asia, 1 US, 2 EU) the configuration has endpoints for, in
+    /// order, and the configured default among them.
+    std::vector<int> ServerChoices{0, 1, 2};
+    int DefaultServer = 0;
+    /// Asks before quitting ("Quit the game?"), where the back key steps back.
+    sc::Handle<sc::GameObject> QuitConfirm;
 
     // ---- working state ----
     int currentMoney = 0, currentGold = 0;
@@ -130,6 +140,11 @@ public:
     void ServerUp();
     void ServerDown();
     void Button_MissionChooseName(std::string name);
+    /// The back key where it steps back (BackKeyRole::PauseAndBack): one panel back, and
+    /// at the top of the main menu the quit question.
+    void BackKey();
+    void QuitGame();
+    void CancelQuit();
 
     void UpdateCurrentStuff();
     void UpdateUnlockedStuff();
@@ -146,6 +161,9 @@ public:
 private:
     void HideError();
     void ShowMission();
+    /// Draws a room code: five digits whose first, 1 to 4, picks a created room's service
+    /// application.
+    std::string NewRoomCode();
     /// Pays a price in its currency; false (and the error shown) when the balance is short.
     bool Pay(int price);
     const ClassObject* ShownClass() const;

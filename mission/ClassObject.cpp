@@ -1,22 +1,36 @@
 #include "mission/ClassObject.h"
 
+#include <algorithm>
+
 #include "platform/core/DataReader.h"
 #include "platform/core/Log.h"
 
 namespace game {
 
 namespace {
+
 bool ValidCost(const std::string& c) {
     if (c.size() < 2 || (c.back() != 'M' && c.back() != 'G')) return false;
     for (size_t i = 0; i + 1 < c.size(); ++i)
         if (c[i] < '0' || c[i] > '9') return false;
     return c.size() <= 10;
 }
-}  // namespace
 
-namespace {
+void ReadGun(sc::DataReader& e, ClassObject& c, const GunKeys& guns) {
+    if (!e.Read("Gun", c.Gun)) {
+        e.Error("Gun", "missing or not a gun key; the class carries the first gun");
+        return;
+    }
+    auto it = std::find(guns.begin(), guns.end(), c.Gun);
+    if (it == guns.end()) {
+        e.Error("Gun", "no gun \"" + c.Gun + "\" in guns.json; the class carries the first gun");
+        c.Gun = guns.empty() ? std::string() : guns.front();
+        return;
+    }
+    c.GunIndex = static_cast<int>(it - guns.begin());
+}
 
-std::vector<ClassObject> ReadClassTable(sc::DataReader doc) {
+std::vector<ClassObject> ReadClassTable(sc::DataReader doc, const GunKeys& guns) {
     std::vector<ClassObject> table;
     std::vector<sc::DataReader> entries = doc.List("classes", sc::Required);
     for (sc::DataReader& e : entries) {
@@ -24,9 +38,9 @@ std::vector<ClassObject> ReadClassTable(sc::DataReader doc) {
         // An entry keeps its place whatever is wrong with it: class indices are positions.
         if (e.IsObject()) {
             if (!e.Read("Name", c.Name)) e.Error("Name", "missing or not a name; the class has none");
+            ReadGun(e, c, guns);
             struct IntField { const char* name; int* field; int max; };
             const IntField ints[] = {
-                {"GunIndex", &c.GunIndex, kGunCount - 1},
                 {"Grenade_Amount", &c.Grenade_Amount, 99},
                 {"Flashbang_Amount", &c.Flashbang_Amount, 99},
                 {"EMP_Amount", &c.EMP_Amount, 99},
@@ -59,12 +73,29 @@ std::vector<ClassObject> ReadClassTable(sc::DataReader doc) {
 
 }  // namespace
 
-std::vector<ClassObject> ParseClassTable(const std::string& text, sc::Log& log) {
-    return ReadClassTable(sc::DataReader::Parse(text, "classes.json", log, "no classes loaded"));
+std::vector<ClassObject> ParseClassTable(const std::string& text, sc::Log& log, const GunKeys& guns) {
+    return ReadClassTable(sc::DataReader::Parse(text, "classes.json", log, "no classes loaded"), guns);
+}
+
+std::vector<ClassObject> LoadClassTable(const std::string& path, sc::Log& log, const GunKeys& guns) {
+    return ReadClassTable(sc::DataReader::Open(path, log, "no classes loaded"), guns);
 }
 
 std::vector<ClassObject> LoadClassTable(const std::string& path, sc::Log& log) {
-    return ReadClassTable(sc::DataReader::Open(path, log, "no classes loaded"));
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    sc::Log quiet;
+    quiet.SetSink(nullptr);
+    GunKeys keys;
+    sc::DataReader doc = sc::DataReader::Open(folder + "/guns.json", quiet);
+    // The records reader's rule for which records count: a key and a name, the key new.
+    for (sc::DataReader& g : doc.List("guns")) {
+        std::string key, name;
+        if (g.IsObject() && g.Read("key", key) && g.Read("name", name) &&
+            std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    }
+    return LoadClassTable(path, log, keys);
 }
 
 std::string DefaultClassTablePath() { return std::string(SC_DATA_DIR) + "/classes.json"; }

@@ -95,5 +95,27 @@ TEST_F(MenuScene, SinglePlayerThenJoinRoomPlaysOnline) {
     EXPECT_TRUE(Partitions()[0].ends_with("1.122222"));
 }
 
+TEST_F(MenuScene, TwoFreshInstallsCreatingRoomsGetTwoRooms) {
+    // Empty stores and different seeds: once both landed in the room of code 11111.
+    std::vector<sc::Runtime*> hosts;
+    for (int i = 0; i < 2; ++i) {
+        sc::Runtime& rt = AddDevice({""});
+        rt.prefs().DeleteAll();
+        hosts.push_back(&rt);
+    }
+    for (sc::Runtime* rt : hosts) {
+        rt->LoadScene(0);
+        Step();
+        Click(*rt, "Multiplayer");
+        Click(*rt, "Create Room");
+        Click(*rt, "Start Mission");
+    }
+    for (int i = 0; i < 120 && !(net(*hosts[0]).InRoom() && net(*hosts[1]).InRoom()); ++i) Step();
+    ASSERT_TRUE(net(*hosts[0]).InRoom() && net(*hosts[1]).InRoom());
+    EXPECT_NE(Get(hosts[0]->prefs(), keys::Code), Get(hosts[1]->prefs(), keys::Code));
+    EXPECT_EQ(Partitions().size(), 2u) << ::testing::PrintToString(Partitions());
+    EXPECT_EQ(net(*hosts[0]).RoomPlayerCount(), 1);
+}
+
 }  // namespace
 }  // namespace game::testing

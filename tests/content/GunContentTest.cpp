@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "content/Content.h"
+#include "content/GunRecords.h"
 #include "content/WeaponTemplates.h"
 #include "mission/ClassObject.h"
 #include "platform/anim/Animator.h"
@@ -81,16 +82,18 @@ TEST(ShippedGuns, EveryClassGunIsBuiltWithItsStatesSightsMuzzleAndModel) {
     for (const sc::LogEntry& e : rt.log().captured()) EXPECT_LT(e.level, sc::LogLevel::Warning) << e.text;
 }
 
-TEST(ShippedGuns, BadGunEntriesAreALineEachAndTheGoodOnesStay) {
+TEST(ShippedGuns, BadGunRecordsAreALineEachAndOnlyThoseWithoutKeyOrNameAreLeftOut) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("sc-guns-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    const char* model = R"("model": {"size": [0.05, 0.05, 0.5]})";
     std::ofstream(dir / "guns.json") << R"({"holder": [0, 0, 0], "detectEnemy": {"size": [1, 1, 1]}, "guns": [
-        {"index": 0, "name": "Good", "kind": "rifle", "fields": {"GunScript": {"FireRate": 0.2}}},
-        {"index": 0, "name": "Twin"},
-        {"index": 1, "name": "Ray", "kind": "laser"},
-        {"index": 2, "name": "Typo", "fields": {"GunScript": {"FireRat": 1}}},
-        {"index": 40, "name": "Far"}]})";
+        {"key": "good", "name": "Good", "kind": "rifle", "scope": true, )" << model << R"(, "fields": {"GunScript": {"FireRate": 0.2}}},
+        {"key": "good", "name": "Twin", )" << model << R"(},
+        {"key": "ray", "name": "Ray", "kind": "laser", )" << model << R"(},
+        {"key": "typo", "name": "Typo", "fields": {"GunScript": {"FireRat": 1}}, )" << model << R"(},
+        {"name": "Keyless", )" << model << R"(},
+        {"key": "pump", "name": "Pump", "kind": "shotgun", "scope": true, "labl": "x", )" << model << R"(}]})";
     sc::Runtime rt;
     rt.log().SetSink(nullptr);
     rt.config().Set("paths.data", dir.string());
@@ -107,21 +110,24 @@ TEST(ShippedGuns, BadGunEntriesAreALineEachAndTheGoodOnesStay) {
     auto has = [&](const char* what) {
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
     };
-    EXPECT_EQ(has("taken already"), 1);
+    EXPECT_EQ(has("guns[1].key: gun \"good\" is described already"), 1);
     EXPECT_EQ(has("guns[2].kind"), 1);
     EXPECT_EQ(has("FireRat"), 1);
-    EXPECT_EQ(has("guns[4].index"), 1);
-    EXPECT_EQ(has("no gun for index 3, 4, 5"), 1);
-    EXPECT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(has("guns[4].key: missing"), 1);
+    EXPECT_EQ(has("guns[5].scope: only a rifle"), 1);
+    EXPECT_EQ(has("guns[5].labl"), 1);
+    EXPECT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
     auto* manager = holder.GetComponentInChildren<WeaponManager>(true);
     ASSERT_NE(manager, nullptr);
-    ASSERT_EQ(manager->Weapons.size(), 12u);
-    for (int i = 0; i < 3; ++i) ASSERT_NE(manager->Weapons[static_cast<size_t>(i)].get(), nullptr) << i;
-    EXPECT_EQ(manager->Weapons[0]->name, "Good");
+    std::vector<std::string> names;
+    for (auto& w : manager->Weapons) names.push_back(w ? w->name : "-");
+    EXPECT_EQ(names, (std::vector<std::string>{"Good", "Ray", "Typo", "Pump"})) << "an unknown kind or field keeps the gun";
     EXPECT_FLOAT_EQ(manager->Weapons[0]->GetComponent<GunScript>()->FireRate, 0.2f);
-    EXPECT_EQ(manager->Weapons[1]->name, "Ray") << "an unknown kind leaves the gun a rifle";
-    EXPECT_NE(manager->Weapons[2].get(), nullptr) << "an unknown field is left out, not the gun";
-    EXPECT_EQ(manager->Weapons[3].get(), nullptr);
+    const GunRecords& records = *Guns(rt);
+    EXPECT_EQ(records.IndexOf("pump"), 3);
+    EXPECT_FALSE(records.At(3)->scope) << "a shotgun mounts no scope";
+    EXPECT_EQ(records.At(1)->kind, GunKind::Rifle);
+    EXPECT_EQ(records.At(1)->label, "Ray") << "no label: the name";
 }
 
 }  // namespace

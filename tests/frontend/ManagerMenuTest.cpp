@@ -1,7 +1,11 @@
 // The menu as the player uses it: the shipped MenuScene, driven by its buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "content/Content.h"
+#include "content/GunRecords.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/StoredKeys.h"
 #include "mission/ClassObject.h"
@@ -9,6 +13,8 @@
 #include "platform/app/Runtime.h"
 #include "platform/core/Config.h"
 #include "platform/input/Application.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/net/NetHub.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
@@ -16,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
 #include "player/Player.h"
 
 namespace game {
@@ -142,38 +149,64 @@ TEST_F(Menu, BrowsingOntoAnUnownedClassShowsItsPriceInGreenAndKeepsTheSelection)
     EXPECT_EQ(Get(rt.prefs(), keys::CurrentClass), 0) << "browsing onto an owned class selects it";
 }
 
-TEST_F(Menu, TheGadgetSlotsShowTheFirstAndTheLastCarriedGadget) {
+TEST_F(Menu, TheLoadoutShowsEveryGadgetOfTheClassShownAndNothingLeftOver) {
     ManagerMenu& m = Open();
     Click("Loadout");
-    Browse(m, 9);  // grenade, flashbang, breach charge
+    const char* slots[] = {"Ability1", "Ability2", "Ability3"};
+    // Every class on a walk right and back: Tech after Sapper once kept Sapper's wall
+    // charge in slot 2, and Enforcer's flashbang was never shown.
+    std::vector<int> walk;
+    for (int i = 0; i < int(classes.size()); ++i) walk.push_back(i);
+    for (int i = int(classes.size()) - 2; i >= 0; --i) walk.push_back(i);
+    for (int i : walk) {
+        while (m.currentClassIndex < i) m.GunsMoveRight();
+        while (m.currentClassIndex > i) m.GunsMoveLeft();
+        SCOPED_TRACE(classes[size_t(i)].Name);
+        const std::vector<GadgetSlot> carried = CarriedGadgets(classes[size_t(i)], GadgetIcons{});
+        for (size_t s = 0; s < std::size(slots); ++s) {
+            const std::string icon = std::string(slots[s]) + " Icon";
+            if (s < carried.size()) {
+                EXPECT_EQ(TextOf(slots[s]), carried[s].text);
+                EXPECT_TRUE(Shown(icon.c_str()));
+            } else {
+                EXPECT_FALSE(Shown(slots[s])) << "no leftover in an unused slot";
+                EXPECT_FALSE(Shown(icon.c_str()));
+            }
+        }
+    }
+    Browse(m, 9);
+    ASSERT_EQ(classes[9].Name, "Enforcer");
     EXPECT_EQ(TextOf("Ability1"), "Grenade x1");
-    EXPECT_EQ(TextOf("Ability2"), "Breach Charge x1");
+    EXPECT_EQ(TextOf("Ability2"), "Flashbang x1");
+    EXPECT_EQ(TextOf("Ability3"), "Breach Charge x1");
     EXPECT_EQ(TextOf("Health"), "Health: 130");
-    EXPECT_EQ(TextOf("Gun Text"), "Gun: Pistol");
-    m.GunsMoveRight();  // supplier: ammo bag listed after the grenade
-    EXPECT_EQ(TextOf("Ability1"), "Grenade x1");
-    EXPECT_EQ(TextOf("Ability2"), "Ammo Bag");
 
     ClassObject one;
     one.EMP_Amount = 3;
     one.RiotShieldHP = 100;
     one.ThermalVisionAmount = 1;
-    auto slots = CarriedGadgets(one, GadgetIcons{});
-    ASSERT_EQ(slots.size(), 3u);
-    EXPECT_EQ(slots[0].text, "EMP x3");
-    EXPECT_EQ(slots[1].text, "Riot Shield");
-    EXPECT_EQ(slots[2].icon, "ThermalVision");
+    auto carried = CarriedGadgets(one, GadgetIcons{});
+    ASSERT_EQ(carried.size(), 3u);
+    EXPECT_EQ(carried[0].text, "EMP x3");
+    EXPECT_EQ(carried[1].text, "Riot Shield");
+    EXPECT_EQ(carried[2].icon, "ThermalVision");
 }
 
-TEST_F(Menu, AClassWithOneGadgetLeavesTheSecondSlotAsItWas) {
+TEST_F(Menu, TheLoadoutNamesTheGunTheClassCarries) {
     ManagerMenu& m = Open();
-    Browse(m, 3);  // grenade and wall charge
-    EXPECT_EQ(TextOf("Ability2"), "<Ability2 not shown>") << "the loadout screen is closed";
     Click("Loadout");
-    EXPECT_EQ(TextOf("Ability2"), "Wall Charge x1");
-    m.GunsMoveRight();  // EMP only
-    EXPECT_EQ(TextOf("Ability1"), "EMP x3");
-    EXPECT_EQ(TextOf("Ability2"), "Wall Charge x1");
+    // The four once shown with another gun's name.
+    const std::pair<const char*, const char*> shown[] = {
+        {"Breacher", "Gun: Pump Shotgun"}, {"Marksman", "Gun: Marksman Rifle"},
+        {"Enforcer", "Gun: Auto Shotgun"}, {"Ghost", "Gun: Bolt Rifle"}};
+    for (auto [name, text] : shown) {
+        SCOPED_TRACE(name);
+        auto c = std::find_if(classes.begin(), classes.end(), [&](const ClassObject& k) { return k.Name == name; });
+        ASSERT_NE(c, classes.end());
+        while (m.currentClassIndex > 0) m.GunsMoveLeft();
+        Browse(m, int(c - classes.begin()));
+        EXPECT_EQ(TextOf("Gun Text"), text);
+    }
 }
 
 TEST_F(Menu, ScopesAreBoughtPerClassAndPositionZeroIsEveryonesFree) {
@@ -204,14 +237,14 @@ TEST_F(Menu, ScopesAreBoughtPerClassAndPositionZeroIsEveryonesFree) {
     Click("Loadout Back");  // the carousels return to the selection
     Click("Loadout");
     EXPECT_EQ(m.currentScopeIndex, 1);
-    m.GunsMoveLeft();  // class 1 is not owned: its scopes cannot be bought
+    m.GunsMoveRight();  // class 3 (a rifle) is not owned: its scopes cannot be bought
     EXPECT_EQ(m.currentScopeIndex, 0);
     m.ScopeMoveRight();
     Set(rt.prefs(), keys::Money, 1000);
     m.currentMoney = 1000;
     ASSERT_TRUE(Click("Buy Scope"));
     EXPECT_EQ(TextOf("Error"), "Unlock class first");
-    EXPECT_EQ(Get(rt.prefs(), ScopeUnlockedKey{1}), "");
+    EXPECT_EQ(Get(rt.prefs(), ScopeUnlockedKey{3}), "");
     EXPECT_EQ(Get(rt.prefs(), keys::Money), 1000);
 }
 
@@ -224,14 +257,21 @@ TEST_F(Menu, TheStoredScopeOpensTheCarouselAtItsPosition) {
     }
 }
 
-TEST_F(Menu, GunsThatTakeNoScopeHideTheScopePanel) {
+TEST_F(Menu, TheShopOffersScopesOnlyForGunsThatMountThem) {
     ManagerMenu& m = Open();
     Click("Loadout");
-    EXPECT_TRUE(Shown("Scope Panel"));
-    Browse(m, 8);  // gun 8
-    EXPECT_FALSE(Shown("Scope Panel"));
-    Browse(m, 12);  // gun 0 again
-    EXPECT_TRUE(Shown("Scope Panel"));
+    const content::GunRecords& guns = *content::Guns(rt);
+    std::set<bool> seen;
+    for (int i = 0; i < int(classes.size()); ++i) {
+        Browse(m, i);
+        const content::GunRecord* g = guns.At(classes[size_t(i)].GunIndex);
+        ASSERT_NE(g, nullptr);
+        SCOPED_TRACE(classes[size_t(i)].Name + " with " + g->key);
+        // Shotguns and snipers have no sights: a scope for them would be sold for nothing.
+        EXPECT_EQ(Shown("Scope Panel"), g->kind == content::GunKind::Rifle);
+        seen.insert(Shown("Scope Panel"));
+    }
+    EXPECT_EQ(seen.size(), 2u) << "the shipped classes carry both";
 }
 
 TEST_F(Menu, TheMissionBrowserStopsAtBothEndsAndStoresTheChoice) {
@@ -259,49 +299,188 @@ TEST_F(Menu, TheMissionBrowserStopsAtBothEndsAndStoresTheChoice) {
     EXPECT_EQ(Get(rt.prefs(), keys::Offline), 0);
 }
 
-TEST_F(Menu, CreateRoomDrawsANewCodeOnlyAfterAFinishedMissionOrQuickPlay) {
+TEST_F(Menu, CreateRoomShowsADrawnCodeAndKeepsItUntilAMissionHasFinished) {
+    auto created = [](const std::string& code) {
+        return code.size() == 5 && code[0] >= '1' && code[0] <= '4' &&
+               std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     Open();
     Click("Multiplayer");
     Click("Create Room");
-    EXPECT_EQ(TextOf("Code"), "Code :") << "a fresh store has no code yet";
-    EXPECT_EQ(Get(rt.prefs(), keys::Code), "");
+    const std::string first = Get(rt.prefs(), keys::Code);
+    EXPECT_TRUE(created(first)) << "a fresh install draws a code: '" << first << "'";
+    EXPECT_EQ(TextOf("Code"), "Code: " + first);
+    Click("Create Room");
+    EXPECT_EQ(Get(rt.prefs(), keys::Code), first) << "pressed again, the same room";
 
-    for (const char* before : {"00000", "31234"}) {
-        SCOPED_TRACE(before);
-        Set(rt.prefs(), keys::Code, before);
-        Set(rt.prefs(), keys::PlayedGame, 1);
+    struct Case {
+        const char* before;
+        int playedGame;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"31234", 0, true}, {"31234", 1, false}, {"00000", 0, false},
+        {"7abc", 0, false}, {"", 0, false},      {"5123x", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " played " + std::to_string(c.playedGame));
+        Set(rt.prefs(), keys::Code, c.before);
+        Set(rt.prefs(), keys::PlayedGame, c.playedGame);
         Click("Create Room");
         const std::string code = Get(rt.prefs(), keys::Code);
-        ASSERT_EQ(code.size(), 5u);
-        EXPECT_NE(code, before);
-        EXPECT_GE(std::stoi(code), 11111);
-        EXPECT_LT(std::stoi(code), 49999);
+        if (c.kept) {
+            EXPECT_EQ(code, c.before);
+        } else {
+            EXPECT_TRUE(created(code)) << code;
+            EXPECT_NE(code, c.before);
+        }
         EXPECT_EQ(Get(rt.prefs(), keys::PlayedGame), 0);
-        EXPECT_EQ(TextOf("Code"), "Code :" + code);
-        Click("Create Room");
-        EXPECT_EQ(Get(rt.prefs(), keys::Code), code) << "pressed again, the same code";
+        EXPECT_EQ(TextOf("Code"), "Code: " + code);
         EXPECT_EQ(Get(rt.prefs(), keys::QuickPlay), 0);
     }
     EXPECT_TRUE(Shown("Start Mission"));
     EXPECT_FALSE(Shown("Code Input"));
 }
 
-TEST_F(Menu, TheRegionStepsWithoutWrappingAndIsStored) {
-    ManagerMenu& m = Open();
-    rt.Run(1);
-    EXPECT_EQ(TextOf("Server"), "Asia");
-    Click("Server Down");
-    EXPECT_EQ(m.serverIndex, 0);
-    const char* shown[] = {"US", "EU", "EU"};
-    for (int i = 0; i < 3; ++i) {
-        Click("Server Up");
+TEST_F(Menu, TheRegionStartsAtTheConfiguredDefaultAndStepsThroughTheConfiguredOnes) {
+    struct Case {
+        const char* config;
+        int stored;  // -1: absent
+        const char* shown;
+        int kept;  // stored once the menu has started
+        std::vector<const char*> up, down;  // shown after each ServerUp, then after each ServerDown
+    };
+    const char* all = R"({"net": {"defaultRegion": "eu", "regions": {"asia": {}, "us": {}, "eu": {}}}})";
+    const char* two = R"({"net": {"defaultRegion": "us", "regions": {"us": {}, "eu": {}}}})";
+    // Configurations merge: the one without Asia goes first.
+    const Case cases[] = {
+        {two, 0, "US", 1, {"EU", "EU"}, {"US", "US"}},
+        {all, -1, "EU", 2, {"EU"}, {"US", "Asia", "Asia"}},
+        {all, 1, "US", 1, {"EU", "EU"}, {"US", "Asia", "Asia"}},
+        {all, 7, "EU", 2, {"EU"}, {"US"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + " stored " + std::to_string(c.stored));
+        rt.prefs().DeleteAll();
+        rt.config().Merge(c.config, rt.log());
+        if (c.stored >= 0) Set(rt.prefs(), keys::Server, c.stored);
+        Open();
         rt.Run(1);
-        EXPECT_EQ(TextOf("Server"), shown[i]);
+        EXPECT_EQ(TextOf("Server"), c.shown);
+        EXPECT_EQ(Get(rt.prefs(), keys::Server), c.kept) << "what the mission connects to";
+        for (const char* s : c.up) {
+            Click("Server Up");
+            rt.Run(1);
+            EXPECT_EQ(TextOf("Server"), s);
+        }
+        for (const char* s : c.down) {
+            Click("Server Down");
+            rt.Run(1);
+            EXPECT_EQ(TextOf("Server"), s);
+        }
+        const int last = Get(rt.prefs(), keys::Server);
+        Open();
+        rt.Run(1);
+        EXPECT_EQ(Get(rt.prefs(), keys::Server), last) << "read back when the menu starts";
     }
-    EXPECT_EQ(Get(rt.prefs(), keys::Server), 2);
+}
+
+TEST_F(Menu, TheBackKeyStepsOnePanelBackAndAtTheTopAsksBeforeQuitting) {
+    sc::Application::Of(rt).SetBackKeyRole(sc::BackKeyRole::PauseAndBack);
+    auto escape = [&] {
+        sc::ScriptedInput::Of(sc::Input::Of(rt)).PressKey(sc::KeyCode::Escape);
+        rt.Run(2);
+    };
+    struct Case {
+        std::vector<const char*> path;  // buttons pressed from the main screen
+        std::vector<const char*> shown;  // after one Escape
+        std::vector<const char*> hidden;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{"Loadout"}, {"Quick Play", "Region Options"}, {"Class Panel"}, "Play"},
+        {{"Settings"}, {"Quick Play"}, {"Settings Screen"}, "Play"},
+        {{"Multiplayer"}, {"Region Options"}, {"Online Options"}, "Play"},
+        {{"Multiplayer", "Create Room"}, {"Online Options"}, {"Create Room Panel"}, "Online"},
+        {{"Multiplayer", "Join Room"}, {"Online Options"}, {"Join Room Panel"}, "Online"},
+        {{"Single Player"}, {"Region Options"}, {"Create Room Panel"}, "Play"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.back());
+        Open();
+        for (const char* b : c.path) Click(b);
+        escape();
+        for (const char* o : c.shown) EXPECT_TRUE(Shown(o)) << o;
+        for (const char* o : c.hidden) EXPECT_FALSE(Shown(o)) << o;
+        EXPECT_EQ(TextOf("Title Text"), c.title);
+        EXPECT_FALSE(Shown("Quit Confirm"));
+    }
     Open();
-    rt.Run(1);
-    EXPECT_EQ(TextOf("Server"), "EU") << "read back when the menu starts";
+    escape();
+    ASSERT_TRUE(Shown("Quit Confirm"));
+    EXPECT_EQ(TextOf("Quit Question"), "Quit the game?");
+    escape();  // the question's own way back
+    EXPECT_FALSE(Shown("Quit Confirm"));
+    escape();
+    Click("Cancel");
+    EXPECT_FALSE(Shown("Quit Confirm"));
+    EXPECT_FALSE(rt.quitRequested());
+    escape();
+    Click("Quit");
+    EXPECT_TRUE(rt.quitRequested());
+}
+
+TEST_F(Menu, WhereTheBackKeyQuitsTheMenuQuitsAtOnce) {
+    Open();
+    Click("Loadout");
+    sc::ScriptedInput::Of(sc::Input::Of(rt)).PressKey(sc::KeyCode::Escape);
+    rt.Run(2);
+    EXPECT_TRUE(rt.quitRequested()) << "a phone's back key";
+}
+
+TEST_F(Menu, ANoticeLeftByTheMissionIsShownOnceOnTheErrorLine) {
+    Set(rt.prefs(), keys::MenuNotice, "Connection lost");
+    Open();
+    EXPECT_EQ(TextOf("Error"), "Connection lost");
+    EXPECT_FALSE(rt.prefs().HasKey(std::string(keys::MenuNotice.name)));
+    Open();
+    EXPECT_FALSE(Shown("Error"));
+}
+
+TEST_F(Menu, NoShownControlCoversAnotherInAnyPanel) {
+    auto overlap = [](const sc::Rect& a, const sc::Rect& b) {
+        return a.min.x < b.max.x - 1 && b.min.x < a.max.x - 1 && a.min.y < b.max.y - 1 && b.min.y < a.max.y - 1;
+    };
+    auto rect = [](const sc::Component& c) { return *c.GetComponent<sc::RectTransform>()->ScreenRect(); };
+    const std::vector<std::vector<const char*>> states = {
+        {}, {"Single Player"}, {"Multiplayer"}, {"Multiplayer", "Create Room"}, {"Multiplayer", "Join Room"},
+        {"Loadout"}};
+    for (const auto& path : states) {
+        SCOPED_TRACE(path.empty() ? "main" : path.back());
+        Open();
+        for (const char* b : path) Click(b);
+        rt.Run(1);
+        std::vector<std::pair<std::string, sc::Rect>> controls;
+        for (sc::Button* b : rt.scene().FindObjectsOfType<sc::Button>()) controls.emplace_back(b->gameObject().name, rect(*b));
+        for (sc::InputField* f : rt.scene().FindObjectsOfType<sc::InputField>())
+            controls.emplace_back(f->gameObject().name, rect(*f));
+        ASSERT_GT(controls.size(), 4u);
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(overlap(controls[i].second, controls[j].second))
+                    << controls[i].first << " and " << controls[j].first;
+        // The free offers bob: their whole path stays off every panel and balance.
+        for (const char* offer : {"Free Money", "Free Gold"}) {
+            sc::Rect r = rect(*rt.scene().Find(offer)->GetComponent<sc::RectTransform>());
+            const float reach = (r.max.y - r.min.y) / 4;  // well beyond the bob
+            r.min.y -= reach;
+            r.max.y += reach;
+            for (const char* panel : {"Play Panel", "Class Panel", "Scope Panel", "Money", "Gold"})
+                if (sc::GameObject* p = rt.scene().Find(panel)) {
+                    EXPECT_FALSE(overlap(r, rect(*p->GetComponent<sc::RectTransform>()))) << offer << " on " << panel;
+                }
+        }
+    }
 }
 
 TEST_F(Menu, TheNameIsStoredAsTypedAndFillsTheFieldAgain) {

@@ -41,14 +41,10 @@ TEST(ClassTable, TheShippedTableLoadsWhole) {
     auto table = LoadClassTable(DefaultClassTablePath(), log);
     EXPECT_EQ(log.problems(), 0);
     ASSERT_GE(table.size(), 13u);
-    std::set<int> guns;
     for (const auto& c : table) {
         EXPECT_FALSE(c.Name.empty());
-        EXPECT_GE(c.GunIndex, 0);
-        EXPECT_LT(c.GunIndex, kGunCount);
-        guns.insert(c.GunIndex);
+        EXPECT_FALSE(c.Gun.empty()) << c.Name;
     }
-    EXPECT_EQ(guns.size(), static_cast<size_t>(kGunCount));  // every gun is carried by some class
     EXPECT_EQ(table[0].cost, "0M");
 }
 
@@ -56,19 +52,26 @@ TEST(ClassTable, BadFieldsAreLoggedAndKeepTheEntryInPlace) {
     sc::Log log;
     log.SetSink(nullptr);
     log.StartCapture();
+    const GunKeys guns = {"carbine", "pump", "bolt"};
     auto table = ParseClassTable(R"({"classes": [
-        {"Name": "A", "GunIndex": 12, "Health": 80, "cost": "150"},
+        {"Name": "A", "Gun": "laser", "Health": 80, "cost": "150"},
         "junk",
-        {"Name": "C", "EMP_Amount": -1, "Drone_Amount": 1.5, "cost": "20G"}]})", log);
-    ASSERT_EQ(table.size(), 3u);
+        {"Name": "C", "Gun": "bolt", "EMP_Amount": -1, "Drone_Amount": 1.5, "cost": "20G"},
+        {"Name": "D", "GunIndex": 1}]})", log, guns);
+    ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(table[0].GunIndex, 0);
+    EXPECT_EQ(table[0].Gun, "carbine") << "an unknown gun: the first";
     EXPECT_EQ(table[0].Health, 80);
     EXPECT_EQ(table[0].cost, "0M");
     EXPECT_EQ(table[2].Name, "C");
+    EXPECT_EQ(table[2].GunIndex, 2) << "a gun's index is its record's position";
     EXPECT_EQ(table[2].EMP_Amount, 0);
     EXPECT_EQ(table[2].Drone_Amount, 0);
     EXPECT_EQ(table[2].cost, "20G");
-    EXPECT_TRUE(log.Contains("GunIndex", sc::LogLevel::Error));
+    EXPECT_EQ(table[3].GunIndex, 0);
+    EXPECT_TRUE(log.Contains("classes[0].Gun: no gun \"laser\"", sc::LogLevel::Error));
     EXPECT_TRUE(log.Contains("classes.json: classes[1]: must be an object", sc::LogLevel::Error));
-    EXPECT_TRUE(ParseClassTable("[]", log).empty());
+    EXPECT_TRUE(log.Contains("classes[3].Gun: missing", sc::LogLevel::Error));
+    EXPECT_TRUE(log.Contains("classes[3].GunIndex", sc::LogLevel::Warning)) << "a position is no longer read";
+    EXPECT_TRUE(ParseClassTable("[]", log, guns).empty());
 }
