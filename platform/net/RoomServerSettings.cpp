@@ -17,9 +17,9 @@ constexpr Range kRate{0, 1e6, true};
 constexpr Range kJoinRate{0, 1000, true};
 constexpr Range kCount{1, 1e6};
 constexpr Range kSeconds{0, 3600, true};
-constexpr Range kBytes{static_cast<double>(netlimits::kMaxPacketBytes), 1 << 30};
+constexpr Range kBytes{static_cast<double>(netlimits::kMaxPacketBytes), 1e9};
 // Below this a joiner's room snapshot could not be queued and it would be dropped.
-constexpr Range kBacklogBytes{64 * 1024, 1 << 30};
+constexpr Range kBacklogBytes{64 * 1024, 1e9};
 
 }  // namespace
 
