@@ -1,5 +1,5 @@
-// strikecell-server --port P [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST]
-//                   [--stats SECONDS] [--drain SECONDS]
+// strikecell-server [--port P] [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST]
+//                   [--stats SECONDS] [--drain SECONDS] [--help] [--version]  (server/Options.h)
 //
 // Serves rooms over ENet until SIGINT or SIGTERM with N workers (default: one per core),
 // worker i on its own thread and port P + i. Each worker owns whole rooms and nothing of
