@@ -1,5 +1,5 @@
-// strikecell-server --port P [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST]
-//                   [--stats SECONDS] [--drain SECONDS]
+// strikecell-server [--port P] [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST]
+//                   [--stats SECONDS] [--drain SECONDS] [--help] [--version]  (server/Options.h)
 //
 // Serves rooms over ENet until SIGINT or SIGTERM with N workers (default: one per core),
 // worker i on its own thread and port P + i. Each worker owns whole rooms and nothing of
@@ -36,15 +36,10 @@
 #include "platform/net/RoomDirectory.h"
 #include "server/Directory.h"
 #include "server/Drain.h"
+#include "server/Options.h"
 #include "server/Renewer.h"
 
 namespace {
-
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: strikecell-server --port P [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST] "
-                 "[--stats SECONDS] [--drain SECONDS]\n");
-}
 
 // " refused.room_full=N ..." for every cause, zeros too, so that each line has every key.
 std::string RefusalCounts(const sc::RoomServer::Stats& s) {
@@ -102,70 +97,33 @@ void Run(Worker& w, const std::atomic<bool>& stop, const std::atomic<bool>& drai
     }
 }
 
-bool ParseInt(const char* text, long min, long max, long& out) {
-    char* end = nullptr;
-    out = std::strtol(text, &end, 10);
-    return *text != '\0' && *end == '\0' && out >= min && out <= max;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string configPath, bind = "0.0.0.0", advertise;
-    int port = 0;
-    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    double statsEvery = 0, drainSeconds = -1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        long n = 0;
-        if (a == "--port" && hasValue) {
-            if (!ParseInt(argv[++i], 1, 65535, n)) {
-                std::fprintf(stderr, "strikecell-server: --port wants 1..65535, not '%s'\n", argv[i]);
-                return 2;
-            }
-            port = static_cast<int>(n);
-        } else if (a == "--workers" && hasValue) {
-            if (!ParseInt(argv[++i], 1, 256, n)) {
-                std::fprintf(stderr, "strikecell-server: --workers wants 1..256, not '%s'\n", argv[i]);
-                return 2;
-            }
-            workers = static_cast<int>(n);
-        } else if (a == "--config" && hasValue) {
-            configPath = argv[++i];
-        } else if (a == "--bind" && hasValue) {
-            bind = argv[++i];
-        } else if (a == "--advertise" && hasValue) {
-            advertise = argv[++i];
-        } else if (a == "--stats" && hasValue) {
-            char* end = nullptr;
-            statsEvery = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(statsEvery >= 0)) {
-                std::fprintf(stderr, "strikecell-server: --stats wants seconds, not '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (a == "--drain" && hasValue) {
-            char* end = nullptr;
-            drainSeconds = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(drainSeconds >= 0)) {
-                std::fprintf(stderr, "strikecell-server: --drain wants seconds, not '%s'\n", argv[i]);
-                return 2;
-            }
-        } else {
-            Usage();
-            return 2;
-        }
+    const sc::ParsedServerOptions parsed = sc::ParseServerOptions(argc, argv);
+    if (!parsed.run) {
+        std::fprintf(parsed.exitCode == 0 ? stdout : stderr, "%s%s", parsed.text.c_str(),
+                     parsed.exitCode == 0 ? "" : "\n");
+        return parsed.exitCode;
     }
+    const sc::ServerOptions& o = parsed.options;
+    std::string configPath = o.config;
+    const std::string& bind = o.bind;
+    const std::string& advertise = o.advertise;
+    const int workers = o.workers > 0 ? o.workers : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                                                static_cast<unsigned>(sc::kMaxWorkers)));
+    const double statsEvery = o.statsEvery;
 
     sc::Log log;
     log.SetPrefix("strikecell-server: ");
     sc::Config config;
     if (configPath.empty() && std::filesystem::exists("config/net.json")) configPath = "config/net.json";
     if (!configPath.empty() && !config.LoadFile(configPath, log)) return 2;
-    if (port == 0) port = config.GetInt("net.server.port", 0);
-    if (drainSeconds < 0) drainSeconds = std::max(0.0f, config.GetFloat("net.server.drainSeconds", 0));
-    if (port <= 0 || port > 65535) {
-        Usage();
+    const int port = o.port > 0 ? o.port : config.GetInt("net.server.port", 0, {1, 65535}, log);
+    const double drainSeconds =
+        o.drainSeconds >= 0 ? o.drainSeconds : config.GetDouble("net.server.drainSeconds", 0, {0, sc::kMaxOptionSeconds}, log);
+    if (port <= 0) {
+        std::fprintf(stderr, "strikecell-server: no port: give --port P or net.server.port (see --help)\n");
         return 2;
     }
     if (port + workers - 1 > 65535) {
@@ -176,12 +134,12 @@ int main(int argc, char** argv) {
     sc::EnetServerSettings base;
     base.bindAddress = bind;
     base.advertiseHost = advertise;
-    base.peersPerAddress = config.GetInt("net.server.peersPerAddress", base.peersPerAddress);
+    base.peersPerAddress = config.GetInt("net.server.peersPerAddress", base.peersPerAddress, {1, 4095}, log);
     base.room = sc::RoomServerSettings::FromConfig(config, &log);
     if (base.room.applicationIds.empty())
         log.Warning("no application ids configured (net.applications): every connection will be refused");
     // The totals are split: each host holds its share and walks only its own slots.
-    const int totalConnections = config.GetInt("net.server.maxConnections", base.maxConnections);
+    const int totalConnections = config.GetInt("net.server.maxConnections", base.maxConnections, {1, 1'000'000}, log);
     const int totalRooms = base.room.maxRooms;
     const int connections = std::clamp((totalConnections + workers - 1) / workers, 8, 4095 - 16);
     const int rooms = std::max(1, (totalRooms + workers - 1) / workers);

@@ -1,5 +1,11 @@
 #include "platform/core/Config.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/DataReader.h"
@@ -8,6 +14,56 @@
 namespace sc {
 
 using nlohmann::json;
+
+namespace {
+
+// The JSON number's own type is checked before any conversion: converting a double past
+// int's reach is undefined, and get<int>() of a large unsigned value wraps.
+std::optional<int> WholeNumber(const json& v) {
+    constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u <= static_cast<uint64_t>(hi)) return static_cast<int>(u);
+    } else if (v.is_number_integer()) {
+        const int64_t i = v.get<int64_t>();
+        if (i >= lo && i <= hi) return static_cast<int>(i);
+    } else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && d >= static_cast<double>(lo) && d <= static_cast<double>(hi))
+            return static_cast<int>(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> FiniteNumber(const json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+// Numbers past float's reach are finite doubles, and converting them is undefined.
+std::optional<double> FloatNumber(const json& v) {
+    const std::optional<double> d = FiniteNumber(v);
+    if (!d || std::fabs(*d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+    return d;
+}
+
+std::string Text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+// "config: net.server.messageBurst: 0 refused: must be a finite number at least 1; keeping 400"
+void Refuse(Log& log, const std::string& key, const json& v, const char* kind, const Range& range,
+            double fallback) {
+    const std::string bounds = range.Describe();
+    log.Error("config: " + key + ": " + v.dump() + " refused: must be " + kind + (bounds.empty() ? "" : " ") +
+              bounds + "; keeping " + Text(fallback));
+}
+
+}  // namespace
 
 struct Config::Impl {
     json root = json::object();
@@ -95,12 +151,47 @@ std::string Config::GetString(const std::string& key, const std::string& fallbac
 
 int Config::GetInt(const std::string& key, int fallback) const {
     const json* v = impl_->Find(key);
-    return v && v->is_number() ? v->get<int>() : fallback;
+    const std::optional<int> n = v ? WholeNumber(*v) : std::nullopt;
+    return n ? *n : fallback;
+}
+
+int Config::GetInt(const std::string& key, int fallback, Range range, Log& log) const {
+    const json* v = impl_->Find(key);
+    if (!v) return fallback;
+    const std::optional<int> n = WholeNumber(*v);
+    if (n && range.Contains(*n)) return *n;
+    Refuse(log, key, *v, "an integer", range, fallback);
+    return fallback;
 }
 
 float Config::GetFloat(const std::string& key, float fallback) const {
     const json* v = impl_->Find(key);
-    return v && v->is_number() ? v->get<float>() : fallback;
+    const std::optional<double> d = v ? FloatNumber(*v) : std::nullopt;
+    return d ? static_cast<float>(*d) : fallback;
+}
+
+float Config::GetFloat(const std::string& key, float fallback, Range range, Log& log) const {
+    const json* v = impl_->Find(key);
+    if (!v) return fallback;
+    const std::optional<double> d = FloatNumber(*v);
+    if (d && range.Contains(*d)) return static_cast<float>(*d);
+    Refuse(log, key, *v, "a finite number", range, fallback);
+    return fallback;
+}
+
+double Config::GetDouble(const std::string& key, double fallback) const {
+    const json* v = impl_->Find(key);
+    const std::optional<double> d = v ? FiniteNumber(*v) : std::nullopt;
+    return d ? *d : fallback;
+}
+
+double Config::GetDouble(const std::string& key, double fallback, Range range, Log& log) const {
+    const json* v = impl_->Find(key);
+    if (!v) return fallback;
+    const std::optional<double> d = FiniteNumber(*v);
+    if (d && range.Contains(*d)) return *d;
+    Refuse(log, key, *v, "a finite number", range, fallback);
+    return fallback;
 }
 
 bool Config::GetBool(const std::string& key, bool fallback) const {

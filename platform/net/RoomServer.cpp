@@ -22,40 +22,6 @@ void RoomServerSettings::AddSenderRules(const TypeInfo& type) {
     }
 }
 
-RoomServerSettings RoomServerSettings::FromConfig(const Config& config, Log* log) {
-    RoomServerSettings s;
-    for (const std::string& name : config.Keys("net.applications")) {
-        const std::string id = config.GetString("net.applications." + name);
-        if (!id.empty()) s.applicationIds.push_back(id);
-    }
-    if (std::vector<std::string> regions = config.Keys("net.regions"); !regions.empty()) s.regions = regions;
-    s.maxPeers = config.GetInt("net.server.maxPeers", config.GetInt("net.server.maxConnections", s.maxPeers));
-    s.maxRooms = config.GetInt("net.server.maxRooms", s.maxRooms);
-    s.helloTimeout = config.GetFloat("net.server.helloTimeout", static_cast<float>(s.helloTimeout));
-    s.messagesPerSecond = config.GetFloat("net.server.messagesPerSecond", s.messagesPerSecond);
-    s.messageBurst = config.GetFloat("net.server.messageBurst", s.messageBurst);
-    s.maxFloodDrops = config.GetInt("net.server.maxFloodDrops", s.maxFloodDrops);
-    s.maxMalformed = config.GetInt("net.server.maxMalformed", s.maxMalformed);
-    s.maxBufferedCalls = config.GetInt("net.server.maxBufferedCalls", s.maxBufferedCalls);
-    s.maxBufferedBytes = static_cast<size_t>(
-        config.GetInt("net.server.maxBufferedBytes", static_cast<int>(s.maxBufferedBytes)));
-    s.maxObjectsPerRoom = config.GetInt("net.server.maxObjectsPerRoom", s.maxObjectsPerRoom);
-    s.joinBurst = config.GetFloat("net.server.joinBurst", s.joinBurst);
-    s.joinsPerSecond = config.GetFloat("net.server.joinsPerSecond", s.joinsPerSecond);
-    s.maxPeerBacklogBytes = static_cast<size_t>(
-        config.GetInt("net.server.maxPeerBacklogBytes", static_cast<int>(s.maxPeerBacklogBytes)));
-    for (const std::string& name : config.Keys("net.server.rpcSenders")) {
-        const std::string r = config.GetString("net.server.rpcSenders." + name);
-        if (r == "host") s.rpcSenders[name] = RpcSender::Host;
-        else if (r == "owner") s.rpcSenders[name] = RpcSender::Owner;
-        else if (r == "anyone") s.rpcSenders[name] = RpcSender::Anyone;
-        else if (log)
-            log->Warning("net.server.rpcSenders." + name + ": '" + r +
-                         "' is not a sender rule; give \"host\", \"owner\" or \"anyone\"");
-    }
-    return s;
-}
-
 const char* ToString(Refusal refusal) {
     switch (refusal) {
         case Refusal::ProtocolMismatch: return "protocol_mismatch";

@@ -73,8 +73,11 @@ struct RoomServerSettings {
     void AddSenderRules(const TypeInfo& type);
 
     /// Reads `net.applications.*` (accepted ids) and `net.server.*` limits; absent keys keep
-    /// the defaults above.
-    /// Unknown sender rules are logged to `log` when given and skipped.
+    /// the defaults above. Every limit has a range (rates above 0, bursts of at least one
+    /// message, counts of at least one, sizes from one packet to 1 GB): a value outside it,
+    /// or not a number of its kind, keeps its default with one error line naming the key.
+    /// Unknown sender rules are one warning each and skipped. Lines go to `log`, or to
+    /// standard error without one.
     static RoomServerSettings FromConfig(const Config& config, Log* log = nullptr);
 };
 

@@ -1,0 +1,147 @@
+#include "server/Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/net/NetTypes.h"
+
+#ifndef SC_VERSION
+#error "SC_VERSION must name the build's version (server/CMakeLists.txt)"
+#endif
+
+namespace sc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Plain decimal digits only: CLI11's own conversion reads "010" as octal, "0x10" as hex
+// and "-1" as a huge unsigned number.
+bool Decimal(const std::string& text, int& out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+CLI::Validator DecimalIn(int min, int max) {
+    const std::string range = "a whole number in [" + std::to_string(min) + ", " + std::to_string(max) + "]";
+    return CLI::Validator(
+        [min, max, range](std::string& text) {
+            int v = 0;
+            if (!Decimal(text, v) || v < min || v > max) return "'" + text + "' is not " + range;
+            return std::string();
+        },
+        "");
+}
+
+bool Seconds(const std::string& text, double& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out) && out >= 0 &&
+           out <= kMaxOptionSeconds;
+}
+
+CLI::Validator SecondsCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            double v = 0;
+            if (!Seconds(text, v)) return "'" + text + "' is not a number of seconds in [0, 86400]";
+            return std::string();
+        },
+        "");
+}
+
+CLI::Validator RegularFile() {
+    return CLI::Validator(
+        [](std::string& path) {
+            std::error_code ec;
+            const fs::file_status st = fs::status(path, ec);
+            if (!fs::exists(st)) return "no such file: '" + path + "'";
+            if (!fs::is_regular_file(st)) return "not a regular file: '" + path + "'";
+            return std::string();
+        },
+        "");
+}
+
+// An address goes into redirects and log lines: bounded like a host on the wire.
+CLI::Validator HostCheck(bool allowEmpty) {
+    return CLI::Validator(
+        [allowEmpty](std::string& text) {
+            if (text.empty() && !allowEmpty) return std::string("an address is needed, e.g. 0.0.0.0");
+            if (text.size() > netlimits::kMaxHostLength || text.find_first_of(" \t\r\n") != std::string::npos)
+                return "'" + text + "' is not a host name or address (at most " +
+                       std::to_string(netlimits::kMaxHostLength) + " characters, no spaces)";
+            return std::string();
+        },
+        "");
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string ServerVersionLine() { return std::string("strikecell-server ") + SC_VERSION; }
+
+ParsedServerOptions ParseServerOptions(int argc, const char* const* argv) {
+    ParsedServerOptions out;
+    ServerOptions& o = out.options;
+    std::string port, workers, stats, drain;
+
+    CLI::App app("strikecell-server: the room service, N workers on ports P .. P + N - 1.", "strikecell-server");
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_version_flag("--version", ServerVersionLine(), "Print the program's name and version and exit");
+    app.add_option("--port", port, "The first worker's UDP port (default net.server.port)")
+        ->type_name("P")
+        ->check(DecimalIn(1, 65535));
+    app.add_option("--workers", workers, "Workers, each on its own thread and port (default: one per core)")
+        ->type_name("N")
+        ->check(DecimalIn(1, kMaxWorkers));
+    app.add_option("--config", o.config, "The configuration (default config/net.json when present)")
+        ->type_name("FILE")
+        ->check(RegularFile());
+    app.add_option("--bind", o.bind, "The address to listen on (default 0.0.0.0)")
+        ->type_name("ADDR")
+        ->check(HostCheck(false));
+    app.add_option("--advertise", o.advertise, "The address put in redirects (default: the one the client used)")
+        ->type_name("HOST")
+        ->check(HostCheck(true));
+    app.add_option("--stats", stats, "Print a status line per worker every SECONDS (default never)")
+        ->type_name("SECONDS")
+        ->check(SecondsCheck());
+    app.add_option("--drain", drain, "On SIGTERM, let rooms play on for at most SECONDS (default net.server.drainSeconds)")
+        ->type_name("SECONDS")
+        ->check(SecondsCheck());
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out.text = app.help();
+        return out;
+    } catch (const CLI::CallForAllHelp&) {
+        out.text = app.help("", CLI::AppFormatMode::All);
+        return out;
+    } catch (const CLI::CallForVersion&) {
+        out.text = ServerVersionLine() + "\n";
+        return out;
+    } catch (const CLI::ParseError& e) {
+        out.exitCode = 2;
+        out.text = "strikecell-server: " + OneLine(e.what()) + " (see --help)";
+        return out;
+    }
+    // The checks above passed, so these conversions cannot fail.
+    if (!port.empty()) Decimal(port, o.port);
+    if (!workers.empty()) Decimal(workers, o.workers);
+    if (!stats.empty()) Seconds(stats, o.statsEvery);
+    if (!drain.empty()) Seconds(drain, o.drainSeconds);
+    out.run = true;
+    return out;
+}
+
+}  // namespace sc
