@@ -424,9 +424,15 @@ void Player::HealthAndDowned() {
     // Holster timers, the hook launch, adrenaline starts and stops, a flash end: none of
     // them may run on a downed player.
     CancelAllScheduledCalls();
-    // The device's own clock would otherwise stay slowed for the rest of the mission, its
-    // end having just been cancelled.
+    // Effects whose end was just cancelled end now: the device's clock would otherwise stay
+    // slowed, and the speed boost would outlive the revive and refuse the next shot.
     if (adrenaline_slowmo) AdrenalineSlowmoStop();
+    if (adrenaline_speed) AdrenalineSpeedStop();
+    // A device view, a charge placement or the hook's throw froze the look and held the
+    // body; only their draw, cancelled above or refused while down, would free it. The
+    // downed player crawls and looks around.
+    ForceGetOutDrone();
+    if (rbfps) rbfps->canrotate = true;
     // A downed player lets go of the rope; a launch cancelled above would otherwise leave
     // the hook fired for good, and no hook or device view would be possible after a revive.
     if (IsRappelling) StopHook();
