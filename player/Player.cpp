@@ -1,5 +1,6 @@
 #include "player/Player.h"
 
+#include <cmath>
 #include <string>
 
 #include "common/GunHolster.h"
@@ -71,6 +72,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount)
         .field("ShieldHp", &P::ShieldHp)
         .field("ThermalVisionAmount", &P::ThermalVisionAmount)
+        .field("ThermalVisionBattery", &P::ThermalVisionBattery)
         .field("ammoBag_amount", &P::ammoBag_amount);
     KeyField(t, "Grenade_Key", &P::Grenade_Key);
     KeyField(t, "Flashbang_Key", &P::Flashbang_Key);
@@ -433,6 +435,15 @@ void Player::HealthAndDowned() {
     // downed player crawls and looks around.
     ForceGetOutDrone();
     if (rbfps) rbfps->canrotate = true;
+    // A downed player revives no one, however far its revive had come.
+    Reviving = false;
+    reviveTimer = 0;
+    // Thermal vision shows what it is switched to: a switch whose OpenNV or CloseNV was
+    // just cancelled takes effect now instead of never.
+    if (IsUsingThermalVision != IsUsingNightVision) IsUsingThermalVision ? OpenNV() : CloseNV();
+    // A detonation just cancelled leaves the charge placed, to be set off after a revive,
+    // instead of stuck on its wall for good.
+    if (!breachplaced && currentBreachPlaced.get()) breachplaced = true;
     // A downed player lets go of the rope; a launch cancelled above would otherwise leave
     // the hook fired for good, and no hook or device view would be possible after a revive.
     if (IsRappelling) StopHook();
@@ -696,7 +707,7 @@ void Player::SetGadgetAmount(Gadget g, float amount) {
         case Gadget::NoiseMaker: NoiseMakerAmount = count; break;
         case Gadget::AdrenalineHealth: AdrenalineHealth_Amount = count; break;
         case Gadget::RiotShield: ShieldHp = amount; break;
-        case Gadget::ThermalVision: ThermalVisionAmount = amount; break;
+        case Gadget::ThermalVision: ThermalVisionAmount = amount * ThermalVisionBattery; break;
         case Gadget::AmmoBag: ammoBag_amount = count; break;
     }
 }
@@ -713,7 +724,10 @@ float Player::GadgetAmount(Gadget g) const {
         case Gadget::NoiseMaker: return static_cast<float>(NoiseMakerAmount);
         case Gadget::AdrenalineHealth: return static_cast<float>(AdrenalineHealth_Amount);
         case Gadget::RiotShield: return ShieldHp;
-        case Gadget::ThermalVision: return ThermalVisionAmount;
+        case Gadget::ThermalVision:
+            // Batteries begun count whole: the button shows 1 until the last one runs out.
+            if (ThermalVisionAmount <= 0) return 0;
+            return ThermalVisionBattery > 0 ? std::ceil(ThermalVisionAmount / ThermalVisionBattery) : 1;
         case Gadget::AmmoBag: return static_cast<float>(ammoBag_amount);
     }
     return 0;

@@ -242,6 +242,47 @@ TEST_F(Health, UnderTwoSecondsInReachRevivesNothingAndSpendsNothing) {
     EXPECT_EQ(Pulses(), 0);
 }
 
+TEST_F(Health, AReviverWhoGoesDownMidReviveRevivesNoOne) {
+    sc::GameObject& mate = scene().CreateObject("DownedMate");
+    mate.SetTag(tags::DownedPlayer);
+    player->detectRevive->AddObject(mate);
+    Run(1);
+    ASSERT_TRUE(player->Reviving);
+    player->TakeDamage(500);
+    Run(2);
+    EXPECT_TRUE(player->Downed);
+    EXPECT_FALSE(player->Reviving);
+    EXPECT_EQ(player->Revives, 1);
+    EXPECT_EQ(Pulses(), 0);
+}
+
+TEST_F(Health, AChargeWhoseDetonationTheDowningCutOffIsSetOffAfterTheRevive) {
+    content::RegisterGadgetTemplates(rt);
+    Box("Wall", {0, 4, 2}, {4, 4, 1}, "Wall");
+    player->WallsFloors = sc::LayerMask::Layer(layers::Ground);
+    player->Breach_Key = sc::KeyCode::Alpha1;
+    player->Breach_Amount = 1;
+    PressKey(sc::KeyCode::Alpha1);
+    Run(1.5f);
+    sc::GameObject* charge = scene().Find("BreachCharge");
+    ASSERT_NE(charge, nullptr);
+    ASSERT_TRUE(player->breachplaced);
+    PressKey(sc::KeyCode::Alpha1);  // set off 0.3 s later ...
+    player->TakeDamage(500);        // ... but the player goes down first
+    Run(1);
+    EXPECT_NE(scene().Find("BreachCharge"), nullptr) << "still on the wall";
+    EXPECT_EQ(player->Breach_Amount, 1);
+    EXPECT_TRUE(player->breachplaced) << "still the player's to set off";
+
+    player->Revive();
+    Run(0.2f);
+    PressKey(sc::KeyCode::Alpha1);
+    Run(0.5f);
+    EXPECT_EQ(scene().Find("BreachCharge"), nullptr) << "set off";
+    EXPECT_EQ(player->Breach_Amount, 0);
+    EXPECT_FALSE(player->breachplaced);
+}
+
 TEST_F(Health, AReviverPulseRevivesTheDownedBodyItLists) {
     // Another body of this device goes down away from the reviver, then is brought in front
     // of it: a body is listed when it enters the sensor already down.
