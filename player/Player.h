@@ -258,6 +258,7 @@ private:
     void DroneStep(bool pressed);
     void PickUpOwnDevices();
     void MinicamStep(bool pressed);
+    void LostWhileOpening();
     void ChargeStep(bool pressed, bool wall);
     void AmmoBagStep(bool pressed);
     bool GunDrawn() const;
