@@ -609,7 +609,9 @@ void Player::BeginHolster(bool showGadgets) {
     // The gun stops aiming and reloading now; its object is hidden when Holster runs.
     if (sc::Component* gun = currentGunScript.component())
         if (auto* holster = gun->GetComponent<GunHolster>()) holster->Holster();
-    if (showGadgets)
+    // Down, the hands stay empty: no draw would hide the rig again before a revive (a
+    // shield closing or a battery running out on a downed player).
+    if (showGadgets && !Downed)
         if (sc::GameObject* g = Gadgets.get()) g->SetActive(true);
 }
 

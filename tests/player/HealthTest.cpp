@@ -185,6 +185,43 @@ TEST_F(Health, GoingDownWithTheLookFrozenFreesItSoThePlayerCrawlsAndARevivedPlay
     }
 }
 
+TEST_F(Health, WhatEndsByItselfWhileDownLeavesTheHandsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"riot shield up", [&] {
+             player->RiotShield_Key = sc::KeyCode::Alpha1;
+             PressKey(sc::KeyCode::Alpha1);
+             Run(1);
+             ASSERT_TRUE(player->ShieldOn);
+         }},
+        {"thermal vision running out", [&] {
+             player->ThermalVision_Key = sc::KeyCode::Alpha1;
+             player->ThermalVisionAmount = 1.5f;
+             PressKey(sc::KeyCode::Alpha1);
+             Run(0.6f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().Destroy(*body);
+        Spawn();
+        Run(0.2f);
+        c.start();
+        player->TakeDamage(500);
+        Run(2);
+        ASSERT_TRUE(player->Downed);
+        EXPECT_FALSE(player->ShieldOn);
+        EXPECT_FALSE(player->IsUsingThermalVision);
+        EXPECT_FALSE(player->Gadgets->activeSelf()) << "no gadget rig in a downed player's view";
+        EXPECT_FALSE(Gun().activeSelf());
+        player->Revive();
+        EXPECT_TRUE(Gun().activeSelf());
+    }
+}
+
 // ---- revive ----
 
 TEST_F(Health, ARevivedPlayerHasThirtyWhateverItsClassAndIsUpAgain) {
