@@ -4,6 +4,8 @@
 //   Gadgets/<thrown>        Rigidbody, SphereCollider, SoundCamshakeRadius and one of Grenade,
 //                           Flashbang, EMP (networked) or NoiseMaker (local, no NetView)
 //   Gadgets/<charge>        BreachCharge on a flat box; forward is the surface normal
+//   Gadgets/<bag>           NetView, NetTransformSync, Rigidbody, BoxCollider, AmmoBag with its
+//                           PlayerDetect (a trigger listing "Player" bodies) around it
 //   Spawnables/<mine>       Mine on a solid box tagged "Mine"; PlayerDetect (a trigger
 //                           listing "Player" bodies) in front of it, or for a trip wire a unit
 //                           box stretched along the wire from Wire (the start, a line) to
@@ -30,6 +32,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/DataReader.h"
+#include "platform/net/NetTransformSync.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -38,6 +41,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "weapons/DestroyIn.h"
+#include "weapons/WeaponManager.h"
 
 namespace game::content {
 namespace {
@@ -68,6 +72,15 @@ struct ChargeDef {
     std::string name;
     sc::Vec3 size{0.3f, 0.2f, 0.06f};
     sc::Color color = sc::Color::white();
+    TemplateData data;
+};
+
+struct BagDef {
+    std::string name;
+    sc::Vec3 size{0.35f, 0.2f, 0.25f};
+    float mass = 2;
+    sc::Color color = sc::Color::white();
+    SensorShape sensor;  // the reach in which a player takes the refill
     TemplateData data;
 };
 
@@ -156,6 +169,29 @@ sc::GameObject& BuildCharge(sc::Scene& scene, const ChargeDef& d) {
     return root;
 }
 
+sc::GameObject& BuildBag(sc::Scene& scene, const BagDef& d) {
+    auto batch = scene.BeginBatch();  // Awake reads the network identity
+    TemplateBuilder b(scene, d.data);
+    sc::GameObject& root = scene.CreateObject(d.name);
+    root.AddComponent<sc::NetView>();
+    // The room sees the bag where it lies on its thrower's peer.
+    root.AddComponent<sc::NetTransformSync>();
+    root.layer = layers::Props;
+    auto& body = root.AddComponent<sc::Rigidbody>();
+    body.mass = d.mass;
+    b.Configure(body);
+    auto& box = root.AddComponent<sc::BoxCollider>();
+    box.size = d.size;
+    sc::GameObject& model = scene.CreateObject("Model", &root.transform());
+    model.transform().localScale = d.size;
+    Shape(model, sc::PrimitiveType::Cube, d.color);
+    SensorShape reach = d.sensor;
+    reach.tag = tags::Player;
+    auto& bag = root.AddComponent<AmmoBag>();
+    bag.PlayerDetect = &BoxSensor(scene, "PlayerDetect", &root.transform(), reach);
+    return root;
+}
+
 sc::GameObject& BuildMine(sc::Scene& scene, const MineDef& d) {
     TemplateBuilder b(scene, d.data);
     sc::GameObject& root = scene.CreateObject(d.name);
@@ -207,7 +243,8 @@ void ReadLook(sc::DataReader& e, std::string& name, sc::Color& color) {
 
 void RegisterGadgetTemplates(sc::Runtime& rt) {
     sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/gadgets.json", rt.log(),
-                                              "no grenades, flashbangs, EMPs, noise makers, charges or mines registered");
+                                              "no grenades, flashbangs, EMPs, noise makers, charges, ammunition bags "
+                                              "or mines registered");
     if (!doc.ok()) return;
     std::vector<EffectDef> effects;
     for (sc::DataReader& e : doc.List("effects", sc::Required)) {
@@ -245,6 +282,19 @@ void RegisterGadgetTemplates(sc::Runtime& rt) {
         ReadFields(e, d.data, GadgetPart);
         if (!e.skipped()) charges.push_back(std::move(d));
     }
+    std::vector<BagDef> bags;
+    for (sc::DataReader& e : doc.List("bags", sc::Required)) {
+        if (!e.ExpectObject()) continue;
+        BagDef d;
+        ReadLook(e, d.name, d.color);
+        e.Read("size", d.size, sc::Optional, {0.01, 2});
+        e.Read("mass", d.mass, sc::Optional, {0.01, 100});
+        sc::DataReader s = e.Object("sensor", sc::Required);
+        s.Read("center", d.sensor.center, sc::Optional, {-5, 5});
+        s.Read("size", d.sensor.size, sc::Required, {0.01, 10});
+        ReadFields(e, d.data, GadgetPart);
+        if (!e.skipped() && !s.skipped()) bags.push_back(std::move(d));
+    }
     std::vector<MineDef> mines;
     for (sc::DataReader& e : doc.List("mines", sc::Required)) {
         if (!e.ExpectObject()) continue;
@@ -265,6 +315,7 @@ void RegisterGadgetTemplates(sc::Runtime& rt) {
     RegisterEach(rt, "", std::move(effects), &BuildEffect);
     RegisterEach(rt, spawn::Gadgets, std::move(thrown), &BuildThrown);
     RegisterEach(rt, spawn::Gadgets, std::move(charges), &BuildCharge);
+    RegisterEach(rt, spawn::Gadgets, std::move(bags), &BuildBag);
     RegisterEach(rt, spawn::Spawnables, std::move(mines), &BuildMine);
 }
 

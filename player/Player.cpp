@@ -1,5 +1,6 @@
 #include "player/Player.h"
 
+#include <cmath>
 #include <string>
 
 #include "common/GunHolster.h"
@@ -71,6 +72,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount)
         .field("ShieldHp", &P::ShieldHp)
         .field("ThermalVisionAmount", &P::ThermalVisionAmount)
+        .field("ThermalVisionBattery", &P::ThermalVisionBattery)
         .field("ammoBag_amount", &P::ammoBag_amount);
     KeyField(t, "Grenade_Key", &P::Grenade_Key);
     KeyField(t, "Flashbang_Key", &P::Flashbang_Key);
@@ -424,9 +426,24 @@ void Player::HealthAndDowned() {
     // Holster timers, the hook launch, adrenaline starts and stops, a flash end: none of
     // them may run on a downed player.
     CancelAllScheduledCalls();
-    // The device's own clock would otherwise stay slowed for the rest of the mission, its
-    // end having just been cancelled.
+    // Effects whose end was just cancelled end now: the device's clock would otherwise stay
+    // slowed, and the speed boost would outlive the revive and refuse the next shot.
     if (adrenaline_slowmo) AdrenalineSlowmoStop();
+    if (adrenaline_speed) AdrenalineSpeedStop();
+    // A device view, a charge placement or the hook's throw froze the look and held the
+    // body; only their draw, cancelled above or refused while down, would free it. The
+    // downed player crawls and looks around.
+    ForceGetOutDrone();
+    if (rbfps) rbfps->canrotate = true;
+    // A downed player revives no one, however far its revive had come.
+    Reviving = false;
+    reviveTimer = 0;
+    // Thermal vision shows what it is switched to: a switch whose OpenNV or CloseNV was
+    // just cancelled takes effect now instead of never.
+    if (IsUsingThermalVision != IsUsingNightVision) IsUsingThermalVision ? OpenNV() : CloseNV();
+    // A detonation just cancelled leaves the charge placed, to be set off after a revive,
+    // instead of stuck on its wall for good.
+    if (!breachplaced && currentBreachPlaced.get()) breachplaced = true;
     // A downed player lets go of the rope; a launch cancelled above would otherwise leave
     // the hook fired for good, and no hook or device view would be possible after a revive.
     if (IsRappelling) StopHook();
@@ -592,7 +609,9 @@ void Player::BeginHolster(bool showGadgets) {
     // The gun stops aiming and reloading now; its object is hidden when Holster runs.
     if (sc::Component* gun = currentGunScript.component())
         if (auto* holster = gun->GetComponent<GunHolster>()) holster->Holster();
-    if (showGadgets)
+    // Down, the hands stay empty: no draw would hide the rig again before a revive (a
+    // shield closing or a battery running out on a downed player).
+    if (showGadgets && !Downed)
         if (sc::GameObject* g = Gadgets.get()) g->SetActive(true);
 }
 
@@ -690,7 +709,7 @@ void Player::SetGadgetAmount(Gadget g, float amount) {
         case Gadget::NoiseMaker: NoiseMakerAmount = count; break;
         case Gadget::AdrenalineHealth: AdrenalineHealth_Amount = count; break;
         case Gadget::RiotShield: ShieldHp = amount; break;
-        case Gadget::ThermalVision: ThermalVisionAmount = amount; break;
+        case Gadget::ThermalVision: ThermalVisionAmount = amount * ThermalVisionBattery; break;
         case Gadget::AmmoBag: ammoBag_amount = count; break;
     }
 }
@@ -707,7 +726,10 @@ float Player::GadgetAmount(Gadget g) const {
         case Gadget::NoiseMaker: return static_cast<float>(NoiseMakerAmount);
         case Gadget::AdrenalineHealth: return static_cast<float>(AdrenalineHealth_Amount);
         case Gadget::RiotShield: return ShieldHp;
-        case Gadget::ThermalVision: return ThermalVisionAmount;
+        case Gadget::ThermalVision:
+            // Batteries begun count whole: the button shows 1 until the last one runs out.
+            if (ThermalVisionAmount <= 0) return 0;
+            return ThermalVisionBattery > 0 ? std::ceil(ThermalVisionAmount / ThermalVisionBattery) : 1;
         case Gadget::AmmoBag: return static_cast<float>(ammoBag_amount);
     }
     return 0;

@@ -73,7 +73,11 @@ public:
     int NoiseMakerAmount = 2;
     int AdrenalineHealth_Amount = 2;
     float ShieldHp = 100;
+    /// Seconds of thermal vision left: the class's batteries times ThermalVisionBattery.
     float ThermalVisionAmount = 0;
+    /// Configured: seconds one battery of thermal vision lasts (> 0). The class table counts
+    /// batteries, and the loadout's amount for thermal vision is batteries left.
+    float ThermalVisionBattery = 30;
     int ammoBag_amount = 0;
 
     // Ability keys of the gadgets: Alpha1 or Alpha2 once assigned; the template's value
@@ -254,6 +258,7 @@ private:
     void DroneStep(bool pressed);
     void PickUpOwnDevices();
     void MinicamStep(bool pressed);
+    void LostWhileOpening();
     void ChargeStep(bool pressed, bool wall);
     void AmmoBagStep(bool pressed);
     bool GunDrawn() const;

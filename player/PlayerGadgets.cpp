@@ -319,9 +319,21 @@ void Player::ThrowDrone() {
 }
 
 void Player::OpenDrone() {
+    RemoteDevice* d = Currentdrone.get();
+    if (!d) {
+        LostWhileOpening();
+        return;
+    }
     IsDroning = true;
-    if (RemoteDevice* d = Currentdrone.get()) d->SetViewActive(true);
+    d->SetViewActive(true);
     if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXON();
+}
+
+void Player::LostWhileOpening() {
+    // The device went (shot, picked up) while the tablet opened: no view of nothing, and
+    // the look and the gun come back as from a closed view.
+    HolsterWeapon(0.5f);
+    RigPlay("CloseTablet");
 }
 
 void Player::MinicamStep(bool pressed) {
@@ -360,8 +372,13 @@ void Player::ThrowMinicam() {
 }
 
 void Player::OpenMinicam() {
+    RemoteDevice* d = CurrentMinicam.get();
+    if (!d) {
+        LostWhileOpening();
+        return;
+    }
     IsUsingMinicam = true;
-    if (RemoteDevice* d = CurrentMinicam.get()) d->SetViewActive(true);
+    d->SetViewActive(true);
     if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXON();
 }
 

@@ -3,6 +3,8 @@
 #include "common/DetectObstruction.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
+#include "platform/net/NetView.h"
+#include "platform/physics/Rigidbody.h"
 #include "player/Player.h"
 #include "weapons/GunScript.h"
 
@@ -21,14 +23,26 @@ void WeaponManager::SetWeapon() {
     chosen->SetActive(true);
 }
 
+void AmmoBag::Awake() {
+    const sc::NetView* view = GetComponent<sc::NetView>();
+    if (auto* body = GetComponent<sc::Rigidbody>(); body && view && !view->IsMine()) {
+        body->isKinematic = true;
+        body->useGravity = false;
+    }
+}
+
 void AmmoBag::Update() {
     const DetectObstruction* sensor = PlayerDetect.get();
     if (IsTaken || !sensor || !sensor->Obstruction) return;
-    sc::GameObject* first = sensor->First();
-    Player* p = first ? first->GetComponentInChildren<Player>() : nullptr;
-    if (!p) return;
-    if (auto* gun = dynamic_cast<GunScript*>(p->currentGunScript.component())) gun->magazines = gun->default_magazines;
-    IsTaken = true;
+    // Only this peer's own player has an active Player below its body. Looking past the
+    // first body listed keeps a team-mate's copy standing in the bag from holding it up.
+    for (sc::GameObject* listed : sensor->Objects()) {
+        Player* p = listed->GetComponentInChildren<Player>();
+        if (!p) continue;
+        if (auto* gun = dynamic_cast<GunScript*>(p->currentGunScript.component())) gun->RefillAmmo();
+        IsTaken = true;
+        return;
+    }
 }
 
 void FollowRotation::Start() {

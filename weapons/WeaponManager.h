@@ -21,14 +21,17 @@ public:
     static void Reflect(sc::TypeBuilder<WeaponManager>& t) { t.method("SetWeapon", &WeaponManager::SetWeapon); }
 };
 
-/// Refills the spare magazines of the first player that walks into it; each peer runs its
-/// own copy and the taken flag is not shared.
+/// Refills the spare magazines of this peer's own player when it walks into the bag, once.
+/// Each peer runs its own copy and the taken flag is not shared, so every player of the
+/// room can take one refill from each bag. The thrower's copy flies; the others are put
+/// where the thrower's pose says.
 class AmmoBag : public sc::Component {
     SC_COMPONENT(AmmoBag)
 public:
     bool IsTaken = false;
     sc::Handle<class DetectObstruction> PlayerDetect;  // configured trigger sensor
 
+    void Awake() override;
     void Update() override;
     static void Reflect(sc::TypeBuilder<AmmoBag>& t) { t.field("IsTaken", &AmmoBag::IsTaken); }
 };

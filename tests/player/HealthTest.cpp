@@ -1,9 +1,11 @@
 // Health, the downed state and revive of the local player: damage and the HUD, going down,
 // reviving a team-mate and being revived, falling out of the map, flashes and lamp glare,
 // the two adrenaline shots and riot-shield hits.
+#include <functional>
 #include <string>
 
 #include "common/Tags.h"
+#include "content/Content.h"
 #include "content/HudOverlay.h"
 #include "platform/anim/Animator.h"
 #include "platform/camshake/CameraShaker.h"
@@ -120,6 +122,106 @@ TEST_F(Health, GoingDownCancelsWhatWasPendingAndEndsARunningFlash) {
     EXPECT_FALSE(Flashed());
 }
 
+TEST_F(Health, GoingDownWithTheLookFrozenFreesItSoThePlayerCrawlsAndARevivedPlayerDrawsAsUsual) {
+    content::RegisterDeviceTemplates(rt);
+    struct Case {
+        const char* name;
+        float x;  // each case on its own stretch of floor
+        std::function<void()> freeze;
+    };
+    const Case cases[] = {
+        {"hook just fired", 0, [&] { script.PressKey(sc::KeyCode::B); rt.Frame(kDt); }},
+        {"charge just pressed", 20,
+         [&] {
+             player->Breach_Key = sc::KeyCode::Alpha1;
+             script.PressKey(sc::KeyCode::Alpha1);
+             rt.Frame(kDt);
+         }},
+        {"drone view opening", 40,
+         [&] {
+             player->Drone_Key = sc::KeyCode::Alpha1;
+             PressKey(sc::KeyCode::Alpha1);
+             Run(1.2f);  // thrown, gun back
+             PressKey(sc::KeyCode::Alpha1);
+         }},
+        {"drone view open", 60,
+         [&] {
+             player->Drone_Key = sc::KeyCode::Alpha1;
+             PressKey(sc::KeyCode::Alpha1);
+             Run(1.2f);
+             PressKey(sc::KeyCode::Alpha1);
+             Run(0.6f);
+             ASSERT_TRUE(player->IsDroning);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A wall 1.5 m ahead: in reach of a charge and of the hook.
+        Box("Wall", {c.x, 6, 2}, {6, 6, 1}, "Wall");
+        scene().Destroy(*body);
+        Spawn({c.x, 1, 0});
+        player->WallsFloors = sc::LayerMask::Layer(layers::Ground);
+        Run(0.3f);
+        ASSERT_TRUE(player->Grounded());
+        c.freeze();
+        ASSERT_FALSE(fpc->canrotate) << "the look is frozen";
+        player->TakeDamage(500);
+        rt.Frame(kDt);
+        ASSERT_TRUE(player->Downed);
+        EXPECT_TRUE(fpc->canrotate);
+        EXPECT_FALSE(Body().isKinematic);
+        const float z = Position().z;
+        script.SetAxis("Vertical", -1);
+        Run(1);
+        script.SetAxis("Vertical", 0);
+        EXPECT_LT(Position().z, z - 0.1f) << "the downed player crawls";
+        Run(2);
+        EXPECT_FALSE(Gun().activeSelf()) << "no draw while down";
+        player->Revive();
+        rt.Frame(kDt);
+        EXPECT_TRUE(Gun().activeSelf());
+        EXPECT_TRUE(fpc->canrotate);
+        EXPECT_FALSE(player->IsAction);
+    }
+}
+
+TEST_F(Health, WhatEndsByItselfWhileDownLeavesTheHandsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"riot shield up", [&] {
+             player->RiotShield_Key = sc::KeyCode::Alpha1;
+             PressKey(sc::KeyCode::Alpha1);
+             Run(1);
+             ASSERT_TRUE(player->ShieldOn);
+         }},
+        {"thermal vision running out", [&] {
+             player->ThermalVision_Key = sc::KeyCode::Alpha1;
+             player->ThermalVisionAmount = 1.5f;
+             PressKey(sc::KeyCode::Alpha1);
+             Run(0.6f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().Destroy(*body);
+        Spawn();
+        Run(0.2f);
+        c.start();
+        player->TakeDamage(500);
+        Run(2);
+        ASSERT_TRUE(player->Downed);
+        EXPECT_FALSE(player->ShieldOn);
+        EXPECT_FALSE(player->IsUsingThermalVision);
+        EXPECT_FALSE(player->Gadgets->activeSelf()) << "no gadget rig in a downed player's view";
+        EXPECT_FALSE(Gun().activeSelf());
+        player->Revive();
+        EXPECT_TRUE(Gun().activeSelf());
+    }
+}
+
 // ---- revive ----
 
 TEST_F(Health, ARevivedPlayerHasThirtyWhateverItsClassAndIsUpAgain) {
@@ -175,6 +277,47 @@ TEST_F(Health, UnderTwoSecondsInReachRevivesNothingAndSpendsNothing) {
     EXPECT_FALSE(player->Reviving);
     EXPECT_FALSE(player->IsAction);
     EXPECT_EQ(Pulses(), 0);
+}
+
+TEST_F(Health, AReviverWhoGoesDownMidReviveRevivesNoOne) {
+    sc::GameObject& mate = scene().CreateObject("DownedMate");
+    mate.SetTag(tags::DownedPlayer);
+    player->detectRevive->AddObject(mate);
+    Run(1);
+    ASSERT_TRUE(player->Reviving);
+    player->TakeDamage(500);
+    Run(2);
+    EXPECT_TRUE(player->Downed);
+    EXPECT_FALSE(player->Reviving);
+    EXPECT_EQ(player->Revives, 1);
+    EXPECT_EQ(Pulses(), 0);
+}
+
+TEST_F(Health, AChargeWhoseDetonationTheDowningCutOffIsSetOffAfterTheRevive) {
+    content::RegisterGadgetTemplates(rt);
+    Box("Wall", {0, 4, 2}, {4, 4, 1}, "Wall");
+    player->WallsFloors = sc::LayerMask::Layer(layers::Ground);
+    player->Breach_Key = sc::KeyCode::Alpha1;
+    player->Breach_Amount = 1;
+    PressKey(sc::KeyCode::Alpha1);
+    Run(1.5f);
+    sc::GameObject* charge = scene().Find("BreachCharge");
+    ASSERT_NE(charge, nullptr);
+    ASSERT_TRUE(player->breachplaced);
+    PressKey(sc::KeyCode::Alpha1);  // set off 0.3 s later ...
+    player->TakeDamage(500);        // ... but the player goes down first
+    Run(1);
+    EXPECT_NE(scene().Find("BreachCharge"), nullptr) << "still on the wall";
+    EXPECT_EQ(player->Breach_Amount, 1);
+    EXPECT_TRUE(player->breachplaced) << "still the player's to set off";
+
+    player->Revive();
+    Run(0.2f);
+    PressKey(sc::KeyCode::Alpha1);
+    Run(0.5f);
+    EXPECT_EQ(scene().Find("BreachCharge"), nullptr) << "set off";
+    EXPECT_EQ(player->Breach_Amount, 0);
+    EXPECT_FALSE(player->breachplaced);
 }
 
 TEST_F(Health, AReviverPulseRevivesTheDownedBodyItLists) {
@@ -280,6 +423,44 @@ TEST_F(Health, TheHealthShotGivesSeventyUpToFiftyAndThirtyAboveAndASpeedBoost) {
     }
     PressKey(sc::KeyCode::Alpha1);
     EXPECT_FALSE(player->adrenaline_speed) << "no shots left";
+}
+
+TEST_F(Health, AHealthShotCutShortByGoingDownEndsItsBoostAndWorksAgainAfterARevive) {
+    struct Case {
+        const char* name;
+        float downAfter;  // seconds after the press
+    };
+    const Case cases[] = {
+        {"down before the shot takes", 0.3f},
+        {"down during the boost", 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().Destroy(*body);
+        Spawn();
+        Run(0.2f);
+        player->AdrenalineHealth_Key = sc::KeyCode::Alpha1;
+        player->AdrenalineHealth_Amount = 2;
+        PressKey(sc::KeyCode::Alpha1);
+        Run(c.downAfter);
+        ASSERT_TRUE(player->adrenaline_speed);
+        player->TakeDamage(1000);
+        rt.Frame(kDt);
+        ASSERT_TRUE(player->Downed);
+        EXPECT_FALSE(player->adrenaline_speed) << "the boost ends with the downing";
+        player->Revive();
+        Run(player->duration + 1);
+        EXPECT_FLOAT_EQ(player->currentSpeed, player->default_speed) << "no boost left over";
+
+        PressKey(sc::KeyCode::Alpha1);
+        EXPECT_EQ(player->AdrenalineHealth_Amount, 0) << "the second shot is taken";
+        EXPECT_TRUE(player->adrenaline_speed);
+        Run(0.55f);
+        EXPECT_EQ(player->health, 100) << "30 from the revive, 70 from the shot";
+        EXPECT_FLOAT_EQ(player->currentSpeed, player->default_speed * 1.3f);
+        Run(player->duration);
+        EXPECT_FALSE(player->adrenaline_speed) << "and ends on time";
+    }
 }
 
 TEST_F(Health, SlowMotionStretchesScheduledCallsByOneOverPointThreeOnThisDeviceOnly) {
