@@ -194,8 +194,9 @@ Manager& BuildController(sc::Scene& scene) {
     frame.gameObject().SetActive(false);
     m.DeviceFrame = &frame.gameObject();
 
+    // Upper left: on a phone the right half is the look area, which takes every finger first.
     m.PauseButton =
-        &ButtonTo(scene, "PauseButton", hud.transform(), {800, 480}, "Pause", managerObject, "Manager", "Pause")
+        &ButtonTo(scene, "PauseButton", hud.transform(), {-790, 470}, "Pause", managerObject, "Manager", "Pause")
              .gameObject();
     sc::RectTransform& pausePanel = sc::CreateElement(scene, "PausePanel", hud.transform(), {0, 0}, {800, 600});
     pausePanel.gameObject().AddComponent<sc::Image>().color = sc::Color(0.05f, 0.06f, 0.08f, 0.9f);

@@ -499,7 +499,9 @@ void Manager::UpdateScreens() {
     }
     const uint64_t frame = runtime().time().frameCount();
     const bool viewing = deviceViewFrame_ != 0 && deviceViewFrame_ >= frame;
-    Show(GunHud, !screen && !viewing);
+    // Not while connecting: the gun finds its figures when the body spawns, before the
+    // connecting screen goes.
+    Show(GunHud, !(finish || Shown(pause)) && !viewing);
     Show(DeviceFrame, viewing && !screen);
     if (viewing) SetText(DeviceHint, DeviceHintText(deviceViewKind_));
     Show(PauseButton, !finish);
