@@ -105,8 +105,10 @@ void BuildConnection(sc::Scene& scene, const std::vector<sc::GameObject*>& spawn
 
     sc::GameObject& canvas = sc::CreateCanvas(scene, "Connection Canvas");
     canvas.GetComponent<sc::Canvas>()->sortingOrder = 10;
+    // The upper right corner: the mission's pause button is in the upper left.
     status.playersinLobby =
-        &AddText(scene, "Players In Lobby", canvas.transform(), {760, 500}, {360, 60}, "0 Players", 32);
+        &AddText(scene, "Players In Lobby", canvas.transform(), {760, 500}, {360, 60}, "0 players", 32);
+    status.playersinLobby->raycastTarget = false;
 
     // The connecting screen covers everything until the peer is in a room; a failed
     // connection leaves it up with its two ways back to the menu.

@@ -30,6 +30,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiBuild.h"
 #include "common/DetectObstruction.h"
@@ -56,9 +57,21 @@ sc::Text& Label(sc::Scene& scene, const std::string& name, sc::Transform& parent
     return AddText(scene, name, parent, at, {600, 60}, "", 36);
 }
 
+// A labelled button of the mission's screens: a dark plate under white text.
+constexpr sc::Color kButtonPlate{0.16f, 0.2f, 0.26f, 0.95f};
 sc::Button& ButtonTo(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 at,
-                     const sc::GameObject& target, const char* component, const char* method) {
-    return AddButton(scene, name, parent, at, {300, 80}, "", 36, target, component, method);
+                     const std::string& label, const sc::GameObject& target, const char* component,
+                     const char* method) {
+    sc::Button& b = AddButton(scene, name, parent, at, {300, 80}, label, 36, target, component, method);
+    b.GetComponent<sc::Image>()->color = kButtonPlate;
+    return b;
+}
+
+// A full-size plate behind a screen's texts, drawn first so that they stay on top of it.
+void Backdrop(sc::Scene& scene, const std::string& name, sc::Transform& parent, sc::Vec2 size, sc::Color color) {
+    sc::RectTransform& r = sc::CreateElement(scene, name, parent, {0, 0}, size);
+    auto& image = r.gameObject().AddComponent<sc::Image>();
+    image.color = color;
 }
 
 // A drawn part without a collider: a unit primitive scaled to `size`.
@@ -149,15 +162,57 @@ Manager& BuildController(sc::Scene& scene) {
         // The count sits just under the button, off its white icon, and moves with it.
         *stock = &AddText(scene, std::string(name) + "Stock", r.transform(), {0, -74}, {100, 44}, "", 36);
     }
-    BuildGunHud(scene, hud);
-    ButtonTo(scene, "PauseButton", hud.transform(), {880, 480}, managerObject, "Manager", "Pause");
+    // The gun's figures and sights in a group of their own, which the screens and the
+    // device views hide.
+    sc::RectTransform& gunHud = sc::CreateElement(scene, "GunHud", hud.transform(), {0, 0}, {1920, 1080});
+    BuildGunHud(scene, gunHud.gameObject());
+    m.GunHud = &gunHud.gameObject();
+    sc::Text& downed = AddText(scene, "DownedText", hud.transform(), {0, 160}, {1200, 80},
+                               "Downed - wait for a revive", 48);
+    downed.color = sc::Color(1.0f, 0.75f, 0.7f);
+    downed.raycastTarget = false;
+    downed.gameObject().SetActive(false);
+    m.DownedText = &downed;
+
+    // A device view: a frame around the camera's picture and the way out of it.
+    sc::RectTransform& frame = sc::CreateElement(scene, "DeviceFrame", hud.transform(), {0, 0}, {1920, 1080});
+    const sc::Color edge{0.1f, 0.9f, 0.5f, 0.9f};
+    for (auto [name, at, size] : {std::tuple{"Top", sc::Vec2{0, 530}, sc::Vec2{1920, 20}},
+                                  {"Bottom", {0, -530}, {1920, 20}},
+                                  {"Left", {-950, 0}, {20, 1080}},
+                                  {"Right", {950, 0}, {20, 1080}}}) {
+        auto& image = sc::CreateElement(scene, std::string("DeviceFrame") + name, frame.transform(), at, size)
+                          .gameObject()
+                          .AddComponent<sc::Image>();
+        image.color = edge;
+        image.raycastTarget = false;
+    }
+    sc::Text& hint = AddText(scene, "DeviceHint", frame.transform(), {0, -460}, {1400, 60}, "", 40);
+    hint.color = edge;
+    hint.raycastTarget = false;
+    m.DeviceHint = &hint;
+    frame.gameObject().SetActive(false);
+    m.DeviceFrame = &frame.gameObject();
+
+    // Upper left: on a phone the right half is the look area, which takes every finger first.
+    m.PauseButton =
+        &ButtonTo(scene, "PauseButton", hud.transform(), {-790, 470}, "Pause", managerObject, "Manager", "Pause")
+             .gameObject();
     sc::RectTransform& pausePanel = sc::CreateElement(scene, "PausePanel", hud.transform(), {0, 0}, {800, 600});
-    ButtonTo(scene, "PauseMainMenu", pausePanel.transform(), {0, -100}, managerObject, "Manager", "MainMenu");
-    ButtonTo(scene, "PauseRestart", pausePanel.transform(), {0, 0}, managerObject, "Manager", "RestartNow");
+    pausePanel.gameObject().AddComponent<sc::Image>().color = sc::Color(0.05f, 0.06f, 0.08f, 0.9f);
+    AddText(scene, "PauseTitle", pausePanel.transform(), {0, 200}, {600, 80}, "Paused", 56).raycastTarget = false;
+    ButtonTo(scene, "PauseResume", pausePanel.transform(), {0, 60}, "Resume", managerObject, "Manager", "Pause");
+    ButtonTo(scene, "PauseRestart", pausePanel.transform(), {0, -50}, "Restart", managerObject, "Manager",
+             "RestartNow");
+    ButtonTo(scene, "PauseMainMenu", pausePanel.transform(), {0, -160}, "Main Menu", managerObject, "Manager",
+             "MainMenu");
     pausePanel.gameObject().SetActive(false);
     m.pause = &pausePanel.gameObject();
 
     sc::GameObject& finish = sc::CreateCanvas(scene, "LevelFinishScreen");
+    // Above the HUD and the touch controls, whose canvases draw first.
+    finish.GetComponent<sc::Canvas>()->sortingOrder = 20;
+    Backdrop(scene, "FinishBackdrop", finish.transform(), {1920, 1080}, sc::Color(0.03f, 0.04f, 0.06f, 0.92f));
     m.LevelName = &Label(scene, "LevelName", finish.transform(), {0, 300});
     m.LevelFinishText = &Label(scene, "LevelFinishText", finish.transform(), {0, 200});
     m.Kills = &Label(scene, "Kills", finish.transform(), {0, 100});
@@ -166,15 +221,18 @@ Manager& BuildController(sc::Scene& scene) {
     m.MoneyEarned = &Label(scene, "MoneyEarned", finish.transform(), {0, -110});
     // The double reward is paid by a rewarded advert, not by the button itself.
     auto& advert = managerObject.AddComponent<sc::RewardedAd>();
-    sc::Button& adButton = ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, managerObject, "RewardedAd", "Show");
+    sc::Button& adButton =
+        ButtonTo(scene, "AdMoney", finish.transform(), {0, -200}, "Double Reward", managerObject, "RewardedAd", "Show");
     advert.loadOnStart = true;
     advert.onPaid.AddCall(managerObject, "Manager", "DoubleMoney");
     // App-open adverts when the application comes back; the allowance is the menu's.
     managerObject.AddComponent<AdsController>();
     advert.onShowFailed.AddCall(managerObject, "AdsController", "ShowRewardedAdFail");
     m.AdMoney = &adButton.gameObject();
-    ButtonTo(scene, "FinishMainMenu", finish.transform(), {-200, -320}, managerObject, "Manager", "MainMenu");
-    ButtonTo(scene, "FinishRestart", finish.transform(), {200, -320}, managerObject, "Manager", "RestartNow");
+    ButtonTo(scene, "FinishMainMenu", finish.transform(), {-200, -320}, "Main Menu", managerObject, "Manager",
+             "MainMenu");
+    ButtonTo(scene, "FinishRestart", finish.transform(), {200, -320}, "Restart", managerObject, "Manager",
+             "RestartNow");
     finish.SetActive(false);
     m.LevelFinishScreen = &finish;
     return m;

@@ -39,12 +39,18 @@ void Drone::Awake() {
 }
 
 void Drone::Start() {
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) player = manager->player;
+    if (Manager* manager = scene().FindObjectOfType<Manager>()) {
+        player = manager->player;
+        mission = manager;
+    }
 }
 
 void Drone::Update() {
     ShowDeviceView(dronecam.get(), isactive);
-    if (isactive) Drive(runtime().time().deltaTime());
+    if (!isactive) return;
+    // The mission's HUD trades the gun's figures for the view's frame and way out.
+    if (Manager* m = mission.get()) m->DeviceViewed(Kind::Drone);
+    Drive(runtime().time().deltaTime());
 }
 
 void Drone::Drive(float dt) {

@@ -11,6 +11,8 @@ namespace sc { class Camera; class NetView; class Rigidbody; }
 
 namespace game {
 
+class Manager;
+
 class DetectObstruction;
 
 class Drone : public sc::Component, public RemoteDevice {
@@ -29,6 +31,7 @@ public:
     // ---- state ----
     /// The owner looks through the drone: it takes the controls and its camera shows.
     bool isactive = false;
+    sc::Handle<Manager> mission;  // the mission controller, told while the view is on
     Ref<LocalPlayer> player;  // the local player, from the mission controller
     sc::NetView* pv = nullptr;  // on its own object
 

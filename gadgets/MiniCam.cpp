@@ -30,7 +30,10 @@ void MiniCam::Reflect(sc::TypeBuilder<MiniCam>& t) {
 
 void MiniCam::Awake() {
     pv = GetComponent<sc::NetView>();
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) player = manager->player;
+    if (Manager* manager = scene().FindObjectOfType<Manager>()) {
+        player = manager->player;
+        mission = manager;
+    }
     ShowDeviceView(cam.get(), isactive);
     // Only the owner's copy flies and sticks; the others are put where the owner's pose says.
     if (sc::Rigidbody* body = rb.get(); body && pv && !pv->IsMine()) {
@@ -41,7 +44,10 @@ void MiniCam::Awake() {
 
 void MiniCam::Update() {
     ShowDeviceView(cam.get(), isactive);
-    if (isactive) Look(runtime().time().deltaTime());
+    if (!isactive) return;
+    // The mission's HUD trades the gun's figures for the view's frame and way out.
+    if (Manager* m = mission.get()) m->DeviceViewed(Kind::Minicam);
+    Look(runtime().time().deltaTime());
 }
 
 void MiniCam::Look(float dt) {

@@ -14,6 +14,8 @@ namespace sc { class Camera; class NetView; class Rigidbody; }
 
 namespace game {
 
+class Manager;
+
 class MiniCam : public sc::Component, public RemoteDevice, public MinicamTarget {
     SC_COMPONENT(MiniCam)
 public:
@@ -26,6 +28,7 @@ public:
     bool isactive = false;
     /// Where it stuck: the first point of its contact with the wall.
     sc::Vec3 hitpoint;
+    sc::Handle<Manager> mission;  // the mission controller, told while the view is on
     Ref<LocalPlayer> player;  // the local player, from the mission controller
     sc::NetView* pv = nullptr;  // on its own object
 

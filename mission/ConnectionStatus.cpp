@@ -1,6 +1,9 @@
 #include "mission/ConnectionStatus.h"
 
+#include <cmath>
+
 #include "common/Scenes.h"
+#include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/scene/GameObject.h"
@@ -29,11 +32,18 @@ void ConnectionStatus::Update() {
         if (net->IsConnected()) Connected = true;
         if (Connected && !net->IsConnected()) {
             Connected = false;
+            // The menu shows the line once and deletes it.
+            Set(runtime().prefs(), keys::MenuNotice, "Connection lost");
+            runtime().log().Warning("ConnectionStatus: the connection to the room service was lost");
             runtime().LoadScene(scenes::Menu);
         }
     }
-    // The default float text form: 3 peers show as "3".
-    if (playersinLobby) playersinLobby->text = sc::detail::FormatField(players) + " Players";
+    if (playersinLobby) playersinLobby->text = PlayersText(players);
+}
+
+std::string ConnectionStatus::PlayersText(float players) {
+    const long n = std::lround(players);
+    return std::to_string(n) + (n == 1 ? " player" : " players");
 }
 
 void ConnectionStatus::RestartGame() { Leave(); }

@@ -1,7 +1,8 @@
 #pragma once
 // The connecting screen and the room's peer count, and the way back to MenuScene when the
-// connection to the room service is lost. Polls the network client every frame; a loss is
-// handled in the frame in which it is noticed (the scene load runs at that frame's end).
+// connection to the room service is lost, leaving "Connection lost" for the menu to show.
+// Polls the network client every frame; a loss is handled in the frame in which it is
+// noticed (the scene load runs at that frame's end).
 #include <string>
 
 #include "platform/scene/Component.h"
@@ -22,7 +23,7 @@ public:
     sc::Handle<sc::GameObject> connectingObj;
     /// The on-screen touch controls (HideTouchControls).
     sc::Handle<sc::GameObject> touchRig;
-    /// Shows the peer count: "2 Players".
+    /// Shows the peer count: "1 player", "2 players".
     sc::Handle<sc::Text> playersinLobby;
 
     // ---- state ----
@@ -36,6 +37,9 @@ public:
     void RestartGame();
     void MainMenu();
     void HideTouchControls();
+
+    /// The peer count as the lobby's corner shows it.
+    static std::string PlayersText(float players);
 
     void Start() override;
     void Update() override;

@@ -12,6 +12,8 @@
 #include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
+#include "platform/input/Application.h"
+#include "platform/input/Input.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
 #include "platform/render/RenderSettings.h"
@@ -27,7 +29,14 @@ void SetText(const sc::Handle<W>& widget, const std::string& text) {
     if (W* w = widget.get()) w->text = text;
 }
 void Show(const sc::Handle<sc::GameObject>& object, bool on) {
-    if (sc::GameObject* o = object.get()) o->SetActive(on);
+    if (sc::GameObject* o = object.get(); o && o->activeSelf() != on) o->SetActive(on);
+}
+void Show(const sc::Handle<sc::Text>& text, bool on) {
+    if (sc::Text* t = text.get(); t && t->gameObject().activeSelf() != on) t->gameObject().SetActive(on);
+}
+bool Shown(const sc::Handle<sc::GameObject>& object) {
+    const sc::GameObject* o = object.get();
+    return o && o->activeSelf();
 }
 // The default float text form: 2 peers print as "2".
 std::string FloatText(float v) { return sc::detail::FormatField(v); }
@@ -183,9 +192,18 @@ void Manager::ChangeMap(int i) {
 void Manager::Update() {
     if (Menu) return;
     if (waitingForRoomIndex) StartGameClient();
+    BackKey();
     UpdateLobby();
     UpdateObjective();
     UpdateStock();
+    UpdateScreens();
+}
+
+void Manager::OnDestroy() {
+    // A pause left by a scene change must not stop the next scene's clock.
+    if (pausedTimeScale_) runtime().time().timeScale = *pausedTimeScale_;
+    if (Menu) return;
+    if (auto* input = runtime().GetService<sc::Input>()) input->SetScreenShown(false);
 }
 
 void Manager::UpdateLobby() {
@@ -197,11 +215,21 @@ void Manager::UpdateLobby() {
     }
     auto* net = runtime().GetService<sc::NetClient>();
     const DetectObstruction* lobby = playersLobby.get();
-    if (net && net->IsHost() && !starting && lobby && lobby->count >= 1) {
+    const bool host = net && net->IsHost();
+    if (host && !starting && lobby && lobby->count >= 1) {
         net->SetRoomOpen(false);
         starting = true;
+        startScheduled_ = true;
         ScheduleCall("StartLevel", 0.0f);
         if (pv) Send<msg::readyUp>(*pv);
+    }
+    // A host that leaves between "readyUp" and "MovetoLevelStart" hands the room over to a
+    // peer that has frozen its lobby and would wait for a start nobody sends: the new host
+    // finishes the start it inherited.
+    if (host && starting && !gameStart && !startScheduled_) {
+        startScheduled_ = true;
+        runtime().log().Info("Manager: finishing the start the previous host began");
+        ScheduleCall("StartLevel", 0.0f);
     }
     if (starting) SetText(playersReadytext, "Starting...");
 }
@@ -213,6 +241,9 @@ void Manager::StartLevel() {
 }
 
 void Manager::MovetoLevelStart() {
+    // A second start (an inherited start whose first one did arrive) would seat the player
+    // again in the middle of the mission.
+    if (gameStart) return;
     if (Truck) Truck->Play("Start");
     if (!NewSpawns.empty()) {
         const int i = runtime().random().Range(0, static_cast<int>(NewSpawns.size()));
@@ -227,7 +258,9 @@ void Manager::MovetoLevelStart() {
 
 void Manager::UpdateObjective() {
     auto check = [this](const char* label, int have, int need) {
-        SetText(ProgressBar, gameStart ? label + std::to_string(have) + "/" + std::to_string(need) : std::string());
+        // Bags taken in the moments before the finish still pay; the line stops at its target.
+        const std::string shown = label + std::to_string(std::min(have, need)) + "/" + std::to_string(need);
+        SetText(ProgressBar, gameStart ? shown : std::string());
         if (have >= need && !GameEnd) {
             GameEnd = true;
             LevelComplete = true;
@@ -272,6 +305,7 @@ void Manager::MissionFailedRPC() {
 void Manager::MissionFinish() {
     sc::Prefs& prefs = runtime().prefs();
     Set(prefs, keys::PlayedGame, 1);
+    SetPaused(false);  // one screen at a time
     Show(LevelFinishScreen, true);
     if (LevelHolder* l = levelholder.get()) SetText(LevelName, l->gameObject().name);
     SetText(Kills, std::to_string(EnemiesKilled) + " Enemies Killed : " + std::to_string(EnemiesKilled * 10) + " M");
@@ -409,11 +443,79 @@ void Manager::UpdateStock() {
 // ---- other actions ----
 
 void Manager::Pause() {
-    if (sc::GameObject* p = pause.get()) p->SetActive(!p->activeSelf());
+    if (pause) SetPaused(!Shown(pause));
+}
+
+void Manager::SetPaused(bool on) {
+    Show(pause, on);
+    // Alone, a pause stops the world; in a room the others play on, and only this
+    // player's controls stop (the screen takes the input).
+    sc::Time& time = runtime().time();
+    if (on && Offline() && !pausedTimeScale_) {
+        pausedTimeScale_ = time.timeScale;
+        time.timeScale = 0;
+    } else if (!on && pausedTimeScale_) {
+        time.timeScale = *pausedTimeScale_;
+        pausedTimeScale_.reset();
+    }
+}
+
+void Manager::BackKey() {
+    auto* input = runtime().GetService<sc::Input>();
+    if (!input || !input->backKeyDown()) return;
+    if (sc::Application::Of(runtime()).backKeyRole() != sc::BackKeyRole::PauseAndBack) return;
+    if (Shown(LevelFinishScreen)) return;  // the finish screen is left by its buttons
+    Pause();
+    input->SwallowKey(sc::KeyCode::Escape);
+}
+
+void Manager::DeviceViewed(RemoteDevice::Kind kind) {
+    deviceViewKind_ = kind;
+    deviceViewFrame_ = runtime().time().frameCount() + 1;
+}
+
+std::string Manager::DeviceHintText(RemoteDevice::Kind kind) const {
+    const bool drone = kind == RemoteDevice::Kind::Drone;
+    const LocalPlayer* p = player.get();
+    const sc::KeyCode key = p ? p->GadgetKey(drone ? Gadget::Drone : Gadget::Minicam) : sc::KeyCode::None;
+    const std::string what = drone ? "Drone view" : "Camera view";
+    if (key == sc::KeyCode::Alpha1 || key == sc::KeyCode::Alpha2) {
+        const std::string digit = key == sc::KeyCode::Alpha1 ? "1" : "2";
+        return what + " - press " + digit + " or ability button " + digit + " to leave";
+    }
+    return what;
+}
+
+void Manager::UpdateScreens() {
+    const bool finish = Shown(LevelFinishScreen);
+    const ConnectionStatus* status = ssc.get();
+    const bool connecting = status && Shown(status->connectingObj);
+    const bool screen = finish || Shown(pause) || connecting;
+    if (auto* input = runtime().GetService<sc::Input>()) input->SetScreenShown(screen);
+    // Only on a change: the connection's own action may hide the controls for good.
+    if (screen != screenShown_) {
+        screenShown_ = screen;
+        if (status) Show(status->touchRig, !screen);
+    }
+    const uint64_t frame = runtime().time().frameCount();
+    const bool viewing = deviceViewFrame_ != 0 && deviceViewFrame_ >= frame;
+    // Not while connecting: the gun finds its figures when the body spawns, before the
+    // connecting screen goes.
+    Show(GunHud, !(finish || Shown(pause)) && !viewing);
+    Show(DeviceFrame, viewing && !screen);
+    if (viewing) SetText(DeviceHint, DeviceHintText(deviceViewKind_));
+    Show(PauseButton, !finish);
+
+    if (!localBody_)
+        if (sc::Component* c = player.component()) localBody_ = c->GetComponentInParent<PlayerBody>();
+    const PlayerBody* body = localBody_.get();
+    Show(DownedText, body && body->IsDowned() && !finish);
 }
 
 void Manager::MainMenu() {
-    // Outside a frame the load happens at once and takes this component with it.
+    // Outside a frame the load happens at once and takes this component with it. The
+    // status screen must not take this disconnection for a lost connection.
+    if (ConnectionStatus* status = ssc.get()) status->Connected = false;
     sc::Runtime& rt = runtime();
     rt.LoadScene(scenes::Menu);
     if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();

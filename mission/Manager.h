@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/Gadgets.h"
 #include "common/LocalPlayer.h"
 #include "common/MissionProgress.h"
+#include "common/PlayerBody.h"
 #include "common/Ref.h"
 #include "mission/ClassObject.h"
 #include "platform/input/KeyCode.h"
@@ -59,6 +61,16 @@ public:
     sc::Handle<sc::Text> Intel_Collected;
     sc::Handle<sc::Text> Mission_Complete;
     sc::Handle<sc::Text> ProgressBar;
+    /// The HUD's pause button, hidden under the finish screen.
+    sc::Handle<sc::GameObject> PauseButton;
+    /// The gun's HUD (magazine figure, crosshair, sights): hidden while a screen is up or the
+    /// player looks through a device.
+    sc::Handle<sc::GameObject> GunHud;
+    /// A device view's frame and its line on how to leave it.
+    sc::Handle<sc::GameObject> DeviceFrame;
+    sc::Handle<sc::Text> DeviceHint;
+    /// Shown while the local player is down.
+    sc::Handle<sc::Text> DownedText;
     sc::LayerMask WallFloorSpawnableLayer;
     std::vector<sc::Handle<LevelHolder>> levels;
     std::shared_ptr<sc::Material> SunsetMaterial;
@@ -113,6 +125,8 @@ public:
     void DoubleMoney();
     void MainMenu();
     void RestartNow();
+    /// A device the local player looks through says so, every frame it is viewed.
+    void DeviceViewed(RemoteDevice::Kind kind);
 
     // ---- remote-call handlers ----
     void readyUp();
@@ -121,25 +135,42 @@ public:
     void MissionFailedRPC();
 
     // ---- what guards and bags see of the mission ----
-    bool GameStarted() const override { return gameStart; }
+    /// Guards act while the mission runs: from the seating until the outcome is decided, so
+    /// that nothing they do reaches a player behind the finish screen.
+    bool GameStarted() const override { return gameStart && !GameEnd; }
     sc::LayerMask WallFloorMask() const override { return WallFloorSpawnableLayer; }
     void CountKill() override { ++EnemiesKilled; }
     void CountBag() override { ++BagsCollected; }
 
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
     static void Reflect(sc::TypeBuilder<Manager>& t);
 
 private:
     void UpdateLobby();
     void UpdateObjective();
     void UpdateStock();
+    /// Escape on a desktop: pause and resume.
+    void BackKey();
+    /// Who has the pointer and what the HUD shows, from the screens that are up.
+    void UpdateScreens();
+    void SetPaused(bool on);
+    std::string DeviceHintText(RemoteDevice::Kind kind) const;
     /// The gadget bound to `key` whose icon a button shows: the last match in icon order.
     std::optional<Gadget> ShownGadget(sc::KeyCode key) const;
     const std::string& Icon(Gadget g) const;
     bool Offline() const;
 
     std::string refusedRoomIndex_;
+    /// StartLevel is pending or has run on this peer as host.
+    bool startScheduled_ = false;
+    /// The time scale an offline pause stopped; restored on resume or when the scene goes.
+    std::optional<float> pausedTimeScale_;
+    bool screenShown_ = false;
+    uint64_t deviceViewFrame_ = 0;
+    RemoteDevice::Kind deviceViewKind_ = RemoteDevice::Kind::Drone;
+    Ref<PlayerBody> localBody_;
 };
 
 }  // namespace game

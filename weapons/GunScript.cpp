@@ -1,5 +1,7 @@
 #include "weapons/GunScript.h"
 
+#include <algorithm>
+
 #include "common/DamageReceiver.h"
 #include "common/DetectObstruction.h"
 #include "common/Tags.h"
@@ -172,6 +174,16 @@ void GunScript::Holster() {
     CancelReload();
 }
 
+int GunScript::ReserveRounds() const {
+    // One-at-a-time loaders count cartridges; magazine guns count whole magazines.
+    const bool cartridges = IsShotgun || IsSniper;
+    return std::max(0, cartridges ? magazines : magazines * static_cast<int>(MagazineSize));
+}
+
+std::string GunScript::AmmoText() const {
+    return std::to_string(std::max(0, static_cast<int>(currentammo))) + " / " + std::to_string(ReserveRounds());
+}
+
 void GunScript::CancelReload() {
     CancelScheduledCall("Reload");
     CancelScheduledCall("ReloadFull");
@@ -235,7 +247,9 @@ void GunScript::Update() {
     const sc::Vec3 v = body->velocity();
     const bool grounded = fps && fps->m_IsGrounded;
     an->SetBool("Walk", (v.magnitude() / speeddivision > 0.2f && grounded) || (p && p->RappelWalking));
-    if (sc::Text* text = magazinesText.get()) text->text = std::to_string(magazines);
+    if (sc::Text* text = magazinesText.get()) {
+        if (std::string shown = AmmoText(); text->text != shown) text->text = std::move(shown);
+    }
     newVel = sc::Vec3(v.x, 0, v.z);
 
     // 4: countdowns; the kicks decay until they reach zero, without a clamp.

@@ -117,6 +117,11 @@ public:
     /// insertion still completes.
     void CancelReload();
     void RefillAmmo() { magazines = default_magazines; }
+    /// Rounds left behind the ones in the gun: spare magazines times their size, or the
+    /// spare cartridges of a gun loaded one at a time.
+    int ReserveRounds() const;
+    /// The HUD's figure: rounds in the gun, then in reserve ("24 / 96").
+    std::string AmmoText() const;
     bool IsAiming() const override { return Aiming; }
     bool IsFiring() const override { return IsShooting; }
     void Reload();

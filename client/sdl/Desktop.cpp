@@ -83,6 +83,8 @@ sc::KeyCode KeyOf(SDL_Keycode k) {
 
 DesktopInput::DesktopInput(sc::Runtime& runtime, Window& window, GlOutput& output, bool touch)
     : rt_(runtime), window_(window), output_(output), touch_(touch), pointer_(runtime) {
+    // Escape is the pause key in a mission and the way back in the menus, never a quit.
+    sc::Application::Of(rt_).SetBackKeyRole(sc::BackKeyRole::PauseAndBack);
     Resize();
 }
 
@@ -154,7 +156,8 @@ void DesktopInput::Poll(sc::InputFeed& feed) {
             case SDL_MOUSEBUTTONDOWN: {
                 if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as finger events
                 bool taken = !relative_ && pointer_.Down(mouseFinger, ui(float(e.button.x), float(e.button.y)));
-                if (taken || touch_) break;
+                // A click beside a screen's buttons is no shot either.
+                if (taken || touch_ || input.screenShown()) break;
                 if (e.button.button == SDL_BUTTON_LEFT) fire1_ = fire1Tap_ = true;
                 if (e.button.button == SDL_BUTTON_RIGHT) fire2_ = fire2Tap_ = true;
                 break;

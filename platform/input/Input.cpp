@@ -75,41 +75,55 @@ void Input::Warn(std::string_view kind, std::string_view name) const {
 float Input::GetAxisRaw(std::string_view name) const {
     auto it = axes_.find(name);
     if (it == axes_.end()) { Warn("axis", name); return 0; }
-    return it->second.raw;
+    return screenShown_ ? 0.0f : it->second.raw;
 }
 
 float Input::GetAxis(std::string_view name) const {
     auto it = axes_.find(name);
     if (it == axes_.end()) { Warn("axis", name); return 0; }
-    return it->second.smooth;
+    return screenShown_ ? 0.0f : it->second.smooth;
 }
 
 bool Input::GetButton(std::string_view name) const {
     auto it = buttons_.find(name);
     if (it == buttons_.end()) { Warn("button", name); return false; }
-    return it->second.held;
+    return !screenShown_ && it->second.held;
 }
 
 bool Input::GetButtonDown(std::string_view name) const {
     auto it = buttons_.find(name);
     if (it == buttons_.end()) { Warn("button", name); return false; }
-    return it->second.down;
+    return !screenShown_ && it->second.down;
 }
 
 bool Input::GetButtonUp(std::string_view name) const {
     auto it = buttons_.find(name);
     if (it == buttons_.end()) { Warn("button", name); return false; }
-    return it->second.up;
+    return !screenShown_ && it->second.up;
+}
+
+const Input::Button* Input::KeyState(KeyCode key) const {
+    if (key >= KeyCode::Count) return nullptr;
+    const size_t i = static_cast<size_t>(key);
+    if (swallowed_[i] || (screenShown_ && key != KeyCode::Escape)) return nullptr;
+    return &keys_[i];
 }
 
 bool Input::GetKey(KeyCode key) const {
-    return key < KeyCode::Count && keys_[static_cast<size_t>(key)].held;
+    const Button* b = KeyState(key);
+    return b && b->held;
 }
 bool Input::GetKeyDown(KeyCode key) const {
-    return key < KeyCode::Count && keys_[static_cast<size_t>(key)].down;
+    const Button* b = KeyState(key);
+    return b && b->down;
 }
 bool Input::GetKeyUp(KeyCode key) const {
-    return key < KeyCode::Count && keys_[static_cast<size_t>(key)].up;
+    const Button* b = KeyState(key);
+    return b && b->up;
+}
+
+void Input::SwallowKey(KeyCode key) {
+    if (key != KeyCode::None && key < KeyCode::Count) swallowed_[static_cast<size_t>(key)] = true;
 }
 
 void Input::DefineAxis(const std::string& name, AxisSettings settings) {
@@ -175,6 +189,8 @@ void Input::Step(float dt) {
     }
     for (int k = 0; k < kKeyCount; ++k) {
         Button& b = keys_[static_cast<size_t>(k)];
+        // A swallowed press ends with its release; the next press reads again.
+        if (swallowed_[static_cast<size_t>(k)] && !b.held) swallowed_[static_cast<size_t>(k)] = false;
         Advance(b.held, b.down, b.up, feed_.key(static_cast<KeyCode>(k)));
     }
 }

@@ -74,9 +74,22 @@ public:
     }
     void RemoveSource(const InputSource& source);
 
-    // ---- the pointer ----
+    // ---- the pointer and the screen ----
+    /// The look controller's wish: the pointer locked for looking.
     void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
-    bool cursorLocked() const { return cursorLocked_; }
+    /// Whether the pointer is locked now: as the look asks, unless an interactive screen is up.
+    bool cursorLocked() const { return cursorLocked_ && !screenShown_; }
+    /// An interactive screen (pause, finish, connecting) is up, or no longer. While it is up
+    /// the pointer is free whatever the look asks, and the game's axes, buttons and keys
+    /// read as released, all but the back key, which closes such screens. The interface's
+    /// own controls are not driven through Input and stay usable. Set by whoever shows the
+    /// screens (the mission controller), every frame it runs.
+    void SetScreenShown(bool shown) { screenShown_ = shown; }
+    bool screenShown() const { return screenShown_; }
+    /// The interface took this press of `key`: from the next frame on the key reads as up,
+    /// its release included, until it is pressed again. A look that frees the pointer when
+    /// the back key is released does not see the release of the press that opened a screen.
+    void SwallowKey(KeyCode key);
 
     /// Polls every source and advances the state by `dt` seconds of real time; BeginFrame
     /// does this with the frame's real time. Tests may call it directly.
@@ -87,6 +100,8 @@ private:
     struct Axis { AxisSettings settings; float raw = 0; float smooth = 0; };
     struct Button { bool held = false; bool down = false; bool up = false; };
     void Warn(std::string_view kind, std::string_view name) const;
+    /// The key's state as the game reads it; null while it is swallowed or masked by a screen.
+    const Button* KeyState(KeyCode key) const;
 
     Runtime& runtime_;
     std::vector<std::unique_ptr<InputSource>> sources_;
@@ -95,6 +110,8 @@ private:
     std::map<std::string, Button, std::less<>> buttons_;
     std::array<Button, kKeyCount> keys_{};
     bool cursorLocked_ = false;
+    bool screenShown_ = false;
+    std::array<bool, kKeyCount> swallowed_{};
     mutable std::set<std::string, std::less<>> warned_;
 };
 

@@ -1,7 +1,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <functional>
+#include <utility>
+
 #include "ConnectionFixture.h"
+#include "content/Content.h"
+#include "mission/Manager.h"
+#include "platform/net/NetHub.h"
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/ui/Graphic.h"
@@ -225,25 +231,37 @@ TEST_F(Status, TheConnectingScreenGivesWayToThePeerCount) {
     Step();
     EXPECT_FALSE(status(a).connectingObj->activeSelf());
     EXPECT_TRUE(status(a).Connected);
-    EXPECT_EQ(status(a).playersinLobby->text, "1 Players");
+    EXPECT_EQ(status(a).playersinLobby->text, "1 player");
 
     sc::Runtime& b = Join({"12345"});
     Step(5);
     for (sc::Runtime* rt : {&a, &b}) {
         EXPECT_FLOAT_EQ(status(*rt).players, 2.0f);
-        EXPECT_EQ(status(*rt).playersinLobby->text, "2 Players");
+        EXPECT_EQ(status(*rt).playersinLobby->text, "2 players");
     }
 }
+
+// Runs an action while the device polls its input: where a click on a button lands, before
+// any component's Update of the frame.
+class DuringPoll : public sc::InputSource {
+public:
+    std::function<void()> action;
+    void Poll(sc::InputFeed&) override {
+        if (auto a = std::exchange(action, nullptr)) a();
+    }
+};
 
 TEST_F(Status, LeavingOrLosingTheConnectionReturnsToTheMenuWithinOneFrame) {
     struct Case {
         const char* name;
         void (*leave)(ConnectionFixture&, sc::Runtime&);
+        const char* notice;  // what the menu is left to show
     };
     const Case cases[] = {
-        {"the service goes away", [](ConnectionFixture& f, sc::Runtime&) { f.hub.DisconnectAll(); }},
-        {"MainMenu", [](ConnectionFixture&, sc::Runtime& rt) { status(rt).MainMenu(); }},
-        {"RestartGame", [](ConnectionFixture&, sc::Runtime& rt) { status(rt).RestartGame(); }},
+        {"the service goes away", [](ConnectionFixture& f, sc::Runtime&) { f.hub.DisconnectAll(); },
+         "Connection lost"},
+        {"MainMenu", [](ConnectionFixture&, sc::Runtime& rt) { status(rt).MainMenu(); }, ""},
+        {"RestartGame", [](ConnectionFixture&, sc::Runtime& rt) { status(rt).RestartGame(); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +273,29 @@ TEST_F(Status, LeavingOrLosingTheConnectionReturnsToTheMenuWithinOneFrame) {
         rt.Frame(1.0f / 60.0f);
         EXPECT_EQ(rt.scene().buildIndex(), 0);
         EXPECT_FALSE(net(rt).IsConnected());
+        EXPECT_EQ(Get(rt.prefs(), keys::MenuNotice), c.notice);
     }
+}
+
+TEST(StatusInTheShippedScene, TheMissionsMainMenuClickedInAFrameIsNoLostConnection) {
+    // The click reaches Manager.MainMenu while input is polled: the disconnection it makes
+    // is seen by the status screen's Update in the same frame.
+    sc::Runtime rt;
+    rt.log().SetMinLevel(sc::LogLevel::Error);
+    sc::NetHub hub{sc::NetHubSettings::Accepting({})};
+    content::InstallServices(rt, &hub);
+    content::RegisterGame(rt);
+    Set(rt.prefs(), keys::Offline, 1);
+    rt.LoadScene(1);
+    rt.Run(30);
+    ASSERT_TRUE(rt.scene().FindObjectOfType<ConnectionStatus>()->Connected);
+    auto& poll = static_cast<DuringPoll&>(sc::Input::Of(rt).AddSource(std::make_unique<DuringPoll>()));
+    Manager* m = rt.scene().FindObjectOfType<Manager>();
+    ASSERT_NE(m, nullptr);
+    poll.action = [m] { m->MainMenu(); };
+    rt.Run(2);
+    EXPECT_EQ(rt.scene().buildIndex(), 0);
+    EXPECT_EQ(Get(rt.prefs(), keys::MenuNotice), "") << "leaving by choice is not a lost connection";
 }
 
 TEST_F(Status, HideTouchControlsHidesTheRig) {

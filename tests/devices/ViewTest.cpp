@@ -2,8 +2,12 @@
 // view is on, and is hidden otherwise.
 #include <gtest/gtest.h>
 
+#include "content/MissionScene.h"
 #include "gadgets/Drone.h"
 #include "gadgets/MiniCam.h"
+#include "mission/Manager.h"
+#include "player/Player.h"
+#include "platform/ui/Graphic.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "tests/devices/DeviceStage.h"
@@ -55,6 +59,41 @@ TEST_F(DeviceView, TheViewOnShowsTheDevicesCameraOverThePlayersAndTheViewOffHide
         EXPECT_FALSE(cam->gameObject().activeSelf());
         EXPECT_FLOAT_EQ(cam->depth, -1);
         EXPECT_EQ(Drawn().viewCamera()->position, eye->transform().position()) << "back to the player's view";
+    }
+}
+
+TEST_F(DeviceView, WhileADeviceIsLookedThroughTheHudShowsItsFrameAndTheWayOutInsteadOfTheGun) {
+    struct Case { const char* path; Gadget gadget; sc::KeyCode key; const char* hint; };
+    const Case cases[] = {
+        {"Gadgets/Drone", Gadget::Drone, sc::KeyCode::Alpha1, "Drone view - press 1 or ability button 1 to leave"},
+        {"Gadgets/Minicam", Gadget::Minicam, sc::KeyCode::Alpha2, "Camera view - press 2 or ability button 2 to leave"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SetUp();
+        Manager& m = content::BuildController(scene());
+        sc::GameObject& local = scene().CreateObject("LocalPlayer");
+        local.SetActive(false);
+        Player& player = local.AddComponent<Player>();
+        m.player = &player;
+        player.SetGadgetKey(c.gadget, c.key);
+        sc::GameObject& o = Spawn(c.path, {3, 0.2f, 2});
+        o.GetComponent<sc::Rigidbody>()->useGravity = false;
+        RemoteDevice& device = *o.GetComponent<RemoteDevice>();
+        Frames(2);
+        EXPECT_TRUE(m.GunHud->activeSelf());
+        EXPECT_FALSE(m.DeviceFrame->activeSelf());
+
+        device.SetViewActive(true);
+        Frames(2);
+        EXPECT_FALSE(m.GunHud->activeSelf()) << "no gun figures or crosshair over the device's picture";
+        EXPECT_TRUE(m.DeviceFrame->activeSelf());
+        EXPECT_EQ(m.DeviceHint->text, c.hint);
+
+        device.SetViewActive(false);
+        Frames(2);
+        EXPECT_TRUE(m.GunHud->activeSelf());
+        EXPECT_FALSE(m.DeviceFrame->activeSelf());
     }
 }
 

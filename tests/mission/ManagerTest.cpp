@@ -3,6 +3,9 @@
 #include <set>
 
 #include "frontend/StoredKeys.h"
+#include "platform/input/Application.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/render/RenderSettings.h"
 
 namespace game::test {
@@ -412,6 +415,147 @@ TEST_F(Peers, PauseTogglesAndMainMenuLeavesTheRoom) {
     Step(2);
     EXPECT_EQ(d.scene().buildIndex(), 0);
     EXPECT_FALSE(d.net->IsConnected());
+}
+
+}  // namespace
+}  // namespace game::test
+
+namespace game::test {
+namespace {
+
+// ---- the screens, the back key and the outcome ----
+
+TEST_F(Peers, TheProgressLineStopsAtItsTarget) {
+    struct Case { int map; int have; const char* shown; };
+    const Case cases[] = {{0, 4, "Intel 4/5"}, {0, 7, "Intel 5/5"}, {1, 23, "Enemies 20/20"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Device& d = AddDevice();
+        GoOffline(d);
+        Manager& m = *d.manager;
+        m.ChangeMap(c.map);
+        m.gameStart = true;
+        (c.map == 0 ? m.BagsCollected : m.EnemiesKilled) = c.have;
+        Step();
+        EXPECT_EQ(m.ProgressBar->text, c.shown);
+    }
+}
+
+TEST_F(Peers, EscapePausesWhereTheBackKeyPausesAndTheOfflineClockStops) {
+    struct Case { const char* name; sc::BackKeyRole role; bool offline; };
+    const Case cases[] = {
+        {"a phone's back key leaves the pause alone", sc::BackKeyRole::Quit, true},
+        {"a desktop alone", sc::BackKeyRole::PauseAndBack, true},
+        {"a desktop in a room", sc::BackKeyRole::PauseAndBack, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device& d = AddDevice();
+        if (c.offline) GoOffline(d);
+        else Join(d);
+        sc::Application::Of(*d.rt).SetBackKeyRole(c.role);
+        Manager& m = *d.manager;
+        auto& in = sc::Input::Of(*d.rt);
+        auto& keys = sc::ScriptedInput::Of(in);
+        in.SetCursorLocked(true);  // as the look asks in a mission
+        keys.PressKey(KeyCode::Escape);
+        Step(3);
+        const bool pauses = c.role == sc::BackKeyRole::PauseAndBack;
+        EXPECT_EQ(m.pause->activeSelf(), pauses);
+        EXPECT_EQ(in.cursorLocked(), !pauses) << "a screen frees the pointer";
+        const double before = d.rt->time().time();
+        keys.HoldKey(KeyCode::W);
+        keys.HoldButton("Fire1");
+        Step(30);
+        if (pauses) {
+            EXPECT_EQ(d.rt->time().time() == before, c.offline) << "alone the world stops; in a room it goes on";
+            EXPECT_FALSE(in.GetKey(KeyCode::W));
+            EXPECT_FALSE(in.GetButton("Fire1")) << "clicks go to the screen";
+            EXPECT_FALSE(in.GetKeyUp(KeyCode::Escape)) << "the press that opened the screen is the screen's";
+        }
+        keys.ReleaseKey(KeyCode::W);
+        keys.ReleaseButton("Fire1");
+        keys.PressKey(KeyCode::Escape);
+        Step(3);
+        EXPECT_FALSE(m.pause->activeSelf());
+        EXPECT_TRUE(in.cursorLocked());
+        EXPECT_GT(d.rt->time().time(), before);
+        EXPECT_FLOAT_EQ(d.rt->time().timeScale, 1.0f);
+        devices.clear();
+    }
+}
+
+TEST_F(Peers, AnOfflinePauseLeftForTheMenuDoesNotStopTheMenusClock) {
+    Device& d = AddDevice();
+    GoOffline(d);
+    d.rt->RegisterScene(0, "MenuScene", [](sc::Scene&) {});
+    d.manager->Pause();
+    ASSERT_EQ(d.rt->time().timeScale, 0.0f);
+    d.manager->MainMenu();
+    Step(2);
+    EXPECT_EQ(d.scene().buildIndex(), 0);
+    EXPECT_FLOAT_EQ(d.rt->time().timeScale, 1.0f);
+    EXPECT_FALSE(sc::Input::Of(*d.rt).screenShown());
+}
+
+TEST_F(Peers, OnceTheOutcomeIsDecidedGuardsStandDownAndTheFinishScreenTakesTheControls) {
+    for (bool success : {true, false}) {
+        SCOPED_TRACE(success ? "Mission Complete" : "Mission Fail");
+        Device& d = AddDevice();
+        GoOffline(d);
+        Manager& m = *d.manager;
+        m.ChangeMap(0);
+        m.MovetoLevelStart();
+        Step();
+        const MissionProgress& guards = m;
+        ASSERT_TRUE(guards.GameStarted());
+        auto& in = sc::Input::Of(*d.rt);
+        in.SetCursorLocked(true);
+        m.pause->SetActive(true);  // a pause open when the finish comes
+        m.Pause();
+        if (success) m.BagsCollected = 5;
+        else m.MissionFailedRPC();
+        Step();
+        EXPECT_FALSE(guards.GameStarted()) << "guards act no more once the mission is decided";
+        Step(130);
+        ASSERT_TRUE(m.LevelFinishScreen->activeSelf());
+        EXPECT_FALSE(m.pause->activeSelf()) << "one screen at a time";
+        EXPECT_TRUE(in.screenShown());
+        EXPECT_FALSE(in.cursorLocked());
+        EXPECT_FALSE(m.GunHud->activeSelf()) << "no crosshair over the results";
+        EXPECT_FALSE(m.PauseButton->activeSelf());
+        devices.clear();
+    }
+}
+
+TEST_F(Peers, ANewHostFinishesAStartThatItsPredecessorBeganAndLeft) {
+    Device& host = AddDevice(1);
+    Device& a = AddDevice(2);
+    Device& b = AddDevice(3);
+    for (Device* d : {&host, &a, &b}) Join(*d);
+    for (Device* d : {&host, &a, &b}) d->manager->SetMap();
+    Step(3);
+    Body(host.scene(), {0, 1, -4});
+    // The host sees the body, sends "readyUp", and is gone before its start goes out.
+    for (int i = 0; i < 10 && !host.manager->starting; ++i) host.rt->Frame(1.0f / 60.0f);
+    ASSERT_TRUE(host.manager->starting);
+    host.net->Disconnect();
+    devices.erase(devices.begin());
+    Step(10);
+    for (Device* d : {&a, &b}) {
+        EXPECT_TRUE(d->manager->starting);
+        EXPECT_TRUE(d->manager->gameStart) << "the mission starts for the peers left";
+    }
+}
+
+TEST_F(Peers, ASecondStartDoesNotSeatThePlayerAgain) {
+    Device& d = AddDevice();
+    GoOffline(d);
+    d.manager->MovetoLevelStart();
+    const sc::Vec3 seated = d.player->transform().position();
+    d.player->transform().SetPosition({50, 1, 50});
+    d.manager->MovetoLevelStart();
+    EXPECT_GT((d.player->transform().position() - seated).magnitude(), 1.0f) << "the player stays where it went";
 }
 
 }  // namespace
