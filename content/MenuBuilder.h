@@ -58,8 +58,9 @@ struct MenuBuilder {
         auto& field = rt.gameObject().AddComponent<sc::InputField>();
         field.characterLimit = limit;
         field.onEndEdit.AddCall(menu, "ManagerMenu", std::move(method));
+        // The hint is dim; typed text is drawn white in its place.
         Label("Placeholder", rt.transform(), {0, 0}, size, std::move(hint), int(size.y * 0.4f),
-              {0.7f, 0.75f, 0.8f, 1});
+              {0.5f, 0.54f, 0.6f, 1});
         return field;
     }
 };

@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "content/Content.h"
+#include "content/ControlsLayout.h"
 #include "frontend/HudLayout.h"
 #include "frontend/Settings.h"
 #include "frontend/StoredKeys.h"
@@ -15,6 +16,7 @@
 #include "platform/render/Screen.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 
@@ -173,6 +175,28 @@ TEST_F(SettingsScreen, TheMissionsControlsRestWhereTheEditorPutThem) {
     EXPECT_NEAR(stick.y, shippedStick.y + 30 * 1080.0f / 780.0f, 0.5f);
     EXPECT_NEAR(restOf("AttackMarker").x, shippedFire.x, 0.5f) << "the others stay";
     EXPECT_NEAR(restOf("AttackMarker").y, shippedFire.y, 0.5f);
+}
+
+TEST_F(SettingsScreen, EveryEditorControlShowsItsNameClearOfTheSaveAndResetButtons) {
+    Open();
+    auto rectOf = [&](const std::string& name) { return *Control(name.c_str()).ScreenRect(); };
+    const sc::Rect save = rectOf("Save Layout"), reset = rectOf("Reset Layout");
+    auto overlap = [](const sc::Rect& a, const sc::Rect& b) {
+        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+    };
+    for (const content::ShippedControl& c : content::kShippedControls) {
+        const std::string name = std::string("HUD ") + c.label;
+        SCOPED_TRACE(name);
+        ASSERT_NE(rt.scene().Find(name), nullptr);
+        const sc::Rect r = rectOf(name);
+        EXPECT_FALSE(overlap(r, save) || overlap(r, reset)) << "a button lies over the control";
+        const sc::Transform* label = rt.scene().Find(name)->transform().Find("Label");
+        ASSERT_NE(label, nullptr);
+        const sc::Rect l = *label->gameObject().GetComponent<sc::RectTransform>()->ScreenRect();
+        EXPECT_LT(l.size().x, r.size().x) << "the caption keeps clear of the rim, so a long one wraps";
+    }
+    EXPECT_EQ(rt.scene().Find("HUD Hook")->transform().Find("Label")->gameObject().GetComponent<sc::Text>()->text, "Hook")
+        << "the jump role fires the grappling hook";
 }
 
 TEST_F(SettingsScreen, InvokingAMethodThatIsNotThereSaysSo) {
