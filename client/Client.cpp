@@ -73,7 +73,7 @@ private:
 };
 
 // The phone's on-screen controls (--touch), drawn among the canvases at their own
-// canvas's place, so that a screen on a canvas above covers them; only usable controls
+// canvas's place, so that a screen on a canvas drawn later covers them; only usable controls
 // are drawn (a hidden or locked root shows nothing). The look area shows only a faint
 // outline while a finger is on it; the stick is a ring with a knob that follows the finger;
 // buttons are discs with their action's icon and name, the ability buttons with the icon
@@ -90,8 +90,14 @@ public:
             for (sc::TouchControl* t : c->gameObject().GetComponentsInChildren<sc::TouchControl>())
                 if (t->usable()) Append(scene, *t, touch.items);
             if (touch.items.empty()) continue;
-            auto at = std::find_if(list.canvases.begin(), list.canvases.end(),
-                                   [&](const sc::DrawCanvas& d) { return d.sortingOrder > touch.sortingOrder; });
+            // Right over the canvas's own entry; without one, after its sorting order's.
+            auto at = std::find_if(list.canvases.begin(), list.canvases.end(), [&](const sc::DrawCanvas& d) {
+                return d.name == c->gameObject().name && d.sortingOrder == c->sortingOrder;
+            });
+            if (at != list.canvases.end()) ++at;
+            else
+                at = std::find_if(list.canvases.begin(), list.canvases.end(),
+                                  [&](const sc::DrawCanvas& d) { return d.sortingOrder > touch.sortingOrder; });
             list.canvases.insert(at, std::move(touch));
         }
     }

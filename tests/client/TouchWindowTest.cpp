@@ -231,6 +231,28 @@ TEST_F(TouchWindow, ButtonsShowTheirIconsAndTheAbilityButtonItsGadget) {
     }
 }
 
+TEST_F(TouchWindow, TheControlsShowUnderAScreenAboveThemAndNotAtAllWhileTheirRootIsHidden) {
+    Open();
+    if (!window) return;
+    ASSERT_NE(EnterLobby(), nullptr);
+    const auto fireRed = [](Rgb c) { return c.r > 200 && c.g < 120 && c.b < 110; };
+    const sc::Rect fire = RectOf("Attack");
+    ASSERT_GT(CountIn(fire, fireRed), 20);
+    // A screen on a canvas drawn above, as a finish screen is.
+    sc::GameObject& cover = sc::CreateCanvas(rt->scene(), "Cover");
+    cover.GetComponent<sc::Canvas>()->sortingOrder = 1;
+    sc::CreateElement(rt->scene(), "Shade", cover.transform(), {0, 0}, {1920, 1080})
+        .gameObject()
+        .AddComponent<sc::Image>()
+        .color = sc::Color(0.1f, 0.1f, 0.1f, 1);
+    Frames(1);
+    EXPECT_EQ(CountIn(fire, fireRed), 0) << "covered by the screen above";
+    cover.SetActive(false);
+    rt->scene().FindObjectOfType<sc::TouchControlsRoot>()->gameObject().SetActive(false);
+    Frames(1);
+    EXPECT_EQ(CountIn(fire, fireRed), 0) << "a hidden root shows nothing";
+}
+
 TEST_F(TouchWindow, TheTransparencySliderShowsItsFillAndHandleAtOne) {
     Open(false);
     if (!window) return;
