@@ -48,8 +48,11 @@ struct MenuBuilder {
         return AddButton(scene, std::move(name), parent, at, size, std::move(label), fontSize, menu, "ManagerMenu",
                          std::move(method));
     }
+    /// A picture shown in its own colours (the sprite set later); an empty slot until then.
     sc::Image* Picture(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size) {
-        return Panel(std::move(name), parent, at, size, kPicture).gameObject().GetComponent<sc::Image>();
+        auto* image = Panel(std::move(name), parent, at, size, sc::Color::white()).gameObject().GetComponent<sc::Image>();
+        image->sprite = "ability_empty";
+        return image;
     }
     sc::InputField& Field(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string hint,
                           int limit, std::string method) {

@@ -13,14 +13,16 @@ namespace {
 // Shapes in the icon's unit square (0,0 bottom left .. 1,1 top right).
 class Pen {
 public:
-    Pen(Vec2 lo, Vec2 hi, Color tint, const IconTriangle& emit, bool fill) : tint_(tint), emit_(emit) {
-        if (fill) {
+    /// `aspect`: width over height of the drawing, fitted whole and centred; 0 fills the
+    /// rectangle.
+    Pen(Vec2 lo, Vec2 hi, Color tint, const IconTriangle& emit, float aspect) : tint_(tint), emit_(emit) {
+        if (aspect <= 0) {
             origin_ = lo;
             size_ = hi - lo;
         } else {
-            const float s = std::min(hi.x - lo.x, hi.y - lo.y);
-            origin_ = {(lo.x + hi.x - s) / 2, (lo.y + hi.y - s) / 2};
-            size_ = {s, s};
+            const float h = std::min(hi.y - lo.y, (hi.x - lo.x) / aspect);
+            size_ = {h * aspect, h};
+            origin_ = {(lo.x + hi.x - size_.x) / 2, (lo.y + hi.y - size_.y) / 2};
         }
     }
     void Tri(Vec2 a, Vec2 b, Vec2 c, Color col) const { emit_(P(a), P(b), P(c), Tint(col)); }
@@ -63,6 +65,8 @@ private:
 constexpr Color kSteel{0.72f, 0.74f, 0.78f, 1};
 constexpr Color kDark{0.16f, 0.17f, 0.2f, 1};
 constexpr Color kYellow{1.0f, 0.85f, 0.25f, 1};
+// Guns and sights are pictures under their names on the menu: muted, so the names read.
+constexpr Color kGunmetal{0.42f, 0.45f, 0.52f, 1};
 
 void Gadget(std::string_view s, const Pen& p, bool& known) {
     known = true;
@@ -185,17 +189,17 @@ void Touch(std::string_view s, const Pen& p, bool& known) {
 }
 
 void Gun(const Pen& p) {
-    p.Box(0.06f, 0.45f, 0.22f, 0.6f, kSteel);
-    p.Box(0.22f, 0.45f, 0.64f, 0.66f, kSteel);
-    p.Box(0.64f, 0.55f, 0.94f, 0.62f, kSteel);
-    p.Box(0.42f, 0.22f, 0.52f, 0.45f, kSteel);
+    p.Box(0.06f, 0.45f, 0.22f, 0.6f, kGunmetal);
+    p.Box(0.22f, 0.45f, 0.64f, 0.66f, kGunmetal);
+    p.Box(0.64f, 0.55f, 0.94f, 0.62f, kGunmetal);
+    p.Box(0.42f, 0.22f, 0.52f, 0.45f, kGunmetal);
     p.Box(0.56f, 0.26f, 0.64f, 0.45f, {0.5f, 0.52f, 0.56f, 1});
 }
 
 void Scope(const Pen& p) {
-    p.Ring(0.5f, 0.5f, 0.38f, 0.07f, kSteel);
-    p.Line({0.5f, 0.15f}, {0.5f, 0.85f}, 0.025f, kSteel);
-    p.Line({0.15f, 0.5f}, {0.85f, 0.5f}, 0.025f, kSteel);
+    p.Ring(0.5f, 0.5f, 0.38f, 0.07f, kGunmetal);
+    p.Line({0.5f, 0.15f}, {0.5f, 0.85f}, 0.025f, kGunmetal);
+    p.Line({0.15f, 0.5f}, {0.85f, 0.5f}, 0.025f, kGunmetal);
     p.Disc(0.5f, 0.5f, 0.045f, {1, 0.2f, 0.15f, 1});
 }
 
@@ -213,7 +217,7 @@ void Map(int index, const Pen& p) {
 bool DrawIcon(std::string_view sprite, Vec2 lo, Vec2 hi, Color tint, const IconTriangle& emit) {
     if (!(hi.x > lo.x) || !(hi.y > lo.y)) return true;
     const bool fill = sprite == "touch_look_outline" || sprite.substr(0, 3) == "map";
-    const Pen pen(lo, hi, tint, emit, fill);
+    const Pen pen(lo, hi, tint, emit, fill ? 0.0f : sprite.substr(0, 4) == "gun_" ? 2.2f : 1.0f);
     bool known = false;
     Gadget(sprite, pen, known);
     if (known) return true;
