@@ -1,5 +1,7 @@
 #include "frontend/Settings.h"
 
+#include <algorithm>
+
 #include "frontend/HudLayout.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
@@ -13,9 +15,20 @@
 
 namespace game {
 
+namespace {
+constexpr float kLeastAlpha = 0.15f;
+}  // namespace
+
 void Settings::Start() {
     UpdateHUD();
     if (Menu) UpdateGraphics();
+    // The stored transparency fades the mission's on-screen controls; never so far that a
+    // player could not find them again.
+    if (!Menu)
+        if (sc::TouchControlsRoot* root = touchRoot.get()) {
+            const float stored = Get(runtime().prefs(), keys::transparency);
+            root->SetAlpha(runtime().prefs().HasKey(std::string(keys::transparency.name)) ? std::max(kLeastAlpha, stored) : 1.0f);
+        }
 }
 
 std::string Settings::CurrentLayout() const {

@@ -242,6 +242,22 @@ TEST_F(SettingsScreen, EveryEditorControlShowsItsNameClearOfTheSaveAndResetButto
         << "the jump role fires the grappling hook";
 }
 
+TEST_F(SettingsScreen, TheStoredTransparencyFadesTheMissionsControlsButNeverHidesThem) {
+    struct Case {
+        std::optional<float> stored;
+        float alpha;
+    };
+    for (const Case c : {Case{std::nullopt, 1.0f}, Case{0.5f, 0.5f}, Case{0.0f, 0.15f}}) {
+        SCOPED_TRACE(c.stored.value_or(-1));
+        if (c.stored) Set(rt.prefs(), keys::transparency, *c.stored);
+        rt.LoadScene(1);
+        rt.Run(2);
+        auto* root = rt.scene().FindObjectOfType<sc::TouchControlsRoot>(true);
+        ASSERT_NE(root, nullptr);
+        EXPECT_FLOAT_EQ(root->alpha(), c.alpha);
+    }
+}
+
 TEST_F(SettingsScreen, InvokingAMethodThatIsNotThereSaysSo) {
     Settings& settings = Open();
     rt.log().StartCapture();
