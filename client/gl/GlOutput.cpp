@@ -9,6 +9,7 @@
 
 #include "client/gl/GlFont.h"
 #include "client/gl/Icons.h"
+#include "client/gl/Shapes.h"
 #include "platform/core/Log.h"
 #include "platform/render/ImageEffect.h"
 
@@ -167,104 +168,6 @@ GLuint Link(const char* vs, const char* fs, std::string* error) {
         return 0;
     }
     return p;
-}
-
-// ---- shapes: position and normal, triangles ----
-
-struct Mesh {
-    std::vector<float> v;  // px py pz nx ny nz
-    void Tri(Vec3 a, Vec3 b, Vec3 c, Vec3 na, Vec3 nb, Vec3 nc) {
-        for (auto [p, n] : {std::pair{a, na}, {b, nb}, {c, nc}}) v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-    }
-    void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-        Tri(a, b, c, n, n, n);
-        Tri(a, c, d, n, n, n);
-    }
-};
-
-Mesh Cube() {
-    Mesh m;
-    const float h = 0.5f;
-    for (int axis = 0; axis < 3; ++axis)
-        for (float s : {-1.0f, 1.0f}) {
-            auto P = [&](float u, float w) {
-                float c[3];
-                c[axis] = s * h;
-                c[(axis + 1) % 3] = u;
-                c[(axis + 2) % 3] = w;
-                return Vec3(c[0], c[1], c[2]);
-            };
-            float nn[3] = {0, 0, 0};
-            nn[axis] = s;
-            m.Quad(P(-h, -h), P(h, -h), P(h, h), P(-h, h), Vec3(nn[0], nn[1], nn[2]));
-        }
-    return m;
-}
-
-// A surface of revolution about y: rings of (radius, height) with their normals.
-Mesh Lathe(const std::vector<std::pair<Vec2, Vec2>>& profile, int segments = 24) {
-    Mesh m;
-    for (size_t i = 0; i + 1 < profile.size(); ++i)
-        for (int s = 0; s < segments; ++s) {
-            float a0 = 6.2831853f * float(s) / float(segments), a1 = 6.2831853f * float(s + 1) / float(segments);
-            auto P = [&](size_t k, float a) {
-                return Vec3(profile[k].first.x * std::cos(a), profile[k].first.y, profile[k].first.x * std::sin(a));
-            };
-            auto N = [&](size_t k, float a) {
-                return Vec3(profile[k].second.x * std::cos(a), profile[k].second.y, profile[k].second.x * std::sin(a));
-            };
-            m.Tri(P(i, a0), P(i + 1, a0), P(i + 1, a1), N(i, a0), N(i + 1, a0), N(i + 1, a1));
-            m.Tri(P(i, a0), P(i + 1, a1), P(i, a1), N(i, a0), N(i + 1, a1), N(i, a1));
-        }
-    return m;
-}
-
-Mesh Sphere(float r = 0.5f, float yOffset = 0, int from = 0, int to = 12) {
-    std::vector<std::pair<Vec2, Vec2>> prof;
-    for (int i = from; i <= to; ++i) {
-        float t = 3.14159265f * float(i) / 12.0f;  // 0 at the bottom
-        Vec2 n(std::sin(t), -std::cos(t));
-        prof.push_back({Vec2(n.x * r, n.y * r + yOffset), n});
-    }
-    return Lathe(prof);
-}
-
-Mesh Capsule() {
-    // Height 2, radius 0.5: two half spheres joined by a tube.
-    Mesh m = Sphere(0.5f, -0.5f, 0, 6);
-    Mesh top = Sphere(0.5f, 0.5f, 6, 12);
-    Mesh tube = Lathe({{Vec2(0.5f, -0.5f), Vec2(1, 0)}, {Vec2(0.5f, 0.5f), Vec2(1, 0)}});
-    m.v.insert(m.v.end(), top.v.begin(), top.v.end());
-    m.v.insert(m.v.end(), tube.v.begin(), tube.v.end());
-    return m;
-}
-
-Mesh Cylinder() {
-    Mesh m = Lathe({{Vec2(0, -1), Vec2(0, -1)}, {Vec2(0.5f, -1), Vec2(0, -1)}});
-    Mesh side = Lathe({{Vec2(0.5f, -1), Vec2(1, 0)}, {Vec2(0.5f, 1), Vec2(1, 0)}});
-    Mesh cap = Lathe({{Vec2(0.5f, 1), Vec2(0, 1)}, {Vec2(0, 1), Vec2(0, 1)}});
-    m.v.insert(m.v.end(), side.v.begin(), side.v.end());
-    m.v.insert(m.v.end(), cap.v.begin(), cap.v.end());
-    return m;
-}
-
-Mesh Plane() {
-    Mesh m;
-    m.Quad({-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
-    return m;
-}
-
-Mesh QuadMesh() {
-    Mesh m;
-    m.Quad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0, -1});
-    return m;
-}
-
-// Stand-ins for named meshes the client has no model of: a box of the thing's size.
-Vec3 StandInSize(const std::string& mesh) {
-    if (mesh == "Truck") return {2.4f, 2.4f, 6.5f};
-    if (mesh == "Helicopter") return {3, 2.6f, 9};
-    return {0.6f, 0.6f, 0.6f};
 }
 
 Mat4 Perspective(float fovDeg, float aspect, float n, float f) {
