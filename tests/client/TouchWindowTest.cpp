@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "client/Client.h"
 #include "client/gl/GlOutput.h"
+#include "client/gl/Icons.h"
 #include "content/Content.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
@@ -270,6 +273,31 @@ TEST_F(TouchWindow, TheTransparencySliderShowsItsFillAndHandleAtOne) {
     EXPECT_EQ(filled, samples) << "filled all the way along";
     const sc::Rect end{{track.max.x - 30, track.min.y}, track.max};
     EXPECT_GT(CountIn(end, handle), 20) << "the handle at the right end";
+}
+
+TEST(IconInitials, StandForTheWordsOfAnUnknownSpriteName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"AmmoCrate", "AC"}, {"gun_m4", "GM"}, {"x", "X"}, {"", ""}, {"__", ""}, {"ACOG", "A"}, {"night vision goggles", "NV"},
+    };
+    for (const auto& [sprite, initials] : cases) EXPECT_EQ(IconInitials(sprite), initials) << sprite;
+}
+
+TEST_F(TouchWindow, AnUnknownSpriteShowsItsInitialsAndAKnownOneItsPicture) {
+    Open(false, false);
+    if (!window) return;
+    auto& canvas = sc::CreateCanvas(rt->scene(), "Hud");
+    for (auto [name, sprite, x] : {std::tuple{"Unknown", "CrateOfThings", -400.0f}, {"Known", "Grenade", 400.0f}})
+        sc::CreateElement(rt->scene(), name, canvas.transform(), {x, 0}, {300, 300})
+            .gameObject()
+            .AddComponent<sc::Image>()
+            .sprite = sprite;
+    Frames(1);
+    const auto white = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    const auto green = [](Rgb c) { return c.g > c.r + 25 && c.g > c.b + 40; };
+    EXPECT_GT(CountIn(RectOf("Unknown"), white), 30) << "\"CO\" written on a tile";
+    EXPECT_EQ(CountIn(RectOf("Unknown"), green), 0);
+    EXPECT_GT(CountIn(RectOf("Known"), green), 200) << "the grenade's body";
+    EXPECT_LT(CountIn(RectOf("Known"), white), 30) << "not a white square";
 }
 
 TEST_F(TouchWindow, TextsStaySharpWhenThe3DViewRendersAtAFraction) {
