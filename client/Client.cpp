@@ -1,5 +1,6 @@
 #include "client/Client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include "client/gl/GlOutput.h"
 #include "client/sdl/SdlAudio.h"
 #include "content/Content.h"
+#include "mission/Manager.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/Service.h"
 #include "platform/audio/Audio.h"
@@ -21,6 +23,7 @@
 #include "platform/scene/Transform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasDraw.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
 namespace strikecell {
@@ -69,39 +72,121 @@ private:
     double avg_ = 0;
 };
 
-// The phone's on-screen controls, drawn where they rest (--touch): translucent discs.
-void AppendTouchControls(sc::Scene& scene, sc::DrawList& list) {
-    sc::DrawCanvas touch;
-    touch.name = "Touch Controls";
-    touch.sortingOrder = 1000;
-    for (sc::Canvas* c : sc::Registry<sc::Canvas>::Of(scene).items()) {
-        if (c->mode != sc::CanvasMode::ScreenSpaceOverlay) continue;
-        touch.pixelSize = c->pixelSize();
-        for (sc::TouchControl* t : c->gameObject().GetComponentsInChildren<sc::TouchControl>()) {
-            if (!t->usable()) continue;
-            auto* rt = t->gameObject().GetComponent<sc::RectTransform>();
-            if (!rt) continue;
-            sc::DrawUiItem disc;
-            auto corners = rt->GetWorldCorners();
-            for (int i = 0; i < 4; ++i) disc.corners[i] = {corners[size_t(i)].x, corners[size_t(i)].y};
-            float a = sc::CanvasGroup::AlphaOf(t->gameObject());
-            disc.color = sc::Color(1, 1, 1, 0.35f * a);
-            disc.sprite = "TouchControl";
-            touch.items.push_back(disc);
-            std::string label;
-            if (auto* b = dynamic_cast<sc::TouchButton*>(t)) label = b->button.empty() ? sc::ToString(b->key) : b->button;
-            if (!label.empty()) {
-                sc::DrawUiItem text = disc;
-                text.kind = sc::DrawUiItem::Kind::Text;
-                text.text = label;
-                text.fontSize = std::min(36.0f, rt->size().y * 0.4f);
-                text.color = sc::Color(1, 1, 1, 0.9f * a);
-                touch.items.push_back(text);
-            }
+// The phone's on-screen controls (--touch), drawn among the canvases at their own
+// canvas's place, so that a screen on a canvas drawn later covers them; only usable controls
+// are drawn (a hidden or locked root shows nothing). The look area shows only a faint
+// outline while a finger is on it; the stick is a ring with a knob that follows the finger;
+// buttons are discs with their action's icon and name, the ability buttons with the icon
+// of the gadget the HUD shows for their key.
+class TouchControlsDrawing {
+public:
+    void operator()(sc::Scene& scene, sc::DrawList& list) {
+        for (sc::Canvas* c : sc::Registry<sc::Canvas>::Of(scene).items()) {
+            if (c->mode != sc::CanvasMode::ScreenSpaceOverlay) continue;
+            sc::DrawCanvas touch;
+            touch.name = "Touch Controls";
+            touch.sortingOrder = c->sortingOrder;
+            touch.pixelSize = c->pixelSize();
+            for (sc::TouchControl* t : c->gameObject().GetComponentsInChildren<sc::TouchControl>())
+                if (t->usable()) Append(scene, *t, touch.items);
+            if (touch.items.empty()) continue;
+            // Right over the canvas's own entry; without one, after its sorting order's.
+            auto at = std::find_if(list.canvases.begin(), list.canvases.end(), [&](const sc::DrawCanvas& d) {
+                return d.name == c->gameObject().name && d.sortingOrder == c->sortingOrder;
+            });
+            if (at != list.canvases.end()) ++at;
+            else
+                at = std::find_if(list.canvases.begin(), list.canvases.end(),
+                                  [&](const sc::DrawCanvas& d) { return d.sortingOrder > touch.sortingOrder; });
+            list.canvases.insert(at, std::move(touch));
         }
     }
-    if (!touch.items.empty()) list.canvases.push_back(std::move(touch));
-}
+
+private:
+    struct Face {
+        std::string icon, label;
+    };
+
+    static Face FaceOf(const sc::TouchButton& b) {
+        if (b.button == "Fire1") return {"touch_fire", "Fire"};
+        if (b.button == "Fire2") return {"touch_aim", "Aim"};
+        switch (b.key) {
+            case sc::KeyCode::R: return {"touch_reload", "Reload"};
+            case sc::KeyCode::Q: return {"touch_lean_left", "Lean L"};
+            case sc::KeyCode::E: return {"touch_lean_right", "Lean R"};
+            case sc::KeyCode::B: return {"touch_hook", "Hook"};
+            case sc::KeyCode::Alpha1: return {"", "1"};
+            case sc::KeyCode::Alpha2: return {"", "2"};
+            default: return {"", b.button.empty() ? sc::ToString(b.key) : b.button};
+        }
+    }
+
+    // The HUD's picture of the gadget on an ability key (none until the class is applied).
+    std::string GadgetIcon(sc::Scene& scene, sc::KeyCode key) {
+        if (scene.runtime().sceneLoads() != sceneLoads_ || !manager_.get()) {
+            sceneLoads_ = scene.runtime().sceneLoads();
+            manager_ = scene.FindObjectOfType<game::Manager>(true);
+        }
+        const game::Manager* m = manager_.get();
+        if (!m) return {};
+        const sc::Image* image = key == sc::KeyCode::Alpha1 ? m->Ability1.get() : m->Ability2.get();
+        const bool carried = key == sc::KeyCode::Alpha1 ? m->ability1Gadget.has_value() : m->ability2Gadget.has_value();
+        return image && carried ? image->sprite : std::string();
+    }
+
+    static sc::DrawUiItem Item(const sc::RectTransform& rt, std::string sprite, sc::Color color, float shrink = 1,
+                               sc::Vec2 shift = {}) {
+        sc::DrawUiItem item;
+        auto corners = rt.GetWorldCorners();
+        const sc::Vec2 lo(corners[0].x, corners[0].y), hi(corners[2].x, corners[2].y);
+        const sc::Vec2 mid = (lo + hi) * 0.5f + sc::Vec2(shift.x * (hi.x - lo.x), shift.y * (hi.y - lo.y));
+        const sc::Vec2 half = (hi - lo) * (0.5f * shrink);
+        item.corners[0] = mid - half;
+        item.corners[1] = {mid.x - half.x, mid.y + half.y};
+        item.corners[2] = mid + half;
+        item.corners[3] = {mid.x + half.x, mid.y - half.y};
+        item.sprite = std::move(sprite);
+        item.color = color;
+        return item;
+    }
+
+    void Append(sc::Scene& scene, const sc::TouchControl& t, std::vector<sc::DrawUiItem>& out) {
+        const auto* rt = t.GetComponent<sc::RectTransform>();
+        if (!rt) return;
+        const float a = sc::CanvasGroup::AlphaOf(t.gameObject());
+        const sc::Color tint(1, 1, 1, a);
+        if (auto* look = dynamic_cast<const sc::TouchLookArea*>(&t)) {
+            if (look->touched()) out.push_back(Item(*rt, "touch_look_outline", tint));
+            return;
+        }
+        if (dynamic_cast<const sc::TouchStick*>(&t)) {
+            const sc::Transform* home = t.transform().parent();
+            const auto* base = home ? home->gameObject().GetComponent<sc::RectTransform>() : nullptr;
+            out.push_back(Item(base ? *base : *rt, "touch_stick_base", tint));
+            out.push_back(Item(*rt, "touch_knob", tint, 0.42f));
+            return;
+        }
+        const auto* button = dynamic_cast<const sc::TouchButton*>(&t);
+        if (!button) return;
+        Face face = FaceOf(*button);
+        if (!button->icon.empty()) face.icon = button->icon;
+        const bool ability = button->key == sc::KeyCode::Alpha1 || button->key == sc::KeyCode::Alpha2;
+        if (ability && face.icon.empty()) face.icon = GadgetIcon(scene, button->key);
+        out.push_back(Item(*rt, "touch_button", tint));
+        const bool labelled = !ability || face.icon.empty();
+        if (!face.icon.empty())
+            out.push_back(Item(*rt, face.icon, tint, labelled ? 0.46f : 0.62f, {0, labelled ? 0.1f : 0}));
+        if (!labelled) return;
+        sc::DrawUiItem text = Item(*rt, "", sc::Color(1, 1, 1, 0.95f * a), 0.8f, {0, face.icon.empty() ? 0 : -0.27f});
+        text.kind = sc::DrawUiItem::Kind::Text;
+        text.text = face.label;
+        text.fontSize = rt->size().y * t.transform().lossyScale().y * (face.icon.empty() ? 0.32f : 0.19f);
+        out.push_back(std::move(text));
+    }
+
+    int sceneLoads_ = -1;
+    sc::Handle<game::Manager> manager_;
+};
 
 }  // namespace
 
@@ -123,11 +208,17 @@ std::unique_ptr<Client> Client::Install(sc::Runtime& rt, Window& window, const W
     auto& rendering = sc::Rendering::Of(rt);
     rendering.SetOutput(std::move(out));
     sc::InstallInterfaceDrawing(rendering);
-    if (settings.touch) rendering.AddBuilder(AppendTouchControls);
+    if (settings.touch) rendering.AddBuilder(TouchControlsDrawing());
 
     auto& input = sc::Input::Of(rt);
     c->input_ = &static_cast<DesktopInput&>(
         input.AddSource(std::make_unique<DesktopInput>(rt, window, *c->output_, settings.touch)));
+    // The window's fingers reach the touch controls while the desktop source polls: the
+    // touch source must report after it, or every touch would arrive a frame late.
+    if (auto* touch = input.FindSource<sc::TouchControlsSource>()) {
+        input.RemoveSource(*touch);
+        sc::TouchControlsSource::Of(input, rt);
+    }
     rt.AddService<Diagnostics>(rt, *c->input_, *c->output_);
 
     if (auto audio = SdlAudioOutput::Open(rt.log())) {

@@ -19,7 +19,8 @@ struct ShippedControl {
 /// In the order of the stored layout (Settings::UI).
 inline constexpr std::array<ShippedControl, 9> kShippedControls{{
     {"JoystickMove", "Joystick", "PressedJoystick", {-700, -280}, 300},
-    {"Jump", "Jump", "PressedJump", {640, -120}, 120},
+    // The role keeps its stored name; the control fires the grappling hook.
+    {"Jump", "Hook", "PressedJump", {640, -120}, 120},
     {"Attack", "Fire", "PressedAttack", {500, -330}, 190},
     {"Reload", "Reload", "PressedReload", {820, -120}, 120},
     {"LeanL", "Lean L", "PressedLeanL", {-820, 120}, 120},

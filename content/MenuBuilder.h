@@ -48,8 +48,11 @@ struct MenuBuilder {
         return AddButton(scene, std::move(name), parent, at, size, std::move(label), fontSize, menu, "ManagerMenu",
                          std::move(method));
     }
+    /// A picture shown in its own colours (the sprite set later); an empty slot until then.
     sc::Image* Picture(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size) {
-        return Panel(std::move(name), parent, at, size, kPicture).gameObject().GetComponent<sc::Image>();
+        auto* image = Panel(std::move(name), parent, at, size, sc::Color::white()).gameObject().GetComponent<sc::Image>();
+        image->sprite = "ability_empty";
+        return image;
     }
     sc::InputField& Field(std::string name, sc::Transform& parent, sc::Vec2 at, sc::Vec2 size, std::string hint,
                           int limit, std::string method) {
@@ -58,8 +61,9 @@ struct MenuBuilder {
         auto& field = rt.gameObject().AddComponent<sc::InputField>();
         field.characterLimit = limit;
         field.onEndEdit.AddCall(menu, "ManagerMenu", std::move(method));
+        // The hint is dim; typed text is drawn white in its place.
         Label("Placeholder", rt.transform(), {0, 0}, size, std::move(hint), int(size.y * 0.4f),
-              {0.7f, 0.75f, 0.8f, 1});
+              {0.5f, 0.54f, 0.6f, 1});
         return field;
     }
 };

@@ -1,12 +1,36 @@
 // The settings screen of the menu: graphics level, control transparency, look
 // sensitivity and the on-screen controls' layout editor.
+#include <algorithm>
+#include <string_view>
+
 #include "content/ControlsLayout.h"
 #include "content/MenuBuilder.h"
 #include "frontend/Settings.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 
 namespace game::content {
+
+namespace {
+
+// Labels keep this part of their control's width free at the sides.
+constexpr float kLabelWidth = 0.85f;
+
+// The largest size, up to `largest`, at which the label's longest word fits across a
+// label `width` units wide (a word is never broken; the text wraps between words).
+int LabelFontSize(std::string_view label, float width, int largest) {
+    size_t longest = 0, run = 0;
+    for (char c : label) {
+        run = c == ' ' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    // Letters of the interface font are on average a little under 0.58 of the size wide.
+    const float fits = width / (0.58f * float(std::max<size_t>(longest, 1)));
+    return std::clamp(int(fits), 10, largest);
+}
+
+}  // namespace
 
 void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen) {
     Settings& st = owner.AddComponent<Settings>();
@@ -49,7 +73,11 @@ void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen)
     for (size_t i = 0; i < kShippedControls.size(); ++i) {
         const ShippedControl& c = kShippedControls[i];
         const float size = c.size / kEditorToScreen.x;
-        sc::Button& btn = b.Button(std::string("HUD ") + c.label, hud, EditorPlace(c.at), {size, size}, c.label, 20, "Back");
+        sc::Button& btn = b.Button(std::string("HUD ") + c.label, hud, EditorPlace(c.at), {size, size}, c.label,
+                                   LabelFontSize(c.label, size * kLabelWidth, 20), "Back");
+        // Narrower than the control, so that a long caption wraps instead of touching its rim.
+        if (sc::Transform* label = btn.transform().Find("Label"))
+            if (auto* lr = label->gameObject().GetComponent<sc::RectTransform>()) lr->sizeDelta = {size * kLabelWidth, size};
         bind(btn, c.selector);
         auto* rt = btn.gameObject().GetComponent<sc::RectTransform>();
         *roles[i] = rt;
@@ -57,9 +85,11 @@ void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen)
     }
     auto& sel = b.Panel("Selection", hud, {0, 0}, {30, 30}, kGoldText);
     st.SelectionUI = &sel;
-    sc::Button& save = b.Button("Save Layout", hud, {-150, -330}, {260, 80}, "Save", 36, "Back");
+    // Under the miniature, not in it: nothing the player places can hide beneath them.
+    const float under = -kEditorSize.y / 2 - 55;
+    sc::Button& save = b.Button("Save Layout", hud, {-150, under}, {260, 70}, "Save", 36, "Back");
     bind(save, "SaveHUD");
-    sc::Button& reset = b.Button("Reset Layout", hud, {150, -330}, {260, 80}, "Reset", 36, "Back");
+    sc::Button& reset = b.Button("Reset Layout", hud, {150, under}, {260, 70}, "Reset", 36, "Back");
     bind(reset, "ResetHud");
 }
 

@@ -1,6 +1,7 @@
 #include "frontend/HudLayout.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 
 namespace game {
@@ -13,7 +14,10 @@ std::string FormatLayoutNumber(float v) {
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
-float ParseLayoutNumber(std::string_view part) {
+std::optional<float> ParseLayoutNumber(std::string_view part) {
+    auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!part.empty() && space(part.front())) part.remove_prefix(1);
+    while (!part.empty() && space(part.back())) part.remove_suffix(1);
     std::string s(part);
     for (char& c : s)
         if (c == ',') c = '.';
@@ -22,7 +26,7 @@ float ParseLayoutNumber(std::string_view part) {
     if (b != e && *b == '+') ++b;
     float v = 0;
     auto [end, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || end != e || !std::isfinite(v)) return 0;
+    if (b == e || ec != std::errc() || end != e || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -33,7 +37,7 @@ std::string FormatHudLayout(const std::vector<HudPlacement>& placements) {
     return out;
 }
 
-std::vector<HudPlacement> ParseHudLayout(std::string_view text) {
+std::vector<HudReading> ParseHudLayout(std::string_view text, std::vector<std::string>* refused) {
     std::vector<std::string_view> parts;
     size_t start = 0;
     for (;;) {
@@ -45,11 +49,19 @@ std::vector<HudPlacement> ParseHudLayout(std::string_view text) {
         parts.push_back(text.substr(start, i - start));
         start = i + 1;
     }
-    // Control k takes parts 3k..3k+2; a part that is there but no number reads as 0.
-    std::vector<HudPlacement> out;
-    for (size_t k = 0; 3 * k + 2 < parts.size(); ++k)
-        out.push_back({ParseLayoutNumber(parts[3 * k]), ParseLayoutNumber(parts[3 * k + 1]),
-                       ParseLayoutNumber(parts[3 * k + 2])});
+    // Control k takes parts 3k..3k+2.
+    static constexpr const char* kNames[] = {"x", "y", "scale"};
+    std::vector<HudReading> out;
+    for (size_t k = 0; 3 * k + 2 < parts.size(); ++k) {
+        std::optional<float> v[3];
+        for (size_t i = 0; i < 3; ++i) {
+            v[i] = ParseLayoutNumber(parts[3 * k + i]);
+            if (!v[i] && refused)
+                refused->push_back("control " + std::to_string(k) + " " + kNames[i] + ": '" +
+                                   std::string(parts[3 * k + i]) + "' is not a number");
+        }
+        out.push_back({v[0], v[1], v[2]});
+    }
     return out;
 }
 

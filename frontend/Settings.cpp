@@ -1,5 +1,7 @@
 #include "frontend/Settings.h"
 
+#include <algorithm>
+
 #include "frontend/HudLayout.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
@@ -13,9 +15,20 @@
 
 namespace game {
 
+namespace {
+constexpr float kLeastAlpha = 0.15f;
+}  // namespace
+
 void Settings::Start() {
     UpdateHUD();
     if (Menu) UpdateGraphics();
+    // The stored transparency fades the mission's on-screen controls; never so far that a
+    // player could not find them again.
+    if (!Menu)
+        if (sc::TouchControlsRoot* root = touchRoot.get()) {
+            const float stored = Get(runtime().prefs(), keys::transparency);
+            root->SetAlpha(runtime().prefs().HasKey(std::string(keys::transparency.name)) ? std::max(kLeastAlpha, stored) : 1.0f);
+        }
 }
 
 std::string Settings::CurrentLayout() const {
@@ -26,11 +39,16 @@ std::string Settings::CurrentLayout() const {
 }
 
 void Settings::ApplyLayout(const std::string& text) {
-    std::vector<HudPlacement> placements = ParseHudLayout(text);
-    for (size_t i = 0; i < placements.size() && i < UI.size(); ++i)
+    std::vector<std::string> refused;
+    std::vector<HudReading> readings = ParseHudLayout(text, &refused);
+    for (const std::string& why : refused)
+        runtime().log().Warning("Settings: the stored control layout's " + why + "; that value is kept as it was");
+    for (size_t i = 0; i < readings.size() && i < UI.size(); ++i)
         if (sc::RectTransform* rt = UI[i].get()) {
-            rt->SetAnchoredPosition({placements[i].x, placements[i].y});
-            rt->SetScale({placements[i].scale, placements[i].scale, 0});
+            const sc::Vec2 at = rt->anchoredPosition();
+            const float scale = readings[i].scale.value_or(rt->scale().x);
+            rt->SetAnchoredPosition({readings[i].x.value_or(at.x), readings[i].y.value_or(at.y)});
+            rt->SetScale({scale, scale, 0});
         }
 }
 
@@ -173,8 +191,20 @@ void Settings::LoadSens() {
 
 void Settings::ChangeSens() {
     sc::Prefs& p = runtime().prefs();
-    if (sc::InputField* f = xSens.get()) Set(p, keys::SensX, ParseLayoutNumber(f->text()));
-    if (sc::InputField* f = ySens.get()) Set(p, keys::SensY, ParseLayoutNumber(f->text()));
+    auto read = [&](sc::InputField* f, const auto& key, const char* axis) {
+        if (!f) return;
+        if (std::optional<float> v = ParseLayoutNumber(f->text())) {
+            Set(p, key, *v);
+            return;
+        }
+        // Refused: the stored value stays, and the field shows it again.
+        const float kept = Get(p, key);
+        runtime().log().Warning(std::string("Settings: look sensitivity ") + axis + " '" + f->text() +
+                                "' is not a number; keeping " + FormatLayoutNumber(kept));
+        f->SetTextWithoutNotify(FormatLayoutNumber(kept));
+    };
+    read(xSens.get(), keys::SensX, "X");
+    read(ySens.get(), keys::SensY, "Y");
 }
 
 void Settings::Reflect(sc::TypeBuilder<Settings>& t) {

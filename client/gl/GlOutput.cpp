@@ -8,6 +8,8 @@
 #include <map>
 
 #include "client/gl/GlFont.h"
+#include "client/gl/Icons.h"
+#include "client/gl/Shapes.h"
 #include "platform/core/Log.h"
 #include "platform/render/ImageEffect.h"
 
@@ -166,104 +168,6 @@ GLuint Link(const char* vs, const char* fs, std::string* error) {
         return 0;
     }
     return p;
-}
-
-// ---- shapes: position and normal, triangles ----
-
-struct Mesh {
-    std::vector<float> v;  // px py pz nx ny nz
-    void Tri(Vec3 a, Vec3 b, Vec3 c, Vec3 na, Vec3 nb, Vec3 nc) {
-        for (auto [p, n] : {std::pair{a, na}, {b, nb}, {c, nc}}) v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
-    }
-    void Quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-        Tri(a, b, c, n, n, n);
-        Tri(a, c, d, n, n, n);
-    }
-};
-
-Mesh Cube() {
-    Mesh m;
-    const float h = 0.5f;
-    for (int axis = 0; axis < 3; ++axis)
-        for (float s : {-1.0f, 1.0f}) {
-            auto P = [&](float u, float w) {
-                float c[3];
-                c[axis] = s * h;
-                c[(axis + 1) % 3] = u;
-                c[(axis + 2) % 3] = w;
-                return Vec3(c[0], c[1], c[2]);
-            };
-            float nn[3] = {0, 0, 0};
-            nn[axis] = s;
-            m.Quad(P(-h, -h), P(h, -h), P(h, h), P(-h, h), Vec3(nn[0], nn[1], nn[2]));
-        }
-    return m;
-}
-
-// A surface of revolution about y: rings of (radius, height) with their normals.
-Mesh Lathe(const std::vector<std::pair<Vec2, Vec2>>& profile, int segments = 24) {
-    Mesh m;
-    for (size_t i = 0; i + 1 < profile.size(); ++i)
-        for (int s = 0; s < segments; ++s) {
-            float a0 = 6.2831853f * float(s) / float(segments), a1 = 6.2831853f * float(s + 1) / float(segments);
-            auto P = [&](size_t k, float a) {
-                return Vec3(profile[k].first.x * std::cos(a), profile[k].first.y, profile[k].first.x * std::sin(a));
-            };
-            auto N = [&](size_t k, float a) {
-                return Vec3(profile[k].second.x * std::cos(a), profile[k].second.y, profile[k].second.x * std::sin(a));
-            };
-            m.Tri(P(i, a0), P(i + 1, a0), P(i + 1, a1), N(i, a0), N(i + 1, a0), N(i + 1, a1));
-            m.Tri(P(i, a0), P(i + 1, a1), P(i, a1), N(i, a0), N(i + 1, a1), N(i, a1));
-        }
-    return m;
-}
-
-Mesh Sphere(float r = 0.5f, float yOffset = 0, int from = 0, int to = 12) {
-    std::vector<std::pair<Vec2, Vec2>> prof;
-    for (int i = from; i <= to; ++i) {
-        float t = 3.14159265f * float(i) / 12.0f;  // 0 at the bottom
-        Vec2 n(std::sin(t), -std::cos(t));
-        prof.push_back({Vec2(n.x * r, n.y * r + yOffset), n});
-    }
-    return Lathe(prof);
-}
-
-Mesh Capsule() {
-    // Height 2, radius 0.5: two half spheres joined by a tube.
-    Mesh m = Sphere(0.5f, -0.5f, 0, 6);
-    Mesh top = Sphere(0.5f, 0.5f, 6, 12);
-    Mesh tube = Lathe({{Vec2(0.5f, -0.5f), Vec2(1, 0)}, {Vec2(0.5f, 0.5f), Vec2(1, 0)}});
-    m.v.insert(m.v.end(), top.v.begin(), top.v.end());
-    m.v.insert(m.v.end(), tube.v.begin(), tube.v.end());
-    return m;
-}
-
-Mesh Cylinder() {
-    Mesh m = Lathe({{Vec2(0, -1), Vec2(0, -1)}, {Vec2(0.5f, -1), Vec2(0, -1)}});
-    Mesh side = Lathe({{Vec2(0.5f, -1), Vec2(1, 0)}, {Vec2(0.5f, 1), Vec2(1, 0)}});
-    Mesh cap = Lathe({{Vec2(0.5f, 1), Vec2(0, 1)}, {Vec2(0, 1), Vec2(0, 1)}});
-    m.v.insert(m.v.end(), side.v.begin(), side.v.end());
-    m.v.insert(m.v.end(), cap.v.begin(), cap.v.end());
-    return m;
-}
-
-Mesh Plane() {
-    Mesh m;
-    m.Quad({-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
-    return m;
-}
-
-Mesh QuadMesh() {
-    Mesh m;
-    m.Quad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0, -1});
-    return m;
-}
-
-// Stand-ins for named meshes the client has no model of: a box of the thing's size.
-Vec3 StandInSize(const std::string& mesh) {
-    if (mesh == "Truck") return {2.4f, 2.4f, 6.5f};
-    if (mesh == "Helicopter") return {3, 2.6f, 9};
-    return {0.6f, 0.6f, 0.6f};
 }
 
 Mat4 Perspective(float fovDeg, float aspect, float n, float f) {
@@ -443,25 +347,26 @@ void GlOutput::Draw(const sc::DrawList& list) {
     auto start = std::chrono::steady_clock::now();
     stats_ = {};
     gl_->scene.Make(renderW_, renderH_, true);
-    gl_->frame.Make(windowW_, windowH_, false);
+    gl_->frame.Make(windowW_, windowH_, true);
 
     const sc::DrawCamera* cam = list.viewCamera();
     DrawScene(list, cam);
-    if (cam) DrawEffects(*cam);
 
-    // The scene's image fills the window; the interface goes on top.
+    // The scene's image (and its depth, for the labels) fills the window; labels, image
+    // effects and the interface are drawn at the window's own resolution, so that texts
+    // stay sharp whatever the graphics level renders the 3D view at.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->scene.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_->frame.fbo);
+    glBlitFramebuffer(0, 0, renderW_, renderH_, 0, 0, windowW_, windowH_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, renderW_, renderH_, 0, 0, windowW_, windowH_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (cam) {
+        DrawLabels(list, *cam);
+        DrawEffects(*cam);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, gl_->frame.fbo);
     glViewport(0, 0, windowW_, windowH_);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glUseProgram(gl_->pass);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, gl_->scene.color);
-    glUniform1i(glGetUniformLocation(gl_->pass, "uSrc"), 0);
-    glUniform1i(glGetUniformLocation(gl_->pass, "uMode"), 0);
-    glBindVertexArray(gl_->emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
     DrawInterface(list);
     DrawOverlay();
 
@@ -486,10 +391,7 @@ void GlOutput::DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
 
-    const float aspect = float(renderW_) / float(renderH_);
-    const float nearClip = std::max(cam->nearClip, 1e-3f);
-    const Mat4 viewProj = Perspective(cam->fieldOfView, aspect, nearClip, std::max(cam->farClip, nearClip * 2)) *
-                          View(cam->position, cam->rotation);
+    const Mat4 viewProj = ViewProjection(*cam);
 
     GLuint p = gl_->mesh;
     glUseProgram(p);
@@ -582,7 +484,30 @@ void GlOutput::DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam) {
             vert(q[0], su, sv, c0), vert(q[2], su, sv, c1), vert(q[3], su, sv, c1);
         }
     }
-    if (font_->loaded()) {
+    if (!ui_.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        FlushUi(viewProj.m);
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_DEPTH_TEST);
+}
+
+Mat4 GlOutput::ViewProjection(const sc::DrawCamera& cam) const {
+    const float aspect = float(renderW_) / float(renderH_);
+    const float nearClip = std::max(cam.nearClip, 1e-3f);
+    return Perspective(cam.fieldOfView, aspect, nearClip, std::max(cam.farClip, nearClip * 2)) *
+           View(cam.position, cam.rotation);
+}
+
+void GlOutput::DrawLabels(const sc::DrawList& list, const sc::DrawCamera& camera) {
+    if (!font_->loaded() || list.labels.empty()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, gl_->frame.fbo);
+    glViewport(0, 0, windowW_, windowH_);
+    const sc::DrawCamera* cam = &camera;
+    ui_.clear();
+    auto vert = [&](Vec3 p, float u, float v, Color c) { ui_.insert(ui_.end(), {p.x, p.y, p.z, u, v, c.r, c.g, c.b, c.a}); };
+    {
         for (const sc::DrawLabel& l : list.labels) {
             auto text = GlFont::Decode(l.text);
             if (text.empty()) continue;
@@ -603,12 +528,15 @@ void GlOutput::DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam) {
             }
         }
     }
-    if (!ui_.empty()) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        FlushUi(viewProj.m);
-        glDisable(GL_BLEND);
-    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const Mat4 viewProj = ViewProjection(camera);
+    FlushUi(viewProj.m);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
 }
 
@@ -616,19 +544,19 @@ void GlOutput::DrawEffects(const sc::DrawCamera& cam) {
     if (cam.effects.empty() && !cam.blank) return;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    gl_->ping.Make(renderW_, renderH_, false);
+    gl_->ping.Make(windowW_, windowH_, false);
     GLuint p = gl_->pass;
     glUseProgram(p);
     glBindVertexArray(gl_->emptyVao);
     glUniform1i(glGetUniformLocation(p, "uSrc"), 0);
-    glUniform2f(glGetUniformLocation(p, "uTexel"), 1.0f / float(renderW_), 1.0f / float(renderH_));
+    glUniform2f(glGetUniformLocation(p, "uTexel"), 1.0f / float(windowW_), 1.0f / float(windowH_));
     glUniform1f(glGetUniformLocation(p, "uTime"), float(stats_.items % 97) * 0.37f);
     auto pass = [&](int mode, Color c, float amount, Color back = Color::black(), float amount2 = 0) {
-        // scene -> ping, then copy back, so that the scene target always holds the result.
+        // frame -> ping, then copy back, so that the frame target always holds the result.
         glBindFramebuffer(GL_FRAMEBUFFER, gl_->ping.fbo);
-        glViewport(0, 0, renderW_, renderH_);
+        glViewport(0, 0, windowW_, windowH_);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gl_->scene.color);
+        glBindTexture(GL_TEXTURE_2D, gl_->frame.color);
         glUniform1i(glGetUniformLocation(p, "uMode"), mode);
         glUniform4f(glGetUniformLocation(p, "uColor"), c.r, c.g, c.b, c.a);
         glUniform1f(glGetUniformLocation(p, "uAmount"), amount);
@@ -637,8 +565,8 @@ void GlOutput::DrawEffects(const sc::DrawCamera& cam) {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++stats_.drawCalls;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->ping.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_->scene.fbo);
-        glBlitFramebuffer(0, 0, renderW_, renderH_, 0, 0, renderW_, renderH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_->frame.fbo);
+        glBlitFramebuffer(0, 0, windowW_, windowH_, 0, 0, windowW_, windowH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     };
     if (cam.blank) {
         pass(6, Color::black(), 0);
@@ -728,6 +656,31 @@ void GlOutput::DrawInterface(const sc::DrawList& list) {
         vert(a, su, sv, c), vert({a.x, b.y}, su, sv, c), vert(b, su, sv, c);
         vert(a, su, sv, c), vert(b, su, sv, c), vert({b.x, a.y}, su, sv, c);
     };
+    const IconTriangle triangle = [&](Vec2 a, Vec2 b, Vec2 t, Color c) {
+        vert(a, su, sv, c), vert(b, su, sv, c), vert(t, su, sv, c);
+    };
+    // Centred in lo..hi, wrapped to its width.
+    auto text = [&](const std::string& str, Vec2 lo, Vec2 hi, float fontSize, Color c) {
+        if (!font_->loaded() || str.empty()) return;
+        const float k = fontSize / GlFont::kBakedPx;
+        if (!(k > 0)) return;
+        auto lines = Wrap(*font_, GlFont::Decode(str), (hi.x - lo.x) / k);
+        const float lineH = fontSize * 1.15f;
+        float top = (lo.y + hi.y) / 2 + lineH * float(lines.size()) / 2;
+        for (const auto& line : lines) {
+            float x = (lo.x + hi.x) / 2 - font_->Width(line) * k / 2;
+            // Baseline: a little below the middle of the line box.
+            float base = top - lineH * 0.5f - fontSize * 0.35f;
+            for (uint32_t ch : line) {
+                const GlFont::Glyph& g = font_->glyph(ch);
+                Vec2 a(x + g.x0 * k, base - g.y1 * k), b(x + g.x1 * k, base - g.y0 * k);
+                vert(a, g.u0, g.v1, c), vert({a.x, b.y}, g.u0, g.v0, c), vert(b, g.u1, g.v0, c);
+                vert(a, g.u0, g.v1, c), vert(b, g.u1, g.v0, c), vert({b.x, a.y}, g.u1, g.v1, c);
+                x += g.advance * k;
+            }
+            top -= lineH;
+        }
+    };
     for (const sc::DrawCanvas& canvas : list.canvases) {
         for (const sc::DrawUiItem& it : canvas.items) {
             Vec2 lo = it.corners[0], hi = it.corners[0];
@@ -745,31 +698,18 @@ void GlOutput::DrawInterface(const sc::DrawList& list) {
                     Color body(0.13f * c.r, 0.15f * c.g, 0.2f * c.b, 0.9f * c.a);
                     quad(lo, hi, rim);
                     quad(lo + Vec2(3, 3), hi - Vec2(3, 3), body);
-                } else {
+                } else if (it.sprite.empty()) {
                     float fill = sc::Mathf::Clamp01(it.fillAmount);
                     quad(lo, {lo.x + (hi.x - lo.x) * fill, hi.y}, c);
+                } else if (!DrawIcon(it.sprite, lo, {lo.x + (hi.x - lo.x) * sc::Mathf::Clamp01(it.fillAmount), hi.y}, c,
+                                     triangle)) {
+                    // A picture the client has no drawing of: a tile with the name's initials.
+                    quad(lo, hi, Color(0.22f * c.r, 0.25f * c.g, 0.3f * c.b, 0.9f * c.a));
+                    text(IconInitials(it.sprite), lo, hi, std::min(hi.x - lo.x, hi.y - lo.y) * 0.45f, c);
                 }
                 continue;
             }
-            if (!font_->loaded() || it.text.empty()) continue;
-            const float k = it.fontSize / GlFont::kBakedPx;
-            if (k <= 0) continue;
-            auto lines = Wrap(*font_, GlFont::Decode(it.text), (hi.x - lo.x) / k);
-            const float lineH = it.fontSize * 1.15f;
-            float top = (lo.y + hi.y) / 2 + lineH * float(lines.size()) / 2;
-            for (const auto& line : lines) {
-                float x = (lo.x + hi.x) / 2 - font_->Width(line) * k / 2;
-                // Baseline: a little below the middle of the line box.
-                float base = top - lineH * 0.5f - it.fontSize * 0.35f;
-                for (uint32_t ch : line) {
-                    const GlFont::Glyph& g = font_->glyph(ch);
-                    Vec2 a(x + g.x0 * k, base - g.y1 * k), b(x + g.x1 * k, base - g.y0 * k);
-                    vert(a, g.u0, g.v1, c), vert({a.x, b.y}, g.u0, g.v0, c), vert(b, g.u1, g.v0, c);
-                    vert(a, g.u0, g.v1, c), vert(b, g.u1, g.v0, c), vert({b.x, a.y}, g.u1, g.v1, c);
-                    x += g.advance * k;
-                }
-                top -= lineH;
-            }
+            text(it.text, lo, hi, it.fontSize, c);
         }
     }
     glEnable(GL_BLEND);

@@ -1,8 +1,9 @@
 #pragma once
 // The OpenGL 3.3 drawing of a frame's draw list: the main camera's view of every item
-// (instanced, one call per shape and look), lines, world labels, the image effects as
-// full-screen passes, then the canvases on top, fitted to the window. Needs a current
-// OpenGL 3.3 core context; everything else it reads from the list.
+// (instanced, one call per shape and look) and lines at the rendering resolution; world
+// labels, the image effects as full-screen passes and the canvases on top (fitted to the
+// window) at the window's own resolution. Sprites are drawn as vector icons (Icons.h).
+// Needs a current OpenGL 3.3 core context; everything else it reads from the list.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -59,7 +60,9 @@ private:
     struct Programs;
     bool Init(sc::Log& log, const std::string& fontPath, std::string* error);
     void DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam);
+    void DrawLabels(const sc::DrawList& list, const sc::DrawCamera& cam);
     void DrawEffects(const sc::DrawCamera& cam);
+    sc::Mat4 ViewProjection(const sc::DrawCamera& cam) const;
     void DrawInterface(const sc::DrawList& list);
     void DrawOverlay();
     void FlushUi(const float* mvp);

@@ -34,6 +34,7 @@ void TouchControl::OnDisable() {
 // ---- TouchButton ----
 
 void TouchButton::Report(InputFeed& feed) {
+    if (held_) pressReported_ = true;
     if (button.empty()) {
         if (held_) feed.HoldKey(key);
         if (tapped_) feed.TapKey(key);
@@ -46,6 +47,7 @@ void TouchButton::Report(InputFeed& feed) {
 
 void TouchButton::Reflect(TypeBuilder<TouchButton>& t) {
     t.field("button", &TouchButton::button)
+        .field("icon", &TouchButton::icon)
         .field("key", "key", [](const TouchButton& b) { return ToString(b.key); },
                [](TouchButton& b, const std::string& s) { return ParseKeyField(s, b.key); })
         .field("held", "bool", [](const TouchButton& b) { return b.held() ? "true" : "false"; }, nullptr)
@@ -166,7 +168,14 @@ std::vector<TouchControl*> TouchControlsSource::Controls() const {
     return out;
 }
 
+void TouchControlsSource::Refresh() {
+    if (runtime_.sceneLoads() == sceneLoads_) return;
+    sceneLoads_ = runtime_.sceneLoads();
+    fingers_.clear();
+}
+
 void TouchControlsSource::Poll(InputFeed& feed) {
+    Refresh();
     for (TouchControl* c : Controls())
         if (c->usable()) c->Report(feed);
 }
@@ -181,6 +190,7 @@ TouchControl* TouchControlsSource::Owner(int finger, bool usableOnly) const {
 }
 
 TouchControl* TouchControlsSource::TouchDown(int finger, Vec2 pixel) {
+    Refresh();
     TouchUp(finger);
     TouchControl* hit = nullptr;
     for (TouchControl* c : Controls()) {
@@ -195,10 +205,12 @@ TouchControl* TouchControlsSource::TouchDown(int finger, Vec2 pixel) {
 }
 
 void TouchControlsSource::TouchMove(int finger, Vec2 pixel) {
+    Refresh();
     if (TouchControl* c = Owner(finger)) c->PointerMove(pixel);
 }
 
 void TouchControlsSource::TouchUp(int finger) {
+    Refresh();
     // A control locked or hidden while held must still let go, or it stays pressed.
     TouchControl* c = Owner(finger, /*usableOnly=*/false);
     fingers_.erase(finger);

@@ -12,7 +12,8 @@
 // Controls report to Input through a TouchControlsSource, only while active, enabled and
 // not locked by a canvas group; hiding the root lets go of everything. Headless code
 // drives them through Press/Release/SetValue/Swipe; the touch client routes fingers with
-// TouchControlsSource::TouchDown/TouchMove/TouchUp.
+// TouchControlsSource::TouchDown/TouchMove/TouchUp, each finger to its own control, so a
+// stick, the look area and buttons are used at once.
 #include <map>
 #include <memory>
 #include <string>
@@ -61,9 +62,16 @@ class TouchButton : public TouchControl {
 public:
     std::string button;
     KeyCode key = KeyCode::None;
+    /// The picture drawn on the button (a sprite name); empty: the client's own for its
+    /// button or key.
+    std::string icon;
 
-    void Press() { held_ = true; }
-    void Release() { held_ = false; }
+    void Press() { held_ = true; pressReported_ = false; }
+    /// A press let go before any frame saw it still counts, as a tap.
+    void Release() {
+        if (held_ && !pressReported_) tapped_ = true;
+        held_ = false;
+    }
     /// Down and up before the next frame.
     void Tap() { tapped_ = true; }
     bool held() const { return held_; }
@@ -77,6 +85,7 @@ public:
 private:
     bool held_ = false;
     bool tapped_ = false;
+    bool pressReported_ = false;
 };
 
 /// A movement stick: its value (inside the unit circle) is delivered on two axes, and the
@@ -122,6 +131,8 @@ public:
     void PointerMove(Vec2 pixel) override;
     void PointerUp() override { down_ = false; }
     void Report(InputFeed& feed) override;
+    /// A finger is on the area.
+    bool touched() const { return down_; }
 
     static void Reflect(TypeBuilder<TouchLookArea>& t);
 
@@ -159,6 +170,8 @@ public:
     void TouchUp(int finger);
 
 private:
+    /// Grips name objects of the scene they were taken in: a new scene starts with none.
+    void Refresh();
     TouchControl* Owner(int finger, bool usableOnly = true) const;
     /// The enabled controls of the active scene in scene order (object creation order,
     /// then order on the object): the order in which they report and are hit-tested.
@@ -166,6 +179,7 @@ private:
     Runtime& runtime_;
     struct Grip { ObjectId object; std::string type; };
     std::map<int, Grip> fingers_;
+    int sceneLoads_ = -1;
 };
 
 }  // namespace sc

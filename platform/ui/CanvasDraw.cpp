@@ -12,6 +12,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
 
 namespace sc {
 
@@ -20,6 +21,35 @@ namespace {
 void Corners(const RectTransform& rt, Vec2 out[4]) {
     auto c = rt.GetWorldCorners();
     for (int i = 0; i < 4; ++i) out[i] = {c[size_t(i)].x, c[size_t(i)].y};
+}
+
+// A slider's fill up to its value and its handle, over its track, both inside the track so
+// that the ends (0 and 1) show as clearly as the middle.
+void AppendSliderParts(const RectTransform& rt, const Slider& slider, DrawCanvas& out) {
+    Vec2 c[4];
+    Corners(rt, c);
+    const Vec2 lo(std::min(c[0].x, c[2].x), std::min(c[0].y, c[2].y));
+    const Vec2 hi(std::max(c[0].x, c[2].x), std::max(c[0].y, c[2].y));
+    const float inset = std::min(4.0f, (hi.y - lo.y) / 4);
+    const float t = Mathf::Clamp01(slider.normalizedValue());
+    const float alpha = CanvasGroup::AlphaOf(slider.gameObject());
+    const bool locked = !slider.IsInteractable();
+    auto part = [&](Vec2 a, Vec2 b, Color color) {
+        DrawUiItem item;
+        item.corners[0] = a;
+        item.corners[1] = {a.x, b.y};
+        item.corners[2] = b;
+        item.corners[3] = {b.x, a.y};
+        item.color = color;
+        item.color.a *= alpha;
+        item.locked = locked;
+        out.items.push_back(item);
+    };
+    const float x0 = lo.x + inset, x1 = hi.x - inset;
+    if (t > 0) part({x0, lo.y + inset}, {x0 + (x1 - x0) * t, hi.y - inset}, {0.35f, 0.75f, 1.0f, 1});
+    const float handle = std::max(10.0f, (hi.y - lo.y) * 0.6f);
+    const float hx = std::clamp(lo.x + (hi.x - lo.x) * t - handle / 2, lo.x, hi.x - handle);
+    part({hx, lo.y - inset}, {hx + handle, hi.y + inset}, {0.95f, 0.97f, 1.0f, 1});
 }
 
 void Walk(const GameObject& o, DrawCanvas& out, bool root) {
@@ -49,7 +79,8 @@ void Walk(const GameObject& o, DrawCanvas& out, bool root) {
             }
             out.items.push_back(std::move(item));
         }
-        // A field shows what was typed in place of its placeholder.
+        if (const auto* slider = dynamic_cast<const Slider*>(control)) AppendSliderParts(*rt, *slider, out);
+        // A field shows what was typed in place of its placeholder, brighter than the hint.
         if (field && !field->text().empty()) {
             const Transform* ph = o.transform().Find("Placeholder");
             const Text* placeholder = ph ? ph->gameObject().GetComponent<Text>() : nullptr;
@@ -58,7 +89,7 @@ void Walk(const GameObject& o, DrawCanvas& out, bool root) {
             item.kind = DrawUiItem::Kind::Text;
             item.text = field->text();
             item.fontSize = (placeholder ? float(placeholder->fontSize) : rt->size().y * 0.4f) * scale;
-            item.color = placeholder ? placeholder->color : Color::white();
+            item.color = Color::white();
             item.color.a = CanvasGroup::AlphaOf(o);
             out.items.push_back(std::move(item));
         }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/input/TouchControls.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -117,6 +119,54 @@ TEST_F(PointerFixture, ANewSceneDropsWhatWasPressedOrFocused) {
     EXPECT_FALSE(pointer.typing());
     pointer.Type("x");  // nothing to type into, nothing breaks
     pointer.Up(-1, {960, 540});
+}
+
+
+// The phone's rig as the mission lays it out: a look area over the right half first, then
+// the stick and a fire button over it (a finger goes to the last control under it).
+struct TouchPointerFixture : PointerFixture {
+    sc::Input& input = sc::Input::Of(rt);
+    sc::TouchControlsSource& touch = sc::TouchControlsSource::Of(input, rt);
+    sc::TouchLookArea* look = nullptr;
+    sc::TouchStick* stick = nullptr;
+    sc::TouchButton* fire = nullptr;
+    void SetUp() override {
+        PointerFixture::SetUp();
+        auto& root = sc::CreateElement(rt.scene(), "TouchControls", canvas->transform(), {0, 0}, {1920, 1080});
+        root.gameObject().AddComponent<sc::TouchControlsRoot>();
+        look = &Control<sc::TouchLookArea>("LookArea", {480, 0}, {960, 1080}, &root.transform());
+        auto& marker = sc::CreateElement(rt.scene(), "JoystickMoveMarker", root.transform(), {-700, -280}, {300, 300});
+        marker.gameObject().AddComponent<sc::InitialPositionMarker>();
+        stick = &Control<sc::TouchStick>("JoystickMove", {0, 0}, {300, 300}, &marker.transform());
+        fire = &Control<sc::TouchButton>("Attack", {500, -330}, {190, 190}, &root.transform());
+        fire->button = "Fire1";
+    }
+    void Frame() { rt.Frame(1.0f / 60.0f); }
+};
+
+TEST_F(TouchPointerFixture, ThreeFingersMoveLookAndFireTogether) {
+    const sc::Vec2 stickHome{960 - 700, 540 - 280}, lookAt{1500, 800}, fireAt{960 + 500, 540 - 330};
+    ASSERT_TRUE(pointer.Down(1, stickHome));
+    ASSERT_TRUE(pointer.Down(2, lookAt));
+    ASSERT_TRUE(pointer.Down(3, fireAt));
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        pointer.Move(1, stickHome + sc::Vec2(0, 40.0f * float(i)));
+        pointer.Move(2, lookAt + sc::Vec2(30.0f * float(i), 0));
+        Frame();
+        EXPECT_GT(input.GetAxisRaw("Vertical"), 0.2f) << "the stick is held forward";
+        EXPECT_GT(input.GetAxisRaw("Mouse X"), 0.0f) << "the look finger turns the view in the same frame";
+        EXPECT_TRUE(input.GetButton("Fire1"));
+    }
+    pointer.Up(2, lookAt);
+    Frame();
+    EXPECT_EQ(input.GetAxisRaw("Mouse X"), 0.0f);
+    EXPECT_GT(input.GetAxisRaw("Vertical"), 0.2f) << "lifting the look finger keeps the stick";
+    pointer.Up(1, stickHome);
+    pointer.Up(3, fireAt);
+    Frame();
+    EXPECT_EQ(input.GetAxisRaw("Vertical"), 0.0f);
+    EXPECT_FALSE(input.GetButton("Fire1"));
 }
 
 }  // namespace

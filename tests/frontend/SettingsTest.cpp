@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 
 #include "content/Content.h"
+#include "content/ControlsLayout.h"
 #include "frontend/HudLayout.h"
 #include "frontend/Settings.h"
 #include "frontend/StoredKeys.h"
@@ -15,35 +17,59 @@
 #include "platform/render/Screen.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 
 namespace game {
 namespace {
 
-TEST(HudLayoutText, WritesWithADecimalPointAndReadsBothSeparators) {
-    EXPECT_EQ(FormatHudLayout({{-520, -180, 1}, {430, -150, 1.2f}}), "-520I-180I1I430I-150I1.2I");
+TEST(HudLayoutText, ANumberIsTrimmedAndAnythingElseThatIsNotAFiniteNumberIsRefused) {
     struct Case {
         const char* text;
-        std::vector<HudPlacement> read;
+        std::optional<float> read;
     };
     const Case cases[] = {
-        {"-520I-180I1I430I-150I1.2I", {{-520, -180, 1}, {430, -150, 1.2f}}},
-        {"-520I-180I1I430I-150I1,2I", {{-520, -180, 1}, {430, -150, 1.2f}}},  // stored with a decimal comma
-        {"12IxI1.5I", {{12, 0, 1.5f}}},                                       // no number: 0
-        {"1I2I3I4I5I", {{1, 2, 3}, {4, 5, 0}}},                               // its last part is the empty tail
-        {"1I2I3I4I", {{1, 2, 3}}},                                            // the second control is cut short
-        {"1I2I", {{1, 2, 0}}},                                                // its third part is there, empty
-        {"", {}},
+        {"4.5", 4.5f},     {"4.5 ", 4.5f},   {" \t-37.5\t", -37.5f}, {"2,5", 2.5f}, {"+2", 2.0f},
+        {"1e3", 1000.0f},  {"0", 0.0f},      {"", std::nullopt},     {"   ", std::nullopt},
+        {"fast", std::nullopt}, {"4.5x", std::nullopt}, {"4 5", std::nullopt}, {"1.2.3", std::nullopt},
+        {"--1", std::nullopt},  {"nan", std::nullopt},  {"inf", std::nullopt}, {"1e999", std::nullopt},
     };
     for (const Case& c : cases) {
-        std::vector<HudPlacement> got = ParseHudLayout(c.text);
-        ASSERT_EQ(got.size(), c.read.size()) << c.text;
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseLayoutNumber(c.text), c.read);
+    }
+}
+
+TEST(HudLayoutText, WritesWithADecimalPointAndReadsBothSeparators) {
+    EXPECT_EQ(FormatHudLayout({{-520, -180, 1}, {430, -150, 1.2f}}), "-520I-180I1I430I-150I1.2I");
+    constexpr std::optional<float> none;
+    struct Case {
+        const char* text;
+        std::vector<HudReading> read;
+        size_t refused;
+    };
+    const Case cases[] = {
+        {"-520I-180I1I430I-150I1.2I", {{-520, -180, 1}, {430, -150, 1.2f}}, 0},
+        {"-520I-180I1I430I-150I1,2I", {{-520, -180, 1}, {430, -150, 1.2f}}, 0},  // stored with a decimal comma
+        {"12I 4.5 I1.5I", {{12, 4.5f, 1.5f}}, 0},                              // spaces around a number
+        {"12IxI1.5I", {{12, none, 1.5f}}, 1},                                  // no number: kept
+        {"1I2I3I4I5I", {{1, 2, 3}, {4, 5, none}}, 1},                          // its last part is the empty tail
+        {"1I2I3I4I", {{1, 2, 3}}, 0},                                          // the second control is cut short
+        {"1I2I", {{1, 2, none}}, 1},                                           // its third part is there, empty
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> refused;
+        std::vector<HudReading> got = ParseHudLayout(c.text, &refused);
+        ASSERT_EQ(got.size(), c.read.size());
         for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_FLOAT_EQ(got[i].x, c.read[i].x) << c.text;
-            EXPECT_FLOAT_EQ(got[i].y, c.read[i].y) << c.text;
-            EXPECT_FLOAT_EQ(got[i].scale, c.read[i].scale) << c.text;
+            EXPECT_EQ(got[i].x, c.read[i].x);
+            EXPECT_EQ(got[i].y, c.read[i].y);
+            EXPECT_EQ(got[i].scale, c.read[i].scale);
         }
+        EXPECT_EQ(refused.size(), c.refused);
     }
     // Whatever the process's locale, a written number reads back to the same float.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
@@ -97,16 +123,35 @@ TEST_F(SettingsScreen, AFirstRunStoresTheScreenAndRendersAtHalfThenAThird) {
     EXPECT_EQ(sc::Screen::Of(rt).width(), 960);
 }
 
-TEST_F(SettingsScreen, SensitivityIsStoredWithADecimalPointAndNonsenseBecomesThreeAgain) {
+TEST_F(SettingsScreen, SensitivityIsTrimmedAndStoredAndNonsenseIsRefusedWithALine) {
     Open();
     auto* x = rt.scene().Find("Sens X")->GetComponent<sc::InputField>();
     EXPECT_EQ(x->text(), "3");
     ASSERT_TRUE(x->Type("2,5"));
     EXPECT_EQ(Get(rt.prefs(), keys::SensX), 2.5f);
+    ASSERT_TRUE(x->Type("4.5 "));
+    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 4.5f) << "a trailing space is no reason to store 0";
+    rt.log().StartCapture();
     ASSERT_TRUE(x->Type("fast"));
-    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 0.0f);
+    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 4.5f) << "refused: the stored value stays";
+    EXPECT_EQ(x->text(), "4.5") << "and the field shows it again";
+    EXPECT_TRUE(rt.log().Contains("look sensitivity X 'fast' is not a number; keeping 4.5"));
     Open();
-    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 3.0f);
+    EXPECT_EQ(Get(rt.prefs(), keys::SensX), 4.5f);
+}
+
+TEST_F(SettingsScreen, AStoredLayoutPartThatIsNotANumberKeepsThatValueAndSaysSo) {
+    Open();
+    sc::RectTransform& stick = Control("HUD Joystick");
+    const sc::Vec2 shipped = stick.anchoredPosition();
+    Set(rt.prefs(), keys::HUDLayout1, "12I oops I1.5I");
+    rt.log().StartCapture();
+    Open();
+    sc::RectTransform& again = Control("HUD Joystick");
+    EXPECT_FLOAT_EQ(again.anchoredPosition().x, 12);
+    EXPECT_FLOAT_EQ(again.anchoredPosition().y, shipped.y) << "not moved to 0";
+    EXPECT_FLOAT_EQ(again.scale().x, 1.5f);
+    EXPECT_TRUE(rt.log().Contains("control 0 y: ' oops ' is not a number"));
 }
 
 TEST_F(SettingsScreen, AnEditedLayoutIsSavedKeptAcrossARestartAndResetToTheDefault) {
@@ -173,6 +218,44 @@ TEST_F(SettingsScreen, TheMissionsControlsRestWhereTheEditorPutThem) {
     EXPECT_NEAR(stick.y, shippedStick.y + 30 * 1080.0f / 780.0f, 0.5f);
     EXPECT_NEAR(restOf("AttackMarker").x, shippedFire.x, 0.5f) << "the others stay";
     EXPECT_NEAR(restOf("AttackMarker").y, shippedFire.y, 0.5f);
+}
+
+TEST_F(SettingsScreen, EveryEditorControlShowsItsNameClearOfTheSaveAndResetButtons) {
+    Open();
+    auto rectOf = [&](const std::string& name) { return *Control(name.c_str()).ScreenRect(); };
+    const sc::Rect save = rectOf("Save Layout"), reset = rectOf("Reset Layout");
+    auto overlap = [](const sc::Rect& a, const sc::Rect& b) {
+        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+    };
+    for (const content::ShippedControl& c : content::kShippedControls) {
+        const std::string name = std::string("HUD ") + c.label;
+        SCOPED_TRACE(name);
+        ASSERT_NE(rt.scene().Find(name), nullptr);
+        const sc::Rect r = rectOf(name);
+        EXPECT_FALSE(overlap(r, save) || overlap(r, reset)) << "a button lies over the control";
+        const sc::Transform* label = rt.scene().Find(name)->transform().Find("Label");
+        ASSERT_NE(label, nullptr);
+        const sc::Rect l = *label->gameObject().GetComponent<sc::RectTransform>()->ScreenRect();
+        EXPECT_LT(l.size().x, r.size().x) << "the caption keeps clear of the rim, so a long one wraps";
+    }
+    EXPECT_EQ(rt.scene().Find("HUD Hook")->transform().Find("Label")->gameObject().GetComponent<sc::Text>()->text, "Hook")
+        << "the jump role fires the grappling hook";
+}
+
+TEST_F(SettingsScreen, TheStoredTransparencyFadesTheMissionsControlsButNeverHidesThem) {
+    struct Case {
+        std::optional<float> stored;
+        float alpha;
+    };
+    for (const Case c : {Case{std::nullopt, 1.0f}, Case{0.5f, 0.5f}, Case{0.0f, 0.15f}}) {
+        SCOPED_TRACE(c.stored.value_or(-1));
+        if (c.stored) Set(rt.prefs(), keys::transparency, *c.stored);
+        rt.LoadScene(1);
+        rt.Run(2);
+        auto* root = rt.scene().FindObjectOfType<sc::TouchControlsRoot>(true);
+        ASSERT_NE(root, nullptr);
+        EXPECT_FLOAT_EQ(root->alpha(), c.alpha);
+    }
 }
 
 TEST_F(SettingsScreen, InvokingAMethodThatIsNotThereSaysSo) {

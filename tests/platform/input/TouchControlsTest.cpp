@@ -53,6 +53,23 @@ TEST_F(TouchRig, ButtonsDeliverTheirKeyOrButtonAndLetGoWhenHidden) {
     EXPECT_FALSE(input.GetButton("Fire1"));  // the finger that held it is long gone
 }
 
+TEST_F(TouchRig, APressLetGoBeforeAnyFrameSawItIsATap) {
+    auto& reload = Control<TouchButton>("Reload", {700, 0});
+    reload.key = KeyCode::R;
+    reload.Press();
+    reload.Release();
+    rt.Frame(kDt);
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::R));
+    rt.Frame(kDt);
+    EXPECT_FALSE(input.GetKey(KeyCode::R));
+    reload.Press();
+    rt.Frame(kDt);
+    reload.Release();
+    rt.Frame(kDt);
+    EXPECT_TRUE(input.GetKeyUp(KeyCode::R)) << "a press a frame saw is let go, not tapped again";
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::R));
+}
+
 TEST_F(TouchRig, AControlLockedByACanvasGroupReportsNothing) {
     auto& fire = Control<TouchButton>("Attack", {700, -300});
     fire.button = "Fire2";

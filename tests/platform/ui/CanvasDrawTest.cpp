@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/app/Runtime.h"
 #include "platform/render/DrawList.h"
 #include "platform/scene/Scene.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/UiBuild.h"
 
 namespace sc {
@@ -90,7 +93,7 @@ TEST_F(CanvasDrawFixture, CanvasesDrawBySortingOrderAndAFieldShowsItsText) {
     auto& field = CreateElement(rt.scene(), "Code", menu.transform(), {0, 0}, {400, 100});
     field.gameObject().AddComponent<Image>();
     auto& input = field.gameObject().AddComponent<InputField>();
-    AddText(field.transform(), "Placeholder", {0, 0}, {400, 100}, "Room code");
+    AddText(field.transform(), "Placeholder", {0, 0}, {400, 100}, "Room code").color = Color(0.6f, 0.6f, 0.6f, 1);
 
     DrawList l = Build();
     ASSERT_EQ(l.canvases.size(), 2u);
@@ -104,6 +107,29 @@ TEST_F(CanvasDrawFixture, CanvasesDrawBySortingOrderAndAFieldShowsItsText) {
     ASSERT_EQ(l.canvases[0].items.size(), 2u) << "the typed text takes the placeholder's place";
     EXPECT_EQ(l.canvases[0].items[1].text, "12345");
     EXPECT_FLOAT_EQ(l.canvases[0].items[1].fontSize, 40);
+    EXPECT_EQ(l.canvases[0].items[1].color, Color::white()) << "typed text is brighter than the hint";
+}
+
+TEST_F(CanvasDrawFixture, ASliderShowsItsFillAndHandleInsideItsTrackAtEveryValue) {
+    GameObject& canvas = CreateCanvas(rt.scene(), "Menu", {1920, 1080});
+    auto& track = CreateElement(rt.scene(), "Transparency", canvas.transform(), {0, 0}, {600, 50});
+    track.gameObject().AddComponent<Image>();
+    auto& slider = track.gameObject().AddComponent<Slider>();
+    const float left = 960 - 300, right = 960 + 300;
+    for (float v : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(v);
+        slider.SetValue(v);
+        const std::vector<DrawUiItem> items = Build().canvases[0].items;
+        ASSERT_EQ(items.size(), v > 0 ? 3u : 2u) << "the track, the fill when there is any, the handle";
+        const DrawUiItem& handle = items.back();
+        const float mid = (handle.corners[0].x + handle.corners[2].x) / 2;
+        EXPECT_GE(handle.corners[0].x, left);
+        EXPECT_LE(handle.corners[2].x, right);
+        EXPECT_NEAR(mid, std::clamp(left + 600 * v, left + 15, right - 15), 1.0f) << "the handle marks the value";
+        if (v > 0) {
+            EXPECT_NEAR(items[1].corners[2].x, left + 4 + 592 * v, 1e-3f) << "filled up to the value";
+        }
+    }
 }
 
 TEST_F(CanvasDrawFixture, LabelsOfTheWorld) {
