@@ -10,6 +10,7 @@
 #include "frontend/ThermalVisionTargets.h"
 #include "platform/scene/Registry.h"
 #include "mission/MissionFixture.h"
+#include "enemies/OwnBody.h"
 
 namespace game::test {
 namespace {
@@ -23,6 +24,7 @@ protected:
     Device& Start(uint64_t seed = 1) {
         Device& d = AddDevice(seed);
         content::RegisterEnemyTemplates(*d.rt);
+        content::RegisterPlayerTemplate(*d.rt);  // for the bodies of players whose hits count
         {
             auto batch = d.scene().BeginBatch();
             SolidBox(d.scene(), nullptr, "Floor", {0, -0.5f, 200}, {80, 1, 80}, {}, layers::Ground, "Floor",
@@ -203,6 +205,7 @@ TEST_F(Guards, TwoHitsThatReachHealthKillOnceAndCountOneKillOnEveryPeer) {
     Join(host);
     Join(client);
     EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200});
+    OwnBody(client, {-30, 0.5f, 230});  // the client's hits count: its player is in play
     Step(5);
     EnemyAI* copy = Copy(client, g);
     ASSERT_NE(copy, nullptr);
