@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
+#include "ads/StoredDate.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/StoredKeys.h"
 #include "platform/ads/AdService.h"
@@ -19,9 +21,10 @@ void AdsController::Start() {
     ScheduleCallRepeating("Save", 0, 5);
     ScheduleCallRepeating("ShowWait", 0, 1);
     sc::Prefs& prefs = runtime().prefs();
-    const auto now = sc::WallClock::Of(runtime()).Now();
+    const auto now = Now();
     const std::string stored = Get(prefs, keys::StoredDate);
-    auto then = stored.empty() ? std::optional(now) : sc::WallClock::Parse(stored);
+    freshStore_ = stored.empty();
+    auto then = stored.empty() ? std::optional(now) : storeddate::Parse(stored);
     if (!then) {
         // Only the save step writes this key; anything else is a damaged store. The wait
         // carries on from what was saved, as if no time had passed.
@@ -30,10 +33,19 @@ void AdsController::Start() {
         then = now;
     }
     const float elapsed = std::chrono::duration<float>(now - *then).count();
-    if (Get(prefs, keys::AdAvailable) >= 1)
+    if (Get(prefs, keys::AdAvailable) >= 1 || freshStore_)
         adavailable = true;
     else if (!adavailable)
-        adtimer = Get(prefs, keys::adTimer) - elapsed;
+        StartWait(Get(prefs, keys::adTimer) - elapsed);
+}
+
+std::chrono::system_clock::time_point AdsController::Now() { return sc::WallClock::Of(runtime()).Now(); }
+
+void AdsController::StartWait(float seconds) {
+    adavailable = false;
+    adtimer = seconds;
+    deadline_ = Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            std::chrono::duration<double>(seconds));
 }
 
 void AdsController::LoadAds() {
@@ -50,7 +62,12 @@ void AdsController::OnApplicationFocus(bool hasFocus) {
 
 void AdsController::Update() {
     if (!IsMenu) return;
-    if (!adavailable) adtimer -= runtime().time().deltaTime();
+    if (std::exchange(freshStore_, false)) {
+        Set(runtime().prefs(), keys::AdAvailable, kAllowance);
+        return;
+    }
+    if (adavailable) return;
+    adtimer = std::chrono::duration<float>(deadline_ - Now()).count();
     if (adtimer <= 0) {
         adavailable = true;
         adtimer = kRefillWait;
@@ -60,8 +77,9 @@ void AdsController::Update() {
 
 void AdsController::Save() {
     sc::Prefs& prefs = runtime().prefs();
-    Set(prefs, keys::StoredDate, sc::WallClock::Format(sc::WallClock::Of(runtime()).Now()));
-    if (!adavailable) Set(prefs, keys::adTimer, adtimer);
+    const auto now = Now();
+    Set(prefs, keys::StoredDate, storeddate::Format(now));
+    if (!adavailable) Set(prefs, keys::adTimer, std::chrono::duration<float>(deadline_ - now).count());
 }
 
 std::string AdsController::FormatWait(float seconds) {
@@ -110,10 +128,7 @@ void AdsController::EarnReward() {
     sc::Prefs& prefs = runtime().prefs();
     const int left = Get(prefs, keys::AdAvailable) - 1;
     Set(prefs, keys::AdAvailable, left);
-    if (left <= 0) {
-        adavailable = false;
-        adtimer = kRefillWait;
-    }
+    if (left <= 0) StartWait(kRefillWait);
     goldEarn10 = moneyearn100 = false;
 }
 

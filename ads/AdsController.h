@@ -1,12 +1,16 @@
 #pragma once
 // The scene's advert scheduling: app-open adverts whenever the application comes back,
 // and rewarded adverts that pay 10 G or 100 M out of an allowance of five which refills
-// five hours after it runs out. Only the menu's controller (IsMenu) runs the allowance:
-// it counts the wait down, saves it with the date every 5 s, and on its next start takes
-// off the time the application was closed, so the wait goes on while nobody plays.
+// five hours after it runs out. Only the menu's controller (IsMenu) runs the allowance.
+// The wait is a deadline on the device's calendar clock, not a count of frame times (which
+// drifts with the frame rate); it is saved as seconds left with the date every 5 s, and the
+// next start takes off the time the application was closed, so the wait goes on while
+// nobody plays. The allowance is topped up only when a wait has run out (and on a fresh
+// store): a menu entered with adverts in reserve keeps what is left.
 //
 // The offer popup's accept button shows a rewarded advert (sc::RewardedAd on this
 // object); its payout must reach EarnReward and its failure ShowRewardedAdFail.
+#include <chrono>
 #include <string>
 
 #include "platform/input/Application.h"
@@ -41,6 +45,7 @@ public:
     // State.
     bool goldEarn10 = false;
     bool moneyearn100 = false;
+    /// Seconds left of the wait, as of the latest frame (the deadline decides).
     float adtimer = 0;
     bool adavailable = false;
 
@@ -66,6 +71,11 @@ private:
     void ShowWait();
     void Offer(bool gold);
     void SetText(const std::string& text);
+    std::chrono::system_clock::time_point Now();
+    void StartWait(float seconds);
+
+    std::chrono::system_clock::time_point deadline_{};
+    bool freshStore_ = false;  // no date was ever saved: the first allowance is given whole
 };
 
 /// A panel switcher: hides one panel and shows another.

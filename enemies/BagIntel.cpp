@@ -2,6 +2,7 @@
 
 #include "common/DetectObstruction.h"
 #include "common/Send.h"
+#include "enemies/RemoteCaller.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
@@ -40,6 +41,10 @@ void BagIntel::Taken() {
 }
 
 void BagIntel::BagTaken() {
+    // Relayed in the service's order, which may overtake the taker's own news of going
+    // down: any body of the sender will do.
+    if (const RemoteCaller caller(*this); !caller.Present())
+        return caller.Refuse("the sender has no player body");
     isTaken = true;
     // Two peers may announce one bag before either hears the other; the relay gives every
     // peer the same order, and each counts the first announcement only.

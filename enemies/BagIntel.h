@@ -5,6 +5,7 @@
 // many peers announced it.
 #include "common/MissionProgress.h"
 #include "common/Ref.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 
 namespace sc { class NetView; }
@@ -13,7 +14,7 @@ namespace game {
 
 class DetectObstruction;
 
-class BagIntel : public sc::Component {
+class BagIntel : public sc::Component, public sc::RoomObjectOnly {
     SC_COMPONENT(BagIntel)
 public:
     /// Configured: the pickup volume (a child).

@@ -7,6 +7,7 @@
 
 #include "common/DetectObstruction.h"
 #include "common/Layers.h"
+#include "enemies/RemoteCaller.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
 #include "platform/audio/AudioSource.h"
@@ -181,6 +182,8 @@ void EnemyAI::Die() { WarnLocation(transform().position() + sc::Vec3{0, kEyeHeig
 void EnemyAI::LookAt(sc::Vec3 pos) { Send<msg::LookAtRPC>(pos); }
 
 void EnemyAI::LookAtRPC(sc::Vec3 pos) {
+    if (const RemoteCaller caller(*this); !caller.InPlay())
+        return caller.Refuse("the sender has no player body that is up");
     if (ShootingPlayer || Flashed) return;
     StopAllAction();
     MovePos = pos;
@@ -207,6 +210,8 @@ void EnemyAI::LookAround() {
 }
 
 void EnemyAI::LookAroundRPC() {
+    if (const RemoteCaller caller(*this); !caller.InPlay())
+        return caller.Refuse("the sender has no player body that is up");
     StopAllAction();
     if (anim) anim->Play("Investigate");
     LookAroundFunc();
@@ -233,6 +238,11 @@ void EnemyAI::StopAllAction() {
 void EnemyAI::GetFlashed(float flashtime) { Send<msg::FlashedRPC>(flashtime); }
 
 void EnemyAI::FlashedRPC(float flashtime) {
+    const RemoteCaller caller(*this);
+    if (!caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
+    if (!caller.Local() && !(flashtime > 0 && flashtime <= kLongestFlash))  // NaN fails too
+        return caller.Refuse("a flash of " + std::to_string(flashtime) + " s is not within (0, " +
+                             std::to_string(kLongestFlash) + "]");
     Flashed = true;
     if (anim) {
         anim->CrossFade("Flashed", 0.1f);

@@ -141,6 +141,10 @@ public:
     void StopAllAction();
     /// Blinds the guard on every peer for `flashtime` seconds.
     void GetFlashed(float flashtime) override;
+    /// The longest blinding a device makes: a flashbang's (a breach charge stuns for less).
+    static constexpr float kLongestFlash = 3;
+    /// Refused (counted, logged once) unless `flashtime` is in (0, kLongestFlash] and its
+    /// sender is the host or a peer whose player body is up.
     void FlashedRPC(float flashtime);
     void StopFlashed();
 

@@ -2,6 +2,7 @@
 
 #include "common/DetectObstruction.h"
 #include "common/Send.h"
+#include "enemies/RemoteCaller.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
@@ -56,6 +57,7 @@ void EnemyCam::Disable() {
 void EnemyCam::GetDamage(float) { Disable(); }
 
 void EnemyCam::DisableRPC() {
+    if (const RemoteCaller caller(*this); !caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
     // Every peer stops alerting at once, not only when the host's removal arrives.
     Disabled = true;
     ShowLight(false);

@@ -9,6 +9,7 @@
 
 #include "common/DamageReceiver.h"
 #include "common/Targets.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -21,7 +22,7 @@ namespace game {
 
 class DetectObstruction;
 
-class EnemyCam : public sc::Component, public Disableable, public DamageReceiver {
+class EnemyCam : public sc::Component, public Disableable, public DamageReceiver, public sc::RoomObjectOnly {
     SC_COMPONENT(EnemyCam)
 public:
     // ---- configuration (template) and state, in the record's order ----

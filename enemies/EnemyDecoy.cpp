@@ -1,6 +1,7 @@
 #include "enemies/EnemyDecoy.h"
 
 #include "common/Send.h"
+#include "enemies/RemoteCaller.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetView.h"
@@ -23,6 +24,7 @@ void EnemyDecoy::GetShot(sc::Vec3) {
 }
 
 void EnemyDecoy::ShotRPC() {
+    if (const RemoteCaller caller(*this); !caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
     Shot = true;
     if (auto* alert = GetComponent<SoundCamshakeRadius>())
         alert->SoundAlertInvestigate(kAlertRadius, transform().position() + transform().up());

@@ -5,13 +5,14 @@
 // -90 degrees to 0; later hits alert again but do not restart the fall. The decoy's body
 // is built so that -90 degrees of tilt stands it upright.
 #include "common/Targets.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 
 namespace sc { class NetView; }
 
 namespace game {
 
-class EnemyDecoy : public sc::Component, public ShotTarget {
+class EnemyDecoy : public sc::Component, public ShotTarget, public sc::RoomObjectOnly {
     SC_COMPONENT(EnemyDecoy)
 public:
     bool Shot = false;

@@ -1,8 +1,13 @@
 #include "enemies/EnemyHealth.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "common/DetectObstruction.h"
 #include "common/Tags.h"
 #include "enemies/EnemyAI.h"
+#include "enemies/RemoteCaller.h"
 #include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -16,11 +21,14 @@ namespace game {
 
 void EnemyHealth::Reflect(sc::TypeBuilder<EnemyHealth>& t) {
     t.field("Health", &EnemyHealth::Health)
+        .field("MaxHitDamage", &EnemyHealth::MaxHitDamage, sc::Range::Above(0))
         .field("Dead", &EnemyHealth::Dead)
         .field("groundTimer", &EnemyHealth::groundTimer)
         .method("BodyGone", &EnemyHealth::BodyGone);
     Handle<msg::GetDamageRPC>(t, &EnemyHealth::GetDamageRPC, sc::RpcSender::Anyone);
 }
+
+void EnemyHealth::Awake() { startHealth_ = Health; }
 
 void EnemyHealth::Start() {
     if (!pv) pv = GetComponent<sc::NetView>();
@@ -37,6 +45,14 @@ void EnemyHealth::GetDamage(float DMG) {
 }
 
 void EnemyHealth::GetDamageRPC(float DMG) {
+    const RemoteCaller caller(*this);
+    if (!caller.Local()) {
+        if (!caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
+        const float hit = std::max(MaxHitDamage, startHealth_);
+        const float most = caller.Host() ? std::max(kFallDamage, hit) : hit;
+        if (!std::isfinite(DMG) || DMG <= 0 || DMG > most)
+            return caller.Refuse("damage " + std::to_string(DMG) + " is not within (0, " + std::to_string(most) + "]");
+    }
     Health -= DMG;
     UpdateHealth();
 }

@@ -11,6 +11,7 @@
 #include "common/MissionProgress.h"
 #include "common/Mortal.h"
 #include "common/Ref.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 
 namespace sc {
@@ -25,7 +26,7 @@ namespace game {
 class DetectObstruction;
 class EnemyAI;
 
-class EnemyHealth : public sc::Component, public Mortal, public DamageReceiver {
+class EnemyHealth : public sc::Component, public Mortal, public DamageReceiver, public sc::RoomObjectOnly {
     SC_COMPONENT(EnemyHealth)
 public:
     /// Configured start value; hit points left (may go below 0).
@@ -41,7 +42,12 @@ public:
     /// Seconds since the guard started; never reset.
     float groundTimer = 0;
 
-    /// Damage that kills a guard with no ground under it.
+    /// Configured: the most one damage call from a player may carry, the heaviest gun's
+    /// headshot (a shipped gun's damage times the headshot factor). A blast carries the
+    /// guard's health, at most its start value, which is allowed beside it.
+    float MaxHitDamage = 750;
+
+    /// Damage that kills a guard with no ground under it (sent by the host).
     static constexpr float kFallDamage = 10000;
     /// Seconds from death to the removal of the body.
     static constexpr float kBodyTime = 3;
@@ -49,16 +55,21 @@ public:
     bool IsDead() const override { return Dead; }
     /// Damages the guard on every peer (one buffered message per call).
     void GetDamage(float DMG) override;
+    /// Refused (counted, logged once) unless the damage is finite, positive and at most
+    /// what its sender could deal: the host up to kFallDamage, a peer whose player body is
+    /// up the larger of MaxHitDamage and the start Health.
     void GetDamageRPC(float DMG);
     void UpdateHealth();
     void BodyGone();
 
+    void Awake() override;
     void Start() override;
     void Update() override;
     static void Reflect(sc::TypeBuilder<EnemyHealth>& t);
 
 private:
     Ref<MissionProgress> manager_;
+    float startHealth_ = 0;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "common/DetectObstruction.h"
 #include "common/Layers.h"
 #include "common/Send.h"
+#include "enemies/RemoteCaller.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "gadgets/Blast.h"
 #include "mission/LevelHolder.h"
@@ -77,6 +78,7 @@ void Mine::PlaceWire() {
 }
 
 void Mine::ExplodeRPC() {
+    if (const RemoteCaller caller(*this); !caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
     const sc::Vec3 P = transform().position();
     auto* radius = GetComponent<SoundCamshakeRadius>();
     if (isFlashTrap) {
@@ -96,6 +98,7 @@ void Mine::ExplodeRPC() {
 }
 
 void Mine::DisableRPC() {
+    if (const RemoteCaller caller(*this); !caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
     RemoveOnHost();
     blast::Effect(scene(), smallExplosion, transform().position());
 }

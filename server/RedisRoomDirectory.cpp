@@ -360,6 +360,12 @@ std::optional<SeatTicket> RedisRoomDirectory::TicketFrom(const Reply& reply) {
     return t;
 }
 
+SeatAnswer RedisRoomDirectory::SeatFrom(const Reply& reply) {
+    if (reply && reply->type == REDIS_REPLY_NIL) return std::nullopt;
+    std::optional<SeatTicket> ticket = TicketFrom(reply);
+    return ticket ? SeatAnswer(std::move(*ticket)) : SeatAnswer::Unavailable();
+}
+
 void RedisRoomDirectory::Renew(const RoomNode& node, double now) { Renew(node, {}, now); }
 
 void RedisRoomDirectory::Renew(const RoomNode& node, const std::vector<HeldRoom>& held, double) {
@@ -386,15 +392,15 @@ void RedisRoomDirectory::Forget(const std::string& nodeId) {
     Script(kForget, {nodeId});
 }
 
-std::optional<SeatTicket> RedisRoomDirectory::ReserveSeat(const std::string& partition, double) {
+SeatAnswer RedisRoomDirectory::ReserveSeat(const std::string& partition, double) {
     std::lock_guard lock(mutex_);
-    return TicketFrom(Script(kReserveSeat, {partition, std::to_string(NewToken()), Ms(settings_.ticketTtl)}));
+    return SeatFrom(Script(kReserveSeat, {partition, std::to_string(NewToken()), Ms(settings_.ticketTtl)}));
 }
 
-std::optional<SeatTicket> RedisRoomDirectory::ReserveRoom(const std::string& partition, int maxPeers,
-                                                          const std::string& preferred, double) {
+SeatAnswer RedisRoomDirectory::ReserveRoom(const std::string& partition, int maxPeers,
+                                           const std::string& preferred, double) {
     std::lock_guard lock(mutex_);
-    return TicketFrom(Script(kReserveRoom, {partition, std::to_string(std::max(1, maxPeers)), preferred,
+    return SeatFrom(Script(kReserveRoom, {partition, std::to_string(std::max(1, maxPeers)), preferred,
                                             std::to_string(NewToken()), Ms(settings_.ticketTtl)}));
 }
 

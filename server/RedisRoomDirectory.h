@@ -46,8 +46,8 @@ public:
     /// Also takes back the node's rooms when the store no longer knows the node.
     void Renew(const RoomNode& node, const std::vector<HeldRoom>& held, double now) override;
     void Forget(const std::string& nodeId) override;
-    std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) override;
-    std::optional<SeatTicket> ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
+    SeatAnswer ReserveSeat(const std::string& partition, double now) override;
+    SeatAnswer ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
                                           double now) override;
     std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) override;
     void Left(uint32_t room) override;
@@ -72,6 +72,9 @@ private:
     Reply Command(const std::vector<std::string>& args, std::string* error = nullptr, bool report = true);
     Reply Script(const char* body, std::vector<std::string> args);
     std::optional<SeatTicket> TicketFrom(const Reply& reply);
+    /// A reservation's reply: no reply, a refusal or a malformed one is an outage; nil is
+    /// "no seat".
+    SeatAnswer SeatFrom(const Reply& reply);
     uint64_t NewToken();
     std::string Ms(double seconds) const;
 

@@ -1,6 +1,7 @@
 #include "weapons/BarbedWire.h"
 
 #include "common/Send.h"
+#include "enemies/RemoteCaller.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Collider.h"
 #include "player/Player.h"
@@ -26,7 +27,10 @@ void BarbedWire::Disable() {
     else DisableRPC();
 }
 
-void BarbedWire::DisableRPC() { Destroy(gameObject()); }
+void BarbedWire::DisableRPC() {
+    if (const RemoteCaller caller(*this); !caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
+    Destroy(gameObject());
+}
 
 void BarbedWire::OnTriggerEnter(sc::Collider& other) {
     if (Player* p = PlayerOf(other)) {

@@ -1,5 +1,6 @@
 #include "weapons/BreakableWall.h"
 
+#include "enemies/RemoteCaller.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "common/Send.h"
 #include "platform/audio/AudioSource.h"
@@ -30,6 +31,7 @@ void BreakableWall::Fragment() {
 }
 
 void BreakableWall::FragmentRPC() {
+    if (const RemoteCaller caller(*this); !caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
     if (glass) {
         if (auto* alert = GetComponent<SoundCamshakeRadius>()) alert->SoundAlert(kGlassAlertRadius);
         if (auto* source = GetComponent<sc::AudioSource>()) source->Play();

@@ -1,5 +1,8 @@
 #include "weapons/Props.h"
 
+#include <string>
+
+#include "enemies/RemoteCaller.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "common/Send.h"
 #include "platform/app/Runtime.h"
@@ -13,6 +16,9 @@ namespace game {
 namespace {
 constexpr float kRestSpeed = 0.1f;         // m/s and rad/s
 constexpr float kSettleAfter = 1.0f;       // seconds dynamic before it may settle
+// The most one damage call carries: a grenade's or a breach charge's blast (300); a gun's
+// shot carries its damage, which is less.
+constexpr float kMostDamage = 300;
 }  // namespace
 
 void Props::Reflect(sc::TypeBuilder<Props>& t) {
@@ -52,7 +58,13 @@ void Props::GetDamage(float DMG) {
     else GetDamageRPC(DMG);
 }
 
-void Props::GetDamageRPC(float DMG) { HP -= DMG / 3; }
+void Props::GetDamageRPC(float DMG) {
+    const RemoteCaller caller(*this);
+    if (!caller.InPlay()) return caller.Refuse("the sender has no player body that is up");
+    if (!caller.Local() && !(DMG > 0 && DMG <= kMostDamage))  // NaN fails too
+        return caller.Refuse("damage " + std::to_string(DMG) + " is not within (0, " + std::to_string(kMostDamage) + "]");
+    HP -= DMG / 3;
+}
 
 void Props::KnockBack() {
     // Another peer's copy stands where the host says; only the host's copy tumbles.

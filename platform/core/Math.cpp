@@ -154,6 +154,9 @@ Quat Quat::Slerp(Quat a, Quat b, float t) {
 
 Quat Quat::Lerp(Quat a, Quat b, float t) {
     t = Mathf::Clamp01(t);
+    // q and -q are one orientation; blending towards the one in a's hemisphere takes the
+    // shorter arc, where the other would turn the long way round.
+    if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
     return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
                 a.w + (b.w - a.w) * t}
         .normalized();

@@ -104,7 +104,8 @@ struct Quat {
     static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::up());
     /// Spherical interpolation along the shortest arc, t clamped to [0, 1].
     static Quat Slerp(Quat a, Quat b, float t);
-    /// Normalised linear blend: component-wise lerp (t clamped) then normalise.
+    /// Normalised linear blend: component-wise lerp (t clamped) then normalise, towards
+    /// whichever of b and -b lies nearer a, so that it takes the shorter arc.
     static Quat Lerp(Quat a, Quat b, float t);
     static Quat Inverse(Quat q) { return {-q.x, -q.y, -q.z, q.w}; }
     static float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/app/Runtime.h"
@@ -133,6 +134,10 @@ struct NetClient::Impl {
     std::vector<NetCallbacks*> listeners;
     bool delivering = false;
     int rpcSender = 0;
+    const std::string* rpcMethod = nullptr;  // the call a handler is running
+    bool rpcReplayed = false;
+    bool inSnapshot = false;                  // between Joined and JoinDone
+    std::set<std::string, std::less<>> refusalsLogged;  // method names, this room
 
     std::vector<std::pair<NetChannel, std::vector<uint8_t>>> outbox;
     float syncRate = 15;
@@ -293,6 +298,12 @@ struct NetClient::Impl {
         auto batch = scene.BeginBatch();  // Awake waits until the object is networked
         GameObject* go = scene.Instantiate(path, m.position, m.rotation);
         if (!go) return nullptr;
+        if (!roomObject && go->GetComponentInChildren<RoomObjectOnly>(true)) {
+            log().Warning("net: NetSpawn('" + m.path + "') refused: only the host may bring it in, with " +
+                          "NetSpawnRoomObject");
+            scene.Destroy(*go);
+            return nullptr;
+        }
         auto list = ViewsOf(*go);
         const uint32_t last = nextSerial + static_cast<uint32_t>(list.size()) - 1;
         if (list.size() > size_t(netlimits::kMaxViewsPerSpawn) || last >= netlimits::kSceneViewEnd) {
@@ -320,6 +331,15 @@ struct NetClient::Impl {
         GameObject* go = scene.Instantiate(m.path, m.position, m.rotation.normalized());
         if (!go) {
             log().Warning("net: cannot build spawned '" + m.path + "' (view " + std::to_string(m.viewId) + ")");
+            return;
+        }
+        // A room object in a snapshot came from whoever was host when it was made.
+        const bool byHost = m.roomObject && (inSnapshot || m.actor == hostActor);
+        if (!byHost && go->GetComponentInChildren<RoomObjectOnly>(true)) {
+            ++stats.refusedSpawns;
+            Refusal("net: spawn of '" + m.path + "' from actor " + std::to_string(m.actor) +
+                    " refused: only the host brings it in, as a room object");
+            scene.Destroy(*go);  // before it wakes
             return;
         }
         auto list = ViewsOf(*go);
@@ -359,6 +379,8 @@ struct NetClient::Impl {
         actors.clear();
         properties.clear();
         nextSerial = 1;
+        inSnapshot = false;
+        refusalsLogged.clear();
     }
 
     void OpenOfflineRoom() {
@@ -380,7 +402,11 @@ struct NetClient::Impl {
         std::vector<Component*> targets;
         for (auto& c : v.gameObject().components()) targets.push_back(c.get());
         const int previous = rpcSender;
+        const std::string* previousMethod = rpcMethod;
+        const bool previousReplayed = rpcReplayed;
         rpcSender = sender;
+        rpcMethod = &method;
+        rpcReplayed = inSnapshot && sender != localActor;
         bool ran = false;
         for (Component* c : targets) {
             if (c->destroyed()) continue;
@@ -401,6 +427,8 @@ struct NetClient::Impl {
             ran = true;
         }
         rpcSender = previous;
+        rpcMethod = previousMethod;
+        rpcReplayed = previousReplayed;
         if (!ran) {
             ++stats.unhandledCalls;
             log().Debug("net: no component of '" + v.gameObject().name + "' handles remote call '" + method + "'");
@@ -417,6 +445,14 @@ struct NetClient::Impl {
             case RpcSender::Owner: return sender == (v.owner_ == 0 ? hostActor : v.owner_);
         }
         return false;
+    }
+
+    void RefuseRunningCall(std::string_view why) {
+        if (!rpcMethod) return;
+        ++stats.refusedValues;
+        if (!refusalsLogged.insert(*rpcMethod).second) return;
+        log().Warning("net: '" + *rpcMethod + "' from actor " + std::to_string(rpcSender) + " refused: " +
+                      std::string(why) + "; further refusals of '" + *rpcMethod + "' in this room are only counted");
     }
 
     void Refusal(const std::string& line) {
@@ -675,7 +711,9 @@ struct NetClient::Impl {
                     maxPeers = m.maxPeers;
                     open = m.open;
                     actors[localActor] = nick;
+                    inSnapshot = true;
                 } else if constexpr (std::is_same_v<T, JoinDone>) {
+                    inSnapshot = false;
                     if (inRoom) Raise(Event::Kind::RoomJoined);
                 } else if constexpr (std::is_same_v<T, RoomLeft>) {
                     if (state != State::Leaving) return;
@@ -1042,6 +1080,16 @@ void NetClient::AddListener(NetCallbacks& listener) {
 void NetClient::RemoveListener(NetCallbacks& listener) { std::erase(impl_->listeners, &listener); }
 
 int NetClient::rpcSender() const { return impl_->rpcSender; }
+bool NetClient::rpcReplayed() const { return impl_->rpcReplayed; }
+void NetClient::RefuseRunningCall(std::string_view why) { impl_->RefuseRunningCall(why); }
+
+std::vector<NetView*> NetClient::ObjectsOf(int actor) const {
+    std::vector<NetView*> out;
+    if (actor == 0) return out;
+    for (auto& [id, v] : impl_->views)
+        if (v->owner_ == actor && v->viewId_ == v->rootId_ && !v->destroyed()) out.push_back(v);
+    return out;
+}
 
 void NetClient::SetSyncRate(float perSecond) { impl_->syncRate = std::clamp(perSecond, 1.0f, 60.0f); }
 float NetClient::syncRate() const { return impl_->syncRate; }

@@ -131,6 +131,16 @@ public:
     /// The actor whose remote call is running (the local actor for the sender's own share);
     /// 0 outside a handler.
     int rpcSender() const;
+    /// The running call was kept by the room and replayed as this peer joined: it was sent
+    /// before this peer was there, when its sender's state may have differed.
+    bool rpcReplayed() const;
+    /// A handler refuses the call it is running for what it carries or for its sender's
+    /// state, which the sender rules cannot see: counted in stats().refusedValues, and the
+    /// first refusal of each method name in a room is logged with `why`; later ones are
+    /// only counted. Outside a handler it does nothing.
+    void RefuseRunningCall(std::string_view why);
+    /// The networked objects `actor` owns here (their root views), in id order.
+    std::vector<NetView*> ObjectsOf(int actor) const;
 
     // ---- state sync ----
     /// Updates per second sent for each object this peer controls (default: config
@@ -147,6 +157,8 @@ public:
         uint64_t malformedSync = 0;  ///< sync sections dropped: cut short, out of range, not finite
         uint64_t refusedCalls = 0;   ///< calls from a sender the handler's RpcSender rule excludes
         uint64_t refusedDestroys = 0;///< destroys of fixed scene objects, or by a peer not entitled
+        uint64_t refusedValues = 0;  ///< calls a handler refused (RefuseRunningCall)
+        uint64_t refusedSpawns = 0;  ///< spawns of room-only templates by anyone but the host
     };
     const Stats& stats() const;
 

@@ -21,6 +21,15 @@ namespace sc {
 
 class NetClient;
 
+/// Marks a component whose object only the host brings into a room, as a room object (a
+/// guard, a bag). Every client refuses any other spawn of a template that holds one before
+/// the object wakes (NetClient::Stats::refusedSpawns), so no guest can make the others hold
+/// copies of it.
+class RoomObjectOnly {
+public:
+    virtual ~RoomObjectOnly() = default;
+};
+
 class NetView : public Component {
     SC_COMPONENT(NetView)
 public:

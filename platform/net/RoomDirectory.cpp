@@ -116,7 +116,7 @@ void LocalRoomDirectory::ForgetLocked(const std::string& nodeId) {
     nodes_.erase(nodeId);
 }
 
-std::optional<SeatTicket> LocalRoomDirectory::ReserveSeat(const std::string& partition, double now) {
+SeatAnswer LocalRoomDirectory::ReserveSeat(const std::string& partition, double now) {
     std::lock_guard lock(mutex_);
     Sweep(now);
     auto s = seats_.find(partition);
@@ -124,8 +124,8 @@ std::optional<SeatTicket> LocalRoomDirectory::ReserveSeat(const std::string& par
     return Issue(*s->second.begin(), now);
 }
 
-std::optional<SeatTicket> LocalRoomDirectory::ReserveRoom(const std::string& partition, int maxPeers,
-                                                          const std::string& preferred, double now) {
+SeatAnswer LocalRoomDirectory::ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
+                                           double now) {
     std::lock_guard lock(mutex_);
     Sweep(now);
     const Node* best = nullptr;

@@ -68,6 +68,23 @@ private:
     bool retired_ = false;  // under renewal_
 };
 
+/// The answer to a reservation: a seat, or none, and then why. Empty and not
+/// `unavailable`: the directory was asked and had nothing (every node full, no open room
+/// with a seat). `unavailable`: it could not be asked (its store does not answer or
+/// refused the request), which says nothing about the rooms.
+struct SeatAnswer : std::optional<SeatTicket> {
+    SeatAnswer() = default;
+    SeatAnswer(std::nullopt_t) {}
+    SeatAnswer(SeatTicket ticket) : std::optional<SeatTicket>(std::move(ticket)) {}
+    SeatAnswer(std::optional<SeatTicket> ticket) : std::optional<SeatTicket>(std::move(ticket)) {}
+    static SeatAnswer Unavailable() {
+        SeatAnswer a;
+        a.unavailable = true;
+        return a;
+    }
+    bool unavailable = false;
+};
+
 class RoomDirectory {
 public:
     virtual ~RoomDirectory() = default;
@@ -84,11 +101,11 @@ public:
     /// A node that stops: forgotten at once.
     virtual void Forget(const std::string& nodeId) = 0;
     /// A seat in the partition's oldest open room with a free seat, on any live node.
-    virtual std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) = 0;
+    virtual SeatAnswer ReserveSeat(const std::string& partition, double now) = 0;
     /// The first seat of a new room, on the live node with the fewest rooms that can hold
-    /// one more (`preferred` on a tie). Empty when every node is full.
-    virtual std::optional<SeatTicket> ReserveRoom(const std::string& partition, int maxPeers,
-                                                  const std::string& preferred, double now) = 0;
+    /// one more (`preferred` on a tie). Empty when every node is full, or unavailable.
+    virtual SeatAnswer ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
+                                   double now) = 0;
     /// Turns a ticket into an occupant of its room, once. Empty when the token is unknown,
     /// used or expired, names another node, or its room has closed meanwhile.
     virtual std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) = 0;
@@ -111,9 +128,9 @@ public:
     using RoomDirectory::Renew;
     void Renew(const RoomNode& node, double now) override;
     void Forget(const std::string& nodeId) override;
-    std::optional<SeatTicket> ReserveSeat(const std::string& partition, double now) override;
-    std::optional<SeatTicket> ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
-                                          double now) override;
+    SeatAnswer ReserveSeat(const std::string& partition, double now) override;
+    SeatAnswer ReserveRoom(const std::string& partition, int maxPeers, const std::string& preferred,
+                           double now) override;
     std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) override;
     void Left(uint32_t room) override;
     void SetOpen(uint32_t room, bool open) override;

@@ -330,6 +330,7 @@ struct RoomServer::Impl {
         if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (directory) {
             auto ticket = directory->ReserveSeat(p.partition, now);
+            if (ticket.unavailable) Warn(p, "the room directory is unavailable (its store does not answer); no seat found");
             if (!ticket) return Fail(p, JoinFailure::NoOpenRoom, Refusal::NoOpenRoom);
             return Place(p, *ticket);
         }
@@ -356,7 +357,8 @@ struct RoomServer::Impl {
         if (directory) {
             auto ticket = directory->ReserveRoom(p.partition, std::clamp(maxPeers, 1, kMaxRoomPeers), node.id, now);
             if (!ticket) {
-                Warn(p, "every node is at its room limit; room not created");
+                Warn(p, ticket.unavailable ? "the room directory is unavailable (its store does not answer); room not created"
+                                           : "every node is at its room limit; room not created");
                 return Fail(p, JoinFailure::TooManyRooms, Refusal::RoomLimit);
             }
             return Place(p, *ticket);

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "ads/AdsController.h"
+#include "ads/StoredDate.h"
 #include "content/Content.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/StoredKeys.h"
@@ -86,12 +89,19 @@ TEST_F(Ads, FirstLaunchOpensWithFiveAdvertsAndARewardSpendsOne) {
     EXPECT_EQ(Get(rt.prefs(), keys::AdAvailable), 4);
 }
 
+TEST_F(Ads, AnAdvertKeptInReserveIsNotToppedUpByEnteringTheMenuAgain) {
+    Store(1, 0, 0s);
+    for (int entry = 0; entry < 3; ++entry) {
+        Open();
+        rt.Run(2);
+        EXPECT_EQ(Get(rt.prefs(), keys::AdAvailable), 1) << "entry " << entry;
+    }
+}
+
 TEST_F(Ads, TheLastAdvertStartsTheFiveHourWaitShownWithinASecond) {
     Store(1, 0, 0s);
     AdsController& ads = Open();
     rt.Run(1);
-    ASSERT_EQ(Get(rt.prefs(), keys::AdAvailable), 5) << "a menu opened with adverts left tops the allowance up";
-    Set(rt.prefs(), keys::AdAvailable, 1);
     const int money = menu().currentMoney;
     WatchAd("Free Money");
     EXPECT_EQ(menu().currentMoney, money + 100);
@@ -101,8 +111,9 @@ TEST_F(Ads, TheLastAdvertStartsTheFiveHourWaitShownWithinASecond) {
     const int shown = ShownWait();
     EXPECT_GE(shown, 18000 - 8) << PopupText();
     EXPECT_LE(shown, 18000);
+    clock->Advance(3s);
     rt.Run(3 * 60);
-    EXPECT_LT(ShownWait(), shown) << "the wait counts down";
+    EXPECT_EQ(ShownWait(), shown - 3) << "the wait counts down with the clock";
 
     // An offer during the wait keeps the waiting time and hides the accept button.
     Click("Free Gold");
@@ -120,8 +131,26 @@ TEST_F(Ads, TheWaitGoesOnWhileTheApplicationIsClosed) {
     // The save keeps the date and the wait every 5 s, so the next start continues from here.
     clock->Advance(10s);
     rt.Run(6 * 60);
-    EXPECT_NEAR(Get(rt.prefs(), keys::adTimer), 3 * 3600 - 6, 2);
-    EXPECT_EQ(Get(rt.prefs(), keys::StoredDate), sc::WallClock::Format(clock->Now()));
+    EXPECT_NEAR(Get(rt.prefs(), keys::adTimer), 3 * 3600 - 10, 1);
+    EXPECT_EQ(Get(rt.prefs(), keys::StoredDate), storeddate::Format(clock->Now()));
+}
+
+// 18,000 s of frame times at 120 fps would end the wait early (the sum of the frames' float
+// steps drifts); the clock's deadline does not care how the time is cut into frames.
+TEST_F(Ads, TheWaitEndsWhenTheClockPassesItsDeadlineWhateverTheFrames) {
+    Store(0, 18000, 0s);
+    AdsController& ads = Open();
+    for (int f = 0; f < 2 * 120; ++f) rt.Frame(1.0f / 120);
+    EXPECT_NEAR(ads.adtimer, 18000, 1) << "frames with the clock stopped are no time";
+    for (int f = 0; f < 599; ++f) {
+        clock->Advance(30s);
+        rt.Frame(1.0f / 120);
+    }
+    EXPECT_FALSE(ads.adavailable) << "30 s before the deadline";
+    clock->Advance(30s);
+    rt.Frame(1.0f / 120);
+    EXPECT_TRUE(ads.adavailable);
+    EXPECT_EQ(Get(rt.prefs(), keys::AdAvailable), 5);
 }
 
 TEST_F(Ads, AWaitThatRanOutWhileClosedRefillsTheAllowance) {
@@ -184,6 +213,37 @@ TEST(AdsPanels, UIChangeShowsTheNewPanelUnlessItIsTheCancelledAdvert) {
         change.UIchange();
         EXPECT_FALSE(old.activeSelf()) << name;
         EXPECT_EQ(next.activeSelf(), std::string(name) == "Shop") << name;
+    }
+}
+
+// The date carries its offset: saved under one zone, it reads as the same instant under
+// another. The older offset-free text still reads, as local time.
+TEST(AdsPanels, AStoredDateReadsAsTheSameInstantInAnotherTimeZone) {
+    const char* was = std::getenv("TZ");
+    const std::string saved = was ? was : "";
+    auto zone = [](const char* tz) {
+        setenv("TZ", tz, 1);
+        tzset();
+    };
+    const auto t = std::chrono::system_clock::from_time_t(1'800'000'123);
+    zone("AAA-9");  // nine hours east of UTC
+    const std::string text = storeddate::Format(t);
+    EXPECT_EQ(text.substr(text.size() - 6), "+09:00") << text;
+    const std::string old = sc::WallClock::Format(t);
+    zone("BBB+5");
+    EXPECT_EQ(storeddate::Parse(text), t) << text;
+    EXPECT_EQ(storeddate::Parse(old), t + 14h) << "offset-free text is local time wherever it is read";
+    EXPECT_EQ(storeddate::Parse(sc::WallClock::Format(t)), t);
+    EXPECT_EQ(storeddate::Parse(storeddate::Format(t)), t);
+    EXPECT_EQ(storeddate::Format(t).substr(19), "-05:00");
+    EXPECT_EQ(storeddate::Parse("2027-01-15T00:00:00Z"), std::chrono::system_clock::from_time_t(1'799'971'200));
+    for (const char* bad : {"2027-01-15T00:00:00", "2027-01-15T00:00:00+5", "2027-01-15T00:00:00+05:00x",
+                            "2027-13-15T00:00:00Z", "2027-01-15T00:00:00+24:00"})
+        EXPECT_FALSE(storeddate::Parse(bad)) << bad;
+    if (was) zone(saved.c_str());
+    else {
+        unsetenv("TZ");
+        tzset();
     }
 }
 

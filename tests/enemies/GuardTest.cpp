@@ -10,6 +10,7 @@
 #include "frontend/ThermalVisionTargets.h"
 #include "platform/scene/Registry.h"
 #include "mission/MissionFixture.h"
+#include "enemies/OwnBody.h"
 
 namespace game::test {
 namespace {
@@ -23,6 +24,7 @@ protected:
     Device& Start(uint64_t seed = 1) {
         Device& d = AddDevice(seed);
         content::RegisterEnemyTemplates(*d.rt);
+        content::RegisterPlayerTemplate(*d.rt);  // for the bodies of players whose hits count
         {
             auto batch = d.scene().BeginBatch();
             SolidBox(d.scene(), nullptr, "Floor", {0, -0.5f, 200}, {80, 1, 80}, {}, layers::Ground, "Floor",
@@ -139,6 +141,33 @@ TEST_F(Guards, AFlashedGuardIgnoresLookAtButAcceptsASoundAlert) {
     EXPECT_TRUE(g.Flashed);
 }
 
+// A look turns the guard by the smaller angle from wherever it faces: 9 degrees either way
+// from a facing in each quadrant (and 291, where a spin of about 351 degrees was seen).
+TEST_F(Guards, ALookTurnsTheGuardTheShortWayFromEveryQuadrant) {
+    for (float facing : {45.0f, 135.0f, 225.0f, 291.0f, 315.0f}) {
+        for (float turn : {9.0f, -9.0f}) {
+            SCOPED_TRACE(std::to_string(facing) + (turn > 0 ? " turning right" : " turning left"));
+            devices.clear();
+            Device& host = Start();
+            GoOffline(host);
+            host.manager->gameStart = true;
+            EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200}, facing);
+            g.Can_Patrol = false;
+            sc::Transform& gfx = g.GFXRotation->transform();
+            ASSERT_NEAR(sc::Mathf::DeltaAngle(gfx.eulerAngles().y, facing), 0, 0.5f);
+            const sc::Vec3 to = sc::Quat::Euler(0, facing + turn, 0) * sc::Vec3::forward();
+            g.LookAtRPC(g.transform().position() + to * 5);
+            float widest = 0;
+            for (int f = 0; f < 60; ++f) {
+                Step();
+                widest = std::max(widest, std::fabs(sc::Mathf::DeltaAngle(facing, gfx.eulerAngles().y)));
+            }
+            EXPECT_LE(widest, std::fabs(turn) + 0.5f) << "it swung past the target, the long way round";
+            EXPECT_NEAR(sc::Mathf::DeltaAngle(gfx.eulerAngles().y, facing + turn), 0, 0.5f);
+        }
+    }
+}
+
 TEST_F(Guards, ADeadEndRedrawsEveryLegCooldown) {
     Device& host = Start();
     GoOffline(host);
@@ -176,6 +205,7 @@ TEST_F(Guards, TwoHitsThatReachHealthKillOnceAndCountOneKillOnEveryPeer) {
     Join(host);
     Join(client);
     EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200});
+    OwnBody(client, {-30, 0.5f, 230});  // the client's hits count: its player is in play
     Step(5);
     EnemyAI* copy = Copy(client, g);
     ASSERT_NE(copy, nullptr);

@@ -17,6 +17,7 @@
 #include "enemies/EnemyCam.h"
 #include "enemies/EnemyDecoy.h"
 #include "enemies/EnemyNEW.h"
+#include "enemies/OwnBody.h"
 #include "mission/MissionFixture.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -48,6 +49,8 @@ public:
 };
 
 constexpr const char* kBoom = "SmallExplosion";
+// Where a client's own body stands, seen by no camera, decoy or guard of these tests.
+constexpr sc::Vec3 kOutOfSight{-35, 0.5f, 165};
 
 class Security : public Peers {
 protected:
@@ -55,6 +58,7 @@ protected:
         Device& d = AddDevice(seed);
         content::RegisterSecurityTemplates(*d.rt);
         content::RegisterEnemyTemplates(*d.rt);
+        content::RegisterPlayerTemplate(*d.rt);  // for the bodies of players whose shots count
         // The camera's explosion: a marker object that counts as one per peer.
         d.rt->templates().Register(kBoom, [](sc::Scene& s) -> sc::GameObject& { return s.CreateObject("Boom"); });
         {
@@ -182,6 +186,7 @@ TEST_F(Security, ADestroyedCameraTellsEveryPeerOnceAndNeverAlertsAgain) {
         sc::GameObject* root = Spawn(host, "SecurityCamera", kCamAt);
         ASSERT_NE(root, nullptr);
         EnemyCam* hostCam = root->GetComponentInChildren<EnemyCam>();
+        OwnBody(client, kOutOfSight);
         Step(5);
         EnemyCam* clientCam = Copy<EnemyCam>(client, *root);
         ASSERT_NE(clientCam, nullptr);
@@ -215,6 +220,7 @@ TEST_F(Security, DisableTwiceAndADamageOnOnePeerSendOneMessage) {
     Join(host);
     Join(client);
     sc::GameObject* root = Spawn(host, "SecurityCamera", kCamAt);
+    OwnBody(client, kOutOfSight);
     Step(5);
     EnemyCam* clientCam = Copy<EnemyCam>(client, *root);
     ASSERT_NE(clientCam, nullptr);
@@ -298,6 +304,7 @@ TEST_F(Security, ADecoyShotThreeTimesAlertsThreeTimesOnEveryPeerAndFallsOnce) {
     const sc::Vec3 at{0, 0.02f, 200};
     sc::GameObject* root = Spawn(host, "Decoy", at, 90);
     ASSERT_NE(root, nullptr);
+    OwnBody(client, kOutOfSight);
     Step(5);
     EnemyDecoy* hostDecoy = root->GetComponentInChildren<EnemyDecoy>();
     EnemyDecoy* decoy = Copy<EnemyDecoy>(client, *root);

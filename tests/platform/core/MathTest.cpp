@@ -78,6 +78,22 @@ TEST(Quat, SlerpIsUniformButNormalisedLerpIsNot) {
     EXPECT_NEAR(YawOf(Quat::Slerp(a, b, 2.0f)), 90.0f, 1e-3f);  // t clamped
 }
 
+TEST(Quat, NormalisedLerpTakesTheShorterArcWhicheverSignEitherEndHas) {
+    // Euler yaws past 180 have w < 0, look rotations do not: the blend must not care.
+    struct Case { float from, to; };
+    const Case cases[] = {{291, 300}, {300, 291}, {10, 350}, {350, 10}, {170, 190}, {95, 85}};
+    for (const Case& c : cases) {
+        for (float sign : {1.0f, -1.0f}) {
+            SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + (sign < 0 ? ", target negated" : ""));
+            Quat b = Quat::Euler(0, c.to, 0);
+            b = {b.x * sign, b.y * sign, b.z * sign, b.w * sign};
+            const Quat mid = Quat::Lerp(Quat::Euler(0, c.from, 0), b, 0.5f);
+            float half = c.from + Mathf::DeltaAngle(c.from, c.to) / 2;
+            EXPECT_NEAR(Mathf::DeltaAngle(mid.eulerAngles().y, half), 0.0f, 1e-2f);
+        }
+    }
+}
+
 TEST(Mathf, SmoothDampMatchesTheCriticallyDampedStep) {
     float v = 0;
     // omega = 2, x = 0.2, e = 1 / (1 + 0.2 + 0.0192 + 0.00188) = 0.818947

@@ -306,3 +306,55 @@ TEST_F(NodesTest, AServerRenewedElsewhereKeepsItsRoomsForTheRenewerAndNeverRenew
 }
 
 }  // namespace
+
+namespace {
+
+// A shared directory whose store has gone away (as a Redis that stops answering), or one
+// that answers that every node is full: the room server says which.
+class OutOfSeats final : public RoomDirectory {
+public:
+    bool storeDown = true;
+    void Renew(const RoomNode&, double) override {}
+    void Forget(const std::string&) override {}
+    SeatAnswer ReserveSeat(const std::string&, double) override { return Answer(); }
+    SeatAnswer ReserveRoom(const std::string&, int, const std::string&, double) override { return Answer(); }
+    std::optional<SeatTicket> Claim(uint64_t, const std::string&, double) override { return std::nullopt; }
+    void Left(uint32_t) override {}
+    void SetOpen(uint32_t, bool) override {}
+
+private:
+    SeatAnswer Answer() const { return storeDown ? SeatAnswer::Unavailable() : SeatAnswer(std::nullopt); }
+};
+
+TEST(RoomDirectoryAnswers, AnOutageOfTheDirectoryIsLoggedAsAnOutageAndAFullServiceAsFull) {
+    for (bool down : {true, false}) {
+        SCOPED_TRACE(down ? "store down" : "every node full");
+        Log log;
+        log.SetMinLevel(LogLevel::Error);
+        log.StartCapture();
+        OutOfSeats dir;
+        dir.storeDown = down;
+        Recorder out;
+        RoomServerSettings s;
+        s.applicationIds = {"app"};
+        RoomServer server(s, out, log);
+        server.JoinDirectory(dir, RoomNode{"n0", "", 30000, 8}, 1);
+        auto send = [&](const Message& m) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(Encode(m, bytes));
+            server.OnReceive(1, NetChannel::Reliable, bytes, 1);
+        };
+        server.OnConnect(1, 1);
+        send(Hello{kProtocolVersion, "app", "eu", "1.1 5", "n"});
+        send(JoinRandom{});
+        send(proto::CreateRoom{4});
+        ASSERT_FALSE(out.sent[1].empty());
+        const auto* failed = std::get_if<JoinFailed>(&out.sent[1].back());
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->reason, JoinFailure::TooManyRooms);
+        EXPECT_EQ(log.Contains("room directory is unavailable", LogLevel::Warning), down);
+        EXPECT_EQ(log.Contains("every node is at its room limit", LogLevel::Warning), !down);
+    }
+}
+
+}  // namespace
