@@ -39,7 +39,7 @@ struct Prefs::Db {
     }
 };
 
-Prefs::Prefs(const std::string& path, Log& log) : log_(log), path_(path) {
+Prefs::Prefs(const std::string& path, Log& log, PrefsOptions) : log_(log), path_(path) {
     if (path.empty() || path == ":memory:") {
         path_ = ":memory:";
         if (!OpenFile(":memory:")) log_.Error("prefs: cannot open an in-memory store");

@@ -12,6 +12,13 @@ namespace sc {
 
 class Log;
 
+struct PrefsOptions {
+    int lockWaitMs = 10;
+    int closeWaitMs = 500;
+    double retrySeconds = 1.0;
+    double pollSeconds = 1.0;
+};
+
 class Prefs {
 public:
     /// Opens (creating) the store at `path`; ":memory:" or "" for a store that lasts as
@@ -19,7 +26,7 @@ public:
     /// "<path>.corrupt-<n>" (kept, never deleted), an error is logged, and the store
     /// starts empty. A file locked by another program is left alone: the store runs in
     /// memory and says so.
-    Prefs(const std::string& path, Log& log);
+    Prefs(const std::string& path, Log& log, PrefsOptions = {});
     ~Prefs();
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
@@ -33,6 +40,10 @@ public:
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
     void DeleteAll();
+    int AddInt(const std::string& key, int delta) { SetInt(key, GetInt(key) + delta); return GetInt(key); }
+    void Flush() {}
+    bool readOnly() const { return false; }
+    size_t pending() const { return 0; }
 
     /// Every key with its type and value: {"key": {"type": "int", "value": 3}, ...}.
     std::string DumpJson() const;
