@@ -144,6 +144,7 @@ void Prefs::Open(int waitMs) {
     if (rw == Fault::Busy) {
         log_.Error("prefs: store '" + path_ + "' is in use by another program (" + error_ +
                    "); running with an in-memory store until it lets go: changes are kept and written then");
+        warned_ = true;
         return;
     }
     if (rw == Fault::Damaged) {
@@ -164,6 +165,7 @@ void Prefs::Open(int waitMs) {
         log_.Warning("prefs: store '" + path_ + "' cannot be written (" + why + "); opened read-only with its " +
                      std::to_string(cache_.size()) +
                      " values: this session's changes are kept in memory and written when it can be");
+        warned_ = true;
         return;
     }
     if (ro == Fault::Damaged) {
@@ -174,6 +176,7 @@ void Prefs::Open(int waitMs) {
     const bool exists = fs::exists(path_, missing);
     log_.Error("prefs: store '" + path_ + "' " + (exists ? "cannot be read" : "cannot be created") + " (" + why +
                "); left where it is, running with an in-memory store; changes are written if it becomes usable");
+    warned_ = true;
 }
 
 Prefs::Fault Prefs::OpenFile(bool readWrite, bool immutable, int waitMs, std::map<std::string, Value>& loaded) {
@@ -228,7 +231,11 @@ Prefs::Fault Prefs::Check(const char* pragma, bool& ok) {
     int rc = sqlite3_prepare_v2(db_->db, pragma, -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     ok = rc == SQLITE_ROW && Text(st, 0) == "ok";
-    if (rc == SQLITE_ROW && !ok) error_ = Text(st, 0);
+    if (rc == SQLITE_ROW && !ok) {
+        error_ = Text(st, 0);  // one log line, though the check's text spans several
+        for (char& c : error_)
+            if (c == '\n') c = ' ';
+    }
     if (rc != SQLITE_ROW) error_ = db_->Error();
     sqlite3_finalize(st);
     return rc == SQLITE_ROW ? Fault::None : Classify(rc);
@@ -641,13 +648,13 @@ void Prefs::Refused(Fault fault) {
     if (fault != Fault::Busy && db_) readOnly_ = true;
     if (warned_) return;
     warned_ = true;
-    const std::string n = std::to_string(pending());
+    const std::string n = std::to_string(pending()) + (pending() == 1 ? " change is" : " changes are");
     if (fault == Fault::Busy)
         log_.Warning("prefs: store '" + path_ + "' is being written by another program; " + n +
-                     " changes are kept in memory and written when it lets go");
+                     " kept in memory and written when it lets go");
     else
         log_.Warning("prefs: cannot write store '" + path_ + "' (" + error_ + "); " + n +
-                     " changes are kept in memory and written when it can be");
+                     " kept in memory and written when it can be");
 }
 
 void Prefs::Flush() {

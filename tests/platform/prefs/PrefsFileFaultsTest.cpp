@@ -36,16 +36,16 @@ void LimitFileSizes(rlim_t bytes) {
     ::setrlimit(RLIMIT_FSIZE, &r);
 }
 
-/// Makes the key index of a store with "Gold" and "Money" point at each other's rows while
-/// the table stays right: `PRAGMA quick_check` passes, and a write through the index lands
-/// in the other key's row.
-void SwapIndexedRows(const std::string& path) {
+/// Damages the key index of a store with "Gold" 10 and "Money" 1234 while its table stays
+/// sound, the way a fuzzer's file does: `PRAGMA quick_check` passes, the whole check does
+/// not. `sql` runs while the index is declared for a moment on "type", so that changing
+/// keys leaves the index behind.
+void DamageKeyIndex(const std::string& path, const std::string& sql) {
     std::string schema;
     {
         RawDb raw(path);
         schema = raw.Text("SELECT sql FROM sqlite_master WHERE name = 'prefs'");
         ASSERT_NE(schema.find("key TEXT PRIMARY KEY"), std::string::npos) << schema;
-        // For a moment the index is declared on "type", so rewriting key and value leaves it alone.
         ASSERT_EQ(raw.Exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
                            "'CREATE TABLE prefs (key TEXT NOT NULL, type INTEGER NOT NULL UNIQUE, value)' "
                            "WHERE name = 'prefs'"),
@@ -53,9 +53,7 @@ void SwapIndexedRows(const std::string& path) {
     }
     {
         RawDb raw(path);
-        ASSERT_EQ(raw.Exec("UPDATE prefs SET key = CASE key WHEN 'Gold' THEN 'Money' ELSE 'Gold' END, "
-                           "value = CASE key WHEN 'Gold' THEN 1234 ELSE 10 END"),
-                  SQLITE_OK);
+        ASSERT_EQ(raw.Exec(sql), SQLITE_OK);
     }
     {
         RawDb raw(path);
@@ -150,24 +148,72 @@ TEST_F(PrefsFixture, ADamagedStoreThatCannotBeMovedIsLeftUntouchedAndTheLogSaysW
 }
 
 TEST_F(PrefsFixture, ADamagedKeyIndexIsRebuiltSoWritesLandOnTheirKey) {
+    struct Case {
+        const char* name;
+        const char* damage;
+        int money;  // what the store holds for "Money" once mended
+    };
+    const Case cases[] = {
+        // A write through this index would land in the other key's row.
+        {"each key indexed at the other's row",
+         "UPDATE prefs SET key = CASE key WHEN 'Gold' THEN 'Money' ELSE 'Gold' END, "
+         "value = CASE key WHEN 'Gold' THEN 1234 ELSE 10 END",
+         1234},
+        // The index missed a key, so a later write added a second row: the later one wins.
+        {"a key let in twice", "INSERT INTO prefs VALUES('Money', 0, 1300)", 1300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        log.StartCapture();
+        {
+            Prefs seed(path, log);
+            seed.SetInt("Gold", 10);
+            seed.SetInt("Money", 1234);
+        }
+        DamageKeyIndex(path, c.damage);
+        {
+            Prefs p(path, log);
+            EXPECT_TRUE(log.Contains("index", LogLevel::Warning));
+            EXPECT_TRUE(p.persistent());
+            EXPECT_EQ(p.GetInt("Money"), c.money);
+            EXPECT_EQ(p.GetInt("Gold"), 10);
+            p.SetInt("Money", 1500);
+        }
+        Prefs again(path, log);
+        EXPECT_EQ(again.GetInt("Money"), 1500);
+        EXPECT_EQ(again.GetInt("Gold"), 10);
+        EXPECT_EQ(RawDb(path).Text("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(RawDb(path).Text("SELECT count(*) FROM prefs"), "2");
+    }
+}
+
+TEST_F(PrefsFixture, AFileThatCannotBeReadAtAllIsLeftWhereItIsAndUsedOnceItCanBe) {
     {
         Prefs seed(path, log);
-        seed.SetInt("Gold", 10);
         seed.SetInt("Money", 1234);
     }
-    SwapIndexedRows(path);
-    {
-        Prefs p(path, log);
-        EXPECT_TRUE(log.Contains("index", LogLevel::Warning));
-        EXPECT_TRUE(p.persistent());
-        EXPECT_EQ(p.GetInt("Money"), 1234);
-        EXPECT_EQ(p.GetInt("Gold"), 10);
-        p.SetInt("Money", 1300);
-    }
-    Prefs again(path, log);
-    EXPECT_EQ(again.GetInt("Money"), 1300);
-    EXPECT_EQ(again.GetInt("Gold"), 10);
-    EXPECT_EQ(RawDb(path).Text("PRAGMA integrity_check"), "ok");
+    for (const auto& f : fs::directory_iterator(dir)) GiveToChild(f.path());
+    GiveToChild(dir);
+    const std::string report = InChild([&] {
+        Log childLog;
+        childLog.SetSink(nullptr);
+        childLog.StartCapture();
+        BecomeOrdinaryUser();
+        ::chmod(path.c_str(), 0);
+        std::ostringstream out;
+        Prefs p(path, childLog, Eager());
+        out << "persistent " << p.persistent() << ", said " << childLog.Contains("cannot be read", LogLevel::Error);
+        p.AddInt("Money", 300);
+        ::chmod(path.c_str(), 0644);
+        p.Flush();
+        out << "; later: money " << p.GetInt("Money") << ", persistent " << p.persistent();
+        return out.str();
+    });
+    EXPECT_EQ(report, "persistent 0, said 1; later: money 1534, persistent 1");
+    EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+    EXPECT_EQ(Prefs(path, log).GetInt("Money"), 1534);
 }
 
 // What a fuzzer does with any bytes, here with damage at every few bytes of a real store:

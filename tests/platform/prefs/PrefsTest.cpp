@@ -103,7 +103,7 @@ TEST_F(PrefsFixture, AnUncreatablePathFallsBackToMemory) {
     EXPECT_EQ(p.GetInt("Money"), 1);
 }
 
-TEST_F(PrefsFixture, AStoreLockedByAnotherProgramIsLeftWhereItIs) {
+TEST_F(PrefsFixture, AStoreLockedByAnotherProgramIsLeftWhereItIsAndTakenUpWhenItLetsGo) {
     {
         Prefs p(path, log);
         p.SetInt("Money", 500);
@@ -113,15 +113,25 @@ TEST_F(PrefsFixture, AStoreLockedByAnotherProgramIsLeftWhereItIs) {
     ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
               SQLITE_OK);
     {
-        Prefs locked(path, log);
+        PrefsOptions o;
+        o.retrySeconds = 0;
+        Prefs locked(path, log, o);
         EXPECT_FALSE(locked.persistent());
         EXPECT_TRUE(log.Contains("in use", LogLevel::Error));
         EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+        locked.SetInt("Gold", 3);
+        EXPECT_EQ(locked.pending(), 1u);
+
+        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        locked.Flush();
+        EXPECT_TRUE(locked.persistent());
+        EXPECT_EQ(locked.GetInt("Money"), 500);  // the file's values, now that it can be read
+        EXPECT_EQ(locked.GetInt("Gold"), 3);
     }
-    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
     Prefs again(path, log);
     EXPECT_EQ(again.GetInt("Money"), 500);
+    EXPECT_EQ(again.GetInt("Gold"), 3);
 }
 
 TEST_F(PrefsFixture, StoredValuesOutsideTheirTypeAreRefusedOnReadNotWrapped) {
