@@ -241,7 +241,33 @@ Prefs::Fault Prefs::Check(const char* pragma, bool& ok) {
     return rc == SQLITE_ROW ? Fault::None : Classify(rc);
 }
 
+Prefs::Fault Prefs::CheckSchema(bool& present) {
+    present = false;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_->db, "SELECT type, sql FROM sqlite_master WHERE name = 'prefs' OR type = 'trigger'",
+                                -1, &st, nullptr);
+    std::string wrong;
+    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (Text(st, 0) == "trigger") {
+            wrong = "it holds triggers, which the store never makes";
+            continue;
+        }
+        present = true;
+        if (Text(st, 0) != "table" || Text(st, 1) != kTable) wrong = "its 'prefs' is not the store's table";
+    }
+    if (rc != SQLITE_DONE) error_ = db_->Error();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return Classify(rc);
+    if (wrong.empty()) return Fault::None;
+    error_ = wrong;
+    return Fault::Damaged;
+}
+
 Prefs::Fault Prefs::CheckAndLoad(std::map<std::string, Value>& loaded) {
+    // Before anything writes: a trigger would run with every write.
+    bool present = false;
+    if (Fault f = CheckSchema(present); f != Fault::None) return f;
     // The whole check, not the quick one: an index that disagrees with its table passes the
     // quick check and then sends every write to the wrong row. The store is small.
     bool ok = false;
@@ -262,29 +288,6 @@ Prefs::Fault Prefs::CheckAndLoad(std::map<std::string, Value>& loaded) {
                          "); its rows are read without it, and it is rebuilt when the file can be written");
         }
     }
-
-    sqlite3_stmt* st = nullptr;
-    bool ours = false, present = false;
-    if (sqlite3_prepare_v2(db_->db, "SELECT type, sql FROM sqlite_master WHERE name = 'prefs'", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            present = true;
-            ours = Text(st, 0) == "table" && Text(st, 1) == kTable;
-        }
-    }
-    sqlite3_finalize(st);
-    if (present && !ours) {
-        error_ = "its 'prefs' is not the store's table";
-        return Fault::Damaged;
-    }
-    if (sqlite3_prepare_v2(db_->db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger'", -1, &st, nullptr) ==
-            SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-        sqlite3_finalize(st);
-        error_ = "it holds triggers, which the store never makes";
-        return Fault::Damaged;
-    }
-    sqlite3_finalize(st);
 
     const int64_t version = db_->DataVersion();
     loaded.clear();
@@ -318,7 +321,8 @@ bool Prefs::MendIndex() {
     const char* mend =
         "BEGIN IMMEDIATE;"
         "CREATE TEMP TABLE mend AS SELECT key, type, value FROM prefs NOT INDEXED "
-        "  WHERE rowid IN (SELECT max(rowid) FROM prefs NOT INDEXED GROUP BY key);"
+        "  WHERE rowid IN (SELECT max(rowid) FROM prefs NOT INDEXED GROUP BY key) "
+        "  AND key IS NOT NULL AND type IS NOT NULL;"
         "DELETE FROM prefs;"
         "INSERT INTO prefs(key, type, value) SELECT key, type, value FROM temp.mend;"
         "DROP TABLE temp.mend;"

@@ -105,6 +105,7 @@ private:
     void Open(int waitMs);
     Fault OpenFile(bool readWrite, bool immutable, int waitMs, std::map<std::string, Value>& loaded);
     Fault Check(const char* pragma, bool& ok);
+    Fault CheckSchema(bool& present);
     Fault CheckAndLoad(std::map<std::string, Value>& loaded);
     bool Prepare();
     bool MendIndex();
