@@ -6,7 +6,8 @@
 // change is kept in memory, seen by every later read, and written by a later call once the
 // file takes it again: a short bounded wait at most, never seconds on the game thread.
 // A read of an absent key (or of a key stored with another type) gives the caller's
-// default, the type's default unless given.
+// default, the type's default unless given; so does a stored value outside its type (an
+// int beyond 32 bits, a float beyond float's range), which is refused with a log line.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
