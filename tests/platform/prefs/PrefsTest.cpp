@@ -8,26 +8,13 @@
 
 #include "platform/core/Log.h"
 #include "platform/prefs/Prefs.h"
+#include "PrefsFixture.h"
 
 using namespace sc;
 namespace fs = std::filesystem;
 
-namespace {
-struct PrefsFixture : ::testing::Test {
-    Log log;
-    fs::path dir;
-    std::string path;
-    void SetUp() override {
-        log.SetSink(nullptr);
-        log.StartCapture();
-        dir = fs::temp_directory_path() / ("sc-prefs-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        path = (dir / "prefs.db").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
-};
-}  // namespace
+using prefs_test::PrefsFixture;
+using prefs_test::RawDb;
 
 TEST_F(PrefsFixture, AbsentKeysAndOtherTypesGiveTheDefault) {
     Prefs p(path, log);
@@ -116,7 +103,7 @@ TEST_F(PrefsFixture, AnUncreatablePathFallsBackToMemory) {
     EXPECT_EQ(p.GetInt("Money"), 1);
 }
 
-TEST_F(PrefsFixture, AStoreLockedByAnotherProgramIsLeftWhereItIs) {
+TEST_F(PrefsFixture, AStoreLockedByAnotherProgramIsLeftWhereItIsAndTakenUpWhenItLetsGo) {
     {
         Prefs p(path, log);
         p.SetInt("Money", 500);
@@ -126,13 +113,84 @@ TEST_F(PrefsFixture, AStoreLockedByAnotherProgramIsLeftWhereItIs) {
     ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
               SQLITE_OK);
     {
-        Prefs locked(path, log);
+        PrefsOptions o;
+        o.retrySeconds = 0;
+        Prefs locked(path, log, o);
         EXPECT_FALSE(locked.persistent());
         EXPECT_TRUE(log.Contains("in use", LogLevel::Error));
         EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+        locked.SetInt("Gold", 3);
+        EXPECT_EQ(locked.pending(), 1u);
+
+        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        locked.Flush();
+        EXPECT_TRUE(locked.persistent());
+        EXPECT_EQ(locked.GetInt("Money"), 500);  // the file's values, now that it can be read
+        EXPECT_EQ(locked.GetInt("Gold"), 3);
     }
-    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
     Prefs again(path, log);
     EXPECT_EQ(again.GetInt("Money"), 500);
+    EXPECT_EQ(again.GetInt("Gold"), 3);
+}
+
+TEST_F(PrefsFixture, StoredValuesOutsideTheirTypeAreRefusedOnReadNotWrapped) {
+    {
+        Prefs p(path, log);
+        p.SetInt("seed", 1);
+    }
+    struct Row {
+        const char* key;
+        int type;  // as the store writes it: 0 int, 1 float, 2 string
+        const char* value;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"IntWraps", 0, "4294967301", true},
+        {"IntBelow", 0, "-2147483649", true},
+        {"IntMax", 0, "2147483647", false},
+        {"IntMin", 0, "-2147483648", false},
+        {"FloatHuge", 1, "1e300", true},
+        {"FloatHugeNegative", 1, "-1e300", true},
+        {"FloatInf", 1, "9e999", true},
+        {"FloatTiny", 1, "1e-300", false},  // rounds to 0, a value of the type
+        {"FloatLargest", 1, "3.4e38", false},
+        {"FloatFromInt", 1, "3", false},
+    };
+    {
+        RawDb raw(path);
+        for (const Row& r : rows)
+            ASSERT_EQ(raw.Exec("INSERT INTO prefs VALUES('" + std::string(r.key) + "', " + std::to_string(r.type) +
+                               ", " + r.value + ")"),
+                      SQLITE_OK);
+    }
+    Prefs p(path, log);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(p.HasKey(r.key), !r.refused);
+        EXPECT_EQ(log.Contains(std::string("'") + r.key + "'", LogLevel::Warning), r.refused);
+    }
+    EXPECT_EQ(p.GetInt("IntWraps", -1), -1);
+    EXPECT_EQ(p.GetFloat("FloatHuge", -1.0f), -1.0f);
+    EXPECT_EQ(p.GetInt("IntMax"), 2147483647);
+    EXPECT_EQ(p.GetInt("IntMin"), -2147483647 - 1);
+    EXPECT_EQ(p.GetFloat("FloatFromInt"), 3.0f);
+    EXPECT_EQ(p.GetFloat("FloatLargest"), 3.4e38f);
+}
+
+TEST_F(PrefsFixture, AddIntAddsToWhatIsStoredAndRefusesASumOutsideInt) {
+    Prefs p(path, log);
+    EXPECT_EQ(p.AddInt("Money", 300), 300);  // absent counts as 0
+    EXPECT_EQ(p.AddInt("Money", -100), 200);
+    p.SetString("Code", "12345");
+    EXPECT_EQ(p.AddInt("Code", 7), 7);  // another type counts as 0, and the key becomes an int
+    p.SetInt("Big", 2147483600);
+    EXPECT_EQ(p.AddInt("Big", 100), 2147483600);
+    EXPECT_TRUE(log.Contains("'Big'", LogLevel::Warning));
+    p.SetInt("Low", -2147483600);
+    EXPECT_EQ(p.AddInt("Low", -100), -2147483600);
+    Prefs again(path, log);
+    EXPECT_EQ(again.GetInt("Money"), 200);
+    EXPECT_EQ(again.GetInt("Code"), 7);
+    EXPECT_EQ(again.GetInt("Big"), 2147483600);
 }
