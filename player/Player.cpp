@@ -410,6 +410,9 @@ void Player::UpdateSounds() {
 // ---- health and the downed state ----
 
 void Player::TakeDamage(int Damage) {
+    // Once the mission's outcome is shown nothing harms the squad: a bullet in flight, a
+    // blast or a trap that lands on the finish screen.
+    if (const Manager* m = manager_.get(); m && m->GameEnd) return;
     HudPlay("RedVignette", 2);
     health -= Damage;
     // Every hit stops the body dead, a hit of nothing included.

@@ -250,9 +250,12 @@ TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {
         Frames(30);
         if (centres.empty())
             for (sc::TouchControl* c : sc::Registry<sc::TouchControl>::Of(r.scene()).items())
-                if (auto* rect = c->GetComponent<sc::RectTransform>(); rect && c->usable()) {
+                if (auto* rect = c->GetComponent<sc::RectTransform>();
+                    rect && c->usable() && !dynamic_cast<sc::TouchLookArea*>(c)) {  // drawn only while touched
                     auto corners = rect->GetWorldCorners();
-                    centres.push_back({(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+                    // On the control's rim, clear of the icon the HUD may show under it.
+                    centres.push_back({corners[0].x + (corners[2].x - corners[0].x) * 0.97f,
+                                       (corners[0].y + corners[2].y) / 2});
                 }
         std::vector<Rgb> at;
         for (sc::Vec2 c : centres) {
@@ -263,7 +266,7 @@ TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {
         samples.push_back(at);
         TearDown();
     }
-    ASSERT_GE(centres.size(), 4u) << "the stick, the look area and the buttons";
+    ASSERT_GE(centres.size(), 4u) << "the stick and the buttons";
     for (size_t i = 0; i < centres.size(); ++i) {
         SCOPED_TRACE(i);
         const Rgb a = samples[0][i], b = samples[1][i];

@@ -266,6 +266,7 @@ TEST_F(TripWires, EachPeerStretchesItsOwnWireALateJoinerTooAndAPlayerOnItSetsItO
     Device& late = Start(5);
     Corridor(late);
     Join(late);
+    OwnBody(late, 35);
     Run(0.5f);
     const Wire onLate = Stretched(late, mine);
     EXPECT_EQ(onHost.start, onLate.start);

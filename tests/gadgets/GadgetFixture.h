@@ -28,6 +28,7 @@ protected:
         content::RegisterEnemyTemplates(*d.rt);
         content::RegisterWeaponTemplates(*d.rt);
         content::RegisterGadgetTemplates(*d.rt);
+        content::RegisterPlayerTemplate(*d.rt);
         Solid(d, "Floor", kArea + sc::Vec3{0, -0.5f, 0}, {80, 1, 80});
         return d;
     }
@@ -36,9 +37,17 @@ protected:
         Device& client = Start(2);
         Join(host);
         Join(client);
+        OwnBody(host, -35);
+        OwnBody(client, 35);
         return {host, client};
     }
 
+    /// The device's own player body, far off at the back of the floor (`x` across it): a
+    /// peer's blasts, shots and mine triggers count only from a peer that has one.
+    static void OwnBody(Device& d, float x) {
+        EXPECT_NE(d.net->NetSpawn(content::kPlayerTemplate, kArea + sc::Vec3{x, 0.5f, 35}, sc::Quat::identity()),
+                  nullptr);
+    }
     /// A wall or floor (blocks sight) on one device, at `center` (world).
     static sc::GameObject& Solid(Device& d, const std::string& name, sc::Vec3 center, sc::Vec3 size) {
         auto batch = d.scene().BeginBatch();

@@ -11,6 +11,7 @@
 #include "common/SoundAlertReceiver.h"
 #include "common/Tags.h"
 #include "content/Builders.h"
+#include "content/Content.h"
 #include "content/WeaponTemplates.h"
 #include "common/Messages.h"
 #include "platform/app/Runtime.h"
@@ -77,6 +78,7 @@ protected:
         p->rt->log().SetMinLevel(sc::LogLevel::Error);
         p->net = &p->rt->AddService<sc::NetClient>(*p->rt, hub);
         content::RegisterWeaponTemplates(*p->rt);
+        content::RegisterPlayerTemplate(*p->rt);
         p->rt->RegisterScene(0, "Test", [](sc::Scene& s) {
             layers::Setup(s);
             sc::GameObject& floor = s.CreateObject("Floor");
@@ -99,6 +101,10 @@ protected:
             Step(3);
         }
         EXPECT_TRUE(peer.net->InRoom());
+        // The peer's own body, far off: a peer's damage to props counts only from a peer that has one.
+        const float x = peers.size() % 2 ? -80.0f : 80.0f;
+        EXPECT_NE(peer.net->NetSpawn(content::kPlayerTemplate, {x, 0.5f, 80}, sc::Quat::identity()), nullptr);
+        Step(3);
         return peer;
     }
 
@@ -154,8 +160,9 @@ TEST_F(Destructibles, APropBelowZeroIsDestroyedOnceOnEveryPeerAfterItSettlesAndO
     const uint32_t id = IdOf(*crate);
     Run(2.0f);
     const float hp = On<Props>(host, id)->HP;
-    // Enough damage from the host's peer to end it; the hit sets the host's copy moving.
-    On<Props>(host, id)->GetDamage(3 * hp + 30);
+    // Enough damage from the host's peer to end it, in calls no larger than a blast's (each
+    // costs a third of its damage); the hits set the host's copy moving.
+    for (float left = hp; left >= 0; left -= 100) On<Props>(host, id)->GetDamage(300);
     Run(0.2f);
     // The client's copy was never pushed: at rest, it is destroyed there at once, but only
     // the host removes the prop.
@@ -178,7 +185,7 @@ TEST_F(Destructibles, ATumblingPropWaitsForRestBeforeItIsDestroyed) {
     Props& prop = *crate->GetComponent<Props>();
     const uint32_t id = IdOf(*crate);
     Run(2.0f);
-    prop.GetDamage(3 * prop.HP + 30);
+    for (float left = prop.HP; left >= 0; left -= 100) prop.GetDamage(300);
     crate->GetComponent<sc::Rigidbody>()->SetVelocity({0, 3, 0});  // thrown up by the hit
     Run(0.5f);
     ASSERT_NE(CopyOn(solo, id), nullptr);

@@ -63,11 +63,13 @@ TEST(MissionShot, ThePlayersGunHitsAPropInFrontAndTheHudShowsItsMagazines) {
     sc::GameObject* mag = rt.scene().FindWithTag(tags::CanvasMag);
     ASSERT_NE(mag, nullptr);
     const int spare = gun->magazines;
-    EXPECT_EQ(mag->GetComponent<sc::Text>()->text, std::to_string(spare));
+    // Rounds in the gun, then in the spare magazines.
+    const int size = int(gun->MagazineSize);
+    EXPECT_EQ(mag->GetComponent<sc::Text>()->text, std::to_string(size - 1) + " / " + std::to_string(spare * size));
     input.PressKey(sc::KeyCode::R);
     rt.Run(static_cast<int>((gun->ReloadDuration + 0.3f) * 60));
     EXPECT_EQ(gun->currentammo, gun->MagazineSize + 1);
-    EXPECT_EQ(mag->GetComponent<sc::Text>()->text, std::to_string(spare - 1));
+    EXPECT_EQ(mag->GetComponent<sc::Text>()->text, std::to_string(size + 1) + " / " + std::to_string((spare - 1) * size));
 }
 
 }  // namespace
