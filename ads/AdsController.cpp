@@ -122,12 +122,10 @@ void AdsController::AdWarningOff() {
 void AdsController::EarnReward() {
     if (!goldEarn10 && !moneyearn100) return;
     if (ManagerMenu* m = menu.get()) {
-        (goldEarn10 ? m->currentGold : m->currentMoney) += goldEarn10 ? kGoldReward : kMoneyReward;
-        m->UpdateMoney();
+        m->Earn(goldEarn10 ? 0 : kMoneyReward, goldEarn10 ? kGoldReward : 0);
     }
     sc::Prefs& prefs = runtime().prefs();
-    const int left = Get(prefs, keys::AdAvailable) - 1;
-    Set(prefs, keys::AdAvailable, left);
+    const int left = Add(prefs, keys::AdAvailable, -1);
     if (left <= 0) StartWait(kRefillWait);
     goldEarn10 = moneyearn100 = false;
 }

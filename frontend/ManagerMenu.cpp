@@ -238,11 +238,17 @@ void ManagerMenu::UpdateClassIcons() {
 }
 
 void ManagerMenu::UpdateMoney() {
-    sc::Prefs& p = runtime().prefs();
     Say(Money, std::to_string(currentMoney) + " M");
-    Set(p, keys::Money, currentMoney);
     Say(Gold, std::to_string(currentGold) + " G");
-    Set(p, keys::Gold, currentGold);
+}
+
+void ManagerMenu::Earn(int money, int gold) {
+    // Read-modify-write in the store itself: another game on the same store may have been
+    // paid since this menu last looked.
+    sc::Prefs& p = runtime().prefs();
+    currentMoney = money ? Add(p, keys::Money, money) : Get(p, keys::Money);
+    currentGold = gold ? Add(p, keys::Gold, gold) : Get(p, keys::Gold);
+    UpdateMoney();
 }
 
 void ManagerMenu::ShowError(const std::string& message) {
@@ -258,20 +264,24 @@ void ManagerMenu::HideError() {
 }
 
 bool ManagerMenu::Pay(int price) {
+    sc::Prefs& p = runtime().prefs();
+    currentMoney = Get(p, keys::Money);
+    currentGold = Get(p, keys::Gold);
     if (priceMoney) {
         if (currentMoney < price) {
+            UpdateMoney();
             ShowError("Not Enough Money");
             return false;
         }
-        currentMoney -= price;
+        Earn(-price, 0);
     } else {
         if (currentGold < price) {
+            UpdateMoney();
             ShowError("Not Enough Gold");
             return false;
         }
-        currentGold -= price;
+        Earn(0, -price);
     }
-    UpdateMoney();
     return true;
 }
 

@@ -149,8 +149,10 @@ public:
     void UpdateCurrentStuff();
     void UpdateUnlockedStuff();
     void UpdateClassIcons();
-    /// Shows the balances and stores them; the advert rewards call it after changing them.
+    /// Shows the balances.
     void UpdateMoney();
+    /// Adds to the stored balances (a price is negative) and shows what the store then holds.
+    void Earn(int money, int gold);
     /// Parses a price, tints `picture` in its currency and remembers the currency.
     int CurrencyChooser(const std::string& price, sc::Image* picture);
     /// Shows a message on the error line and flashes it.

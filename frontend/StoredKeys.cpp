@@ -10,6 +10,7 @@ int Get(const sc::Prefs& p, IntKey k) { return p.GetInt(std::string(k.name)); }
 float Get(const sc::Prefs& p, FloatKey k) { return p.GetFloat(std::string(k.name)); }
 std::string Get(const sc::Prefs& p, StringKey k) { return p.GetString(std::string(k.name)); }
 void Set(sc::Prefs& p, IntKey k, int v) { p.SetInt(std::string(k.name), v); }
+int Add(sc::Prefs& p, IntKey k, int delta) { return p.AddInt(std::string(k.name), delta); }
 void Set(sc::Prefs& p, FloatKey k, float v) { p.SetFloat(std::string(k.name), v); }
 void Set(sc::Prefs& p, StringKey k, const std::string& v) { p.SetString(std::string(k.name), v); }
 std::string Get(const sc::Prefs& p, ScopeUnlockedKey k) { return p.GetString(k.name()); }

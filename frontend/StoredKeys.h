@@ -60,6 +60,9 @@ int Get(const sc::Prefs& prefs, IntKey key);
 float Get(const sc::Prefs& prefs, FloatKey key);
 std::string Get(const sc::Prefs& prefs, StringKey key);
 void Set(sc::Prefs& prefs, IntKey key, int value);
+/// Adds to what the store holds in one transaction (another game on the same store adds
+/// too: a reward or a price is never lost); returns the new value.
+int Add(sc::Prefs& prefs, IntKey key, int delta);
 void Set(sc::Prefs& prefs, FloatKey key, float value);
 void Set(sc::Prefs& prefs, StringKey key, const std::string& value);
 std::string Get(const sc::Prefs& prefs, ScopeUnlockedKey key);

@@ -322,14 +322,14 @@ void Manager::MissionFinish() {
         SetText(Mission_Complete, "Mission Fail : 0 M");
     }
     SetText(MoneyEarned, std::to_string(moneyEarned) + " M earned");
-    Set(prefs, keys::Money, Get(prefs, keys::Money) + moneyEarned);
+    Add(prefs, keys::Money, moneyEarned);
 }
 
 void Manager::DoubleMoney() {
     moneyEarned = 2 * moneyEarned;
     SetText(MoneyEarned, std::to_string(moneyEarned) + " M earned");
     sc::Prefs& prefs = runtime().prefs();
-    Set(prefs, keys::Money, Get(prefs, keys::Money) + moneyEarned / 2);
+    Add(prefs, keys::Money, moneyEarned / 2);
     Show(AdMoney, false);
 }
 

@@ -100,6 +100,9 @@ void Runtime::Frame(float realDt) {
     }
 
     for (size_t i = 0; i < services_.size(); ++i) services_[i].service->EndFrame();
+    // Changes the file refused (a lock, a full disk) are tried again, and values another game
+    // committed are taken in; nearly free when nothing waits.
+    prefs_->Flush();
     inFrame_ = false;
 }
 

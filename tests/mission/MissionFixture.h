@@ -94,10 +94,12 @@ protected:
     }
 
     /// A device with the mini mission loaded, not yet connected.
-    Device& AddDevice(uint64_t seed = 7) {
+    /// `prefsPath`: the device's store file (none: a store in memory).
+    Device& AddDevice(uint64_t seed = 7, const std::string& prefsPath = {}) {
         auto d = std::make_unique<Device>();
         sc::RuntimeSettings settings;
         settings.seed = seed;
+        if (!prefsPath.empty()) settings.prefsPath = prefsPath;
         settings.name = "peer" + std::to_string(devices.size());
         d->rt = std::make_unique<sc::Runtime>(settings);
         d->rt->log().SetMinLevel(sc::LogLevel::Error);
