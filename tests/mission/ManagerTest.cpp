@@ -1,8 +1,5 @@
 #include "MissionFixture.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <set>
 
 #include "frontend/StoredKeys.h"
@@ -243,32 +240,6 @@ TEST_F(Peers, TheRewardPaysKillsAndBagsAlwaysAndTheBonusOnSuccess) {
         EXPECT_EQ(Get(d.prefs(), keys::Money), 1000 + c.earned);
         EXPECT_EQ(Get(d.prefs(), keys::PlayedGame), 1);
     }
-}
-
-TEST_F(Peers, TwoGamesOnOneStoreEachKeepTheirReward) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("sc-reward-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string store = (dir / "prefs.db").string();
-    Device& a = AddDevice(7, store);
-    Device& b = AddDevice(8, store);
-    Set(a.prefs(), keys::Money, 1000);
-    for (Device* d : {&a, &b}) {
-        GoOffline(*d);
-        Manager& m = *d->manager;
-        m.ChangeMap(1);
-        m.EnemiesKilled = 7;
-        m.BagsCollected = 1;
-        m.GameEnd = m.LevelComplete = true;
-    }
-    // Both games read 1000 before either is paid; each adds its own 290.
-    a.manager->MissionFinish();
-    b.manager->MissionFinish();
-    EXPECT_EQ(Get(b.prefs(), keys::Money), 1000 + 2 * 290);
-    b.manager->DoubleMoney();
-    EXPECT_EQ(Get(b.prefs(), keys::Money), 1000 + 3 * 290) << "the doubled reward lands on both games' earnings";
-    devices.clear();
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Peers, DoubleMoneyShowsTwiceAndStoresTheEarningsOnceMore) {

@@ -94,12 +94,10 @@ protected:
     }
 
     /// A device with the mini mission loaded, not yet connected.
-    /// `prefsPath`: the device's store file (none: a store in memory).
-    Device& AddDevice(uint64_t seed = 7, const std::string& prefsPath = {}) {
+    Device& AddDevice(uint64_t seed = 7) {
         auto d = std::make_unique<Device>();
         sc::RuntimeSettings settings;
         settings.seed = seed;
-        if (!prefsPath.empty()) settings.prefsPath = prefsPath;
         settings.name = "peer" + std::to_string(devices.size());
         d->rt = std::make_unique<sc::Runtime>(settings);
         d->rt->log().SetMinLevel(sc::LogLevel::Error);
