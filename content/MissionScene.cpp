@@ -4,6 +4,7 @@
 #include "ads/AdsController.h"
 #include "scenery/Scenery.h"
 #include "content/Content.h"
+#include "content/GunRecords.h"
 #include "content/HudOverlay.h"
 #include "content/Maps.h"
 #include "content/MissionScene.h"
@@ -147,7 +148,7 @@ Manager& BuildController(sc::Scene& scene) {
     managerObject.AddComponent<sc::NetView>();
     Manager& m = managerObject.AddComponent<Manager>();
     m.WallFloorSpawnableLayer = sc::LayerMask::Layer(layers::Ground);
-    m.classes = LoadClassTable(DataDir(rt) + "/classes.json", rt.log());
+    m.classes = LoadClasses(rt);
     m.SunsetMaterial = std::make_shared<sc::Material>("Sunset", sc::Color(0.98f, 0.55f, 0.30f));
     m.NightMaterial = std::make_shared<sc::Material>("Night", sc::Color(0.04f, 0.05f, 0.12f));
 

@@ -152,9 +152,6 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
         look.Read("headSize", data->headSize, sc::Optional, {0.01, 2});
         look.WarnUnknownKeys();
     }
-    // The guns' models are their records' now (guns.json); a player.json from before that
-    // still lists them, passed over here.
-    for (sc::DataReader& passed : doc.List("gunModels")) passed.Keys();
     doc.WarnUnknownKeys();
     std::string missing;
     auto need = [&](const auto& names, const auto& have, const char* group) {

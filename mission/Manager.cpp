@@ -165,14 +165,14 @@ void Manager::ChangeMap(int i) {
     }
     levelholder = chosen;
     chosen->gameObject().SetActive(true);
-    SetText(mapText, "Map :" + chosen->gameObject().name);
+    SetText(mapText, "Map: " + chosen->gameObject().name);
 
     sc::Prefs& prefs = runtime().prefs();
-    SetText(roomcodeText, Offline() ? std::string("Offline") : "Code : " + Get(prefs, keys::Code));
+    SetText(roomcodeText, Offline() ? std::string("Offline") : "Code: " + Get(prefs, keys::Code));
     switch (Get(prefs, keys::Server)) {
-        case 2: SetText(serverText, "Server : EU"); break;
-        case 1: SetText(serverText, "Server : US"); break;
-        case 0: SetText(serverText, "Server : Asia"); break;
+        case 2: SetText(serverText, "Server: EU"); break;
+        case 1: SetText(serverText, "Server: US"); break;
+        case 0: SetText(serverText, "Server: Asia"); break;
         default: break;  // the board keeps the scene's text
     }
     auto* net = runtime().GetService<sc::NetClient>();

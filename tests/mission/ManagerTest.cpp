@@ -31,7 +31,7 @@ TEST_F(Peers, TheHostsMapReachesAClientThatJoinsLater) {
     EXPECT_EQ(late.manager->levelholder, late.manager->levels[3]);
     EXPECT_TRUE(late.manager->levels[3]->gameObject().activeSelf());
     EXPECT_FALSE(late.manager->levels[5]->gameObject().activeSelf());
-    EXPECT_EQ(late.manager->mapText->text, "Map :Map3");
+    EXPECT_EQ(late.manager->mapText->text, "Map: Map3");
 }
 
 TEST_F(Peers, AClientWaitsForTheRoomIndexInsteadOfReadingADefault) {
@@ -138,7 +138,7 @@ TEST_F(Peers, BoardsReadOfflineOrTheCodeAndTheRegion) {
     EXPECT_EQ(off.manager->roomcodeText->text, "Offline");
 
     struct Case { int server; const char* board; };
-    const Case cases[] = {{0, "Server : Asia"}, {1, "Server : US"}, {2, "Server : EU"}, {7, "Server : ?"}};
+    const Case cases[] = {{0, "Server: Asia"}, {1, "Server: US"}, {2, "Server: EU"}, {7, "Server: ?"}};
     for (const auto& c : cases) {
         Device& d = AddDevice();
         Set(d.prefs(), keys::Server, c.server);
@@ -146,7 +146,7 @@ TEST_F(Peers, BoardsReadOfflineOrTheCodeAndTheRegion) {
         Join(d, "1.1board" + std::to_string(c.server));
         d.manager->ChangeMap(0);
         EXPECT_EQ(d.manager->serverText->text, c.board);
-        EXPECT_EQ(d.manager->roomcodeText->text, "Code : 12345");
+        EXPECT_EQ(d.manager->roomcodeText->text, "Code: 12345");
     }
 
     Device& never = AddDevice();  // not connected at all

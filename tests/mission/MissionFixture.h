@@ -53,7 +53,7 @@ inline void BuildMiniMission(sc::Scene& s, Device& d) {
         maps[i].source = "test map " + std::to_string(i);
     }
     content::BuildMissionMaps(s, m, maps);
-    m.serverText->text = "Server : ?";
+    m.serverText->text = "Server: ?";
     m.classes = {
         ClassObject{.Name = "Grenadier", .GunIndex = 2, .Health = 120, .Grenade_Amount = 2},
         ClassObject{.Name = "Tech", .GunIndex = 4, .Health = 90, .EMP_Amount = 3},

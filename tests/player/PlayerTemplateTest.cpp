@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/GunRecords.h"
 #include "mission/ClassObject.h"
 #include "mission/Manager.h"
 #include "platform/anim/Animator.h"
@@ -139,7 +140,7 @@ TEST_F(PlayerTemplate, ThePlayerRegistersWithTheMissionControllerTakesItsLoadout
     sc::GameObject& o = scene().CreateObject("Manager");
     Manager& manager = o.AddComponent<Manager>();
     manager.Menu = true;  // no map to show in this scene
-    manager.classes = LoadClassTable(DefaultClassTablePath(), rt.log());
+    manager.classes = content::LoadClasses(rt);
     ASSERT_GE(manager.classes.size(), 2u);
     manager.WallFloorSpawnableLayer = sc::LayerMask::Layer(layers::Ground);
     Set(rt.prefs(), keys::CurrentClass, 1);
