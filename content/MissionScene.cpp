@@ -160,6 +160,7 @@ Manager& BuildController(sc::Scene& scene) {
                                          {&m.Ability2, &m.Ability2Stock, "Ability2", 820.0f}}) {
         sc::RectTransform& r = sc::CreateElement(scene, name, hud.transform(), {x, -300}, {100, 100});
         *field = &r.gameObject().AddComponent<sc::Image>();
+        (*field)->sprite = "ability_empty";  // until the loadout puts a gadget's icon there
         // The count sits just under the button, off its white icon, and moves with it.
         *stock = &AddText(scene, std::string(name) + "Stock", r.transform(), {0, -74}, {100, 44}, "", 36);
     }

@@ -108,6 +108,7 @@ const Limit kLimits[] = {
     {"Player", "vault_time", sc::Range::Above(0)},  // a vault must end
     {"Player", "dragAir", sc::Range::AtLeast(0)},   // negative drag speeds the body up without end
     {"Player", "dragGround", sc::Range::AtLeast(0)},
+    {"Player", "ThermalVisionBattery", sc::Range::Above(0)},  // a battery must last a while
     {"Rigidbody", "mass", sc::Range::Above(0)},
     {"CapsuleCollider", "radius", sc::Range::Above(0)},
     {"CapsuleCollider", "height", sc::Range::Above(0)},

@@ -432,7 +432,7 @@ void Manager::UpdateStock() {
     if (!p) return;
     for (auto [text, gadget] : {std::pair{Ability1Stock.get(), ability1Gadget}, {Ability2Stock.get(), ability2Gadget}}) {
         if (!text) continue;
-        // Seconds of thermal vision and shield points count down in fractions: show what is
+        // Thermal vision batteries and shield points count down in fractions: show what is
         // left rounded up, so the last bit still reads as usable.
         const std::string shown =
             gadget ? std::to_string(static_cast<int>(std::ceil(std::max(0.0f, p->GadgetAmount(*gadget))))) : "";

@@ -327,7 +327,7 @@ struct LoadoutCase {
 
 TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
     const LoadoutCase cases[] = {
-        {1, "EMP alone", {{&Player::EMP_Key, KeyCode::Alpha1}}, "EMP", "", "3", ""},
+        {1, "EMP alone", {{&Player::EMP_Key, KeyCode::Alpha1}}, "EMP", "ability_empty", "3", ""},
         {2, "drone and shield", {{&Player::Drone_Key, KeyCode::Alpha1}, {&Player::RiotShield_Key, KeyCode::Alpha2}},
          "Drone", "RiotShield", "1", "100"},
         {3, "three gadgets",
@@ -377,7 +377,7 @@ TEST_F(Peers, ALocalPlayerDestroyedIsGoneForTheController) {
     EXPECT_FALSE(d.manager->player);
     Set(d.prefs(), keys::CurrentClass, 1);
     d.manager->UpdateAbilities();
-    EXPECT_EQ(d.manager->Ability1->sprite, "") << "no player, no loadout";
+    EXPECT_EQ(d.manager->Ability1->sprite, "ability_empty") << "no player, no loadout";
     d.manager->MovetoLevelStart();
     EXPECT_TRUE(d.manager->gameStart);
 }
