@@ -10,6 +10,7 @@
 #include "common/Targets.h"
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -24,7 +25,7 @@ namespace game {
 class DetectObstruction;
 class LevelHolder;
 
-class Mine : public sc::Component, public Disableable {
+class Mine : public sc::Component, public Disableable, public sc::RoomObjectOnly {
     SC_COMPONENT(Mine)
 public:
     // ---- configured ----

@@ -2,6 +2,7 @@
 // A barbed-wire trap: a player inside its trigger volume is slowed to a quarter of its
 // speed. Each peer slows only its own player (only the local body carries an active
 // Player). A grenade blast removes the wire on every peer.
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -13,7 +14,7 @@ class Player;
 
 // Not a Disableable: an EMP switches cameras and mines off but leaves wire alone; only
 // blasts remove it.
-class BarbedWire : public sc::Component {
+class BarbedWire : public sc::Component, public sc::RoomObjectOnly {
     SC_COMPONENT(BarbedWire)
 public:
     /// Removes the wire on every peer ("DisableRPC" to all).

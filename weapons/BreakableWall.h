@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Targets.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -12,7 +13,7 @@ namespace sc { class NetView; }
 
 namespace game {
 
-class BreakableWall : public sc::Component, public Breakable {
+class BreakableWall : public sc::Component, public Breakable, public sc::RoomObjectOnly {
     SC_COMPONENT(BreakableWall)
 public:
     // ---- configured ----

@@ -7,13 +7,14 @@
 
 #include "common/DamageReceiver.h"
 #include "platform/core/Math.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 
 namespace sc { class NetView; class Rigidbody; }
 
 namespace game {
 
-class Props : public sc::Component, public DamageReceiver {
+class Props : public sc::Component, public DamageReceiver, public sc::RoomObjectOnly {
     SC_COMPONENT(Props)
 public:
     // ---- configured ----

@@ -9,6 +9,7 @@
 
 #include "content/Builders.h"
 #include "content/Content.h"
+#include "content/WeaponTemplates.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyHealth.h"
 #include "enemies/RawPeer.h"
@@ -33,6 +34,8 @@ protected:
     Device& Ready(uint64_t seed) {
         Device& d = AddDevice(seed);
         content::RegisterEnemyTemplates(*d.rt);
+        content::RegisterWeaponTemplates(*d.rt);
+        content::RegisterGadgetTemplates(*d.rt);
         content::RegisterPlayerTemplate(*d.rt);
         auto batch = d.scene().BeginBatch();
         content::SolidBox(d.scene(), nullptr, "Floor", {0, -0.5f, 200}, {80, 1, 80}, {}, layers::Ground, "Floor",
@@ -170,6 +173,20 @@ TEST_F(RemoteCalls, OnlyTheHostBringsGuardsIntoTheRoom) {
         << "a guest's own client refuses it too";
     Step(3);
     EXPECT_EQ(guards(*host), 1u);
+}
+
+// Every level object the host places is the host's alone to bring: a guest's own client
+// refuses to spawn any of them.
+TEST_F(RemoteCalls, AGuestsClientRefusesToSpawnAnyLevelObject) {
+    for (const char* path : {"Spawnables/Enemy", "Spawnables/EnemyShotgun", "Spawnables/Crate", "Spawnables/Lamp",
+                             "Spawnables/BreakableWall", "Spawnables/Window", "Spawnables/BarbedWire",
+                             "Spawnables/Mine", "Spawnables/TripMine", "Spawnables/FlashMine"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(client->rt->templates().Has(path));
+        EXPECT_EQ(client->net->NetSpawn(path, {0, 0, 215}, sc::Quat::identity()), nullptr);
+    }
+    EXPECT_NE(client->net->NetSpawn("Gadgets/Grenade", {0, 1, 215}, sc::Quat::identity()), nullptr)
+        << "a player's own gadget is its to bring";
 }
 
 // The bounds follow the shipped data: every gun's headshot and every device's flash fits.
