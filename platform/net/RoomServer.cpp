@@ -34,6 +34,7 @@ const char* ToString(Refusal refusal) {
         case Refusal::RoomFull: return "room_full";
         case Refusal::RoomClosed: return "room_closed";
         case Refusal::RoomLimit: return "room_limit";
+        case Refusal::DirectoryUnavailable: return "directory_unavailable";
         case Refusal::TicketRefused: return "ticket_refused";
         case Refusal::JoinLimited: return "join_limited";
         case Refusal::RateLimited: return "rate_limited";
@@ -330,7 +331,10 @@ struct RoomServer::Impl {
         if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::NoOpenRoom});
         if (directory) {
             auto ticket = directory->ReserveSeat(p.partition, now);
-            if (ticket.unavailable) Warn(p, "the room directory is unavailable (its store does not answer); no seat found");
+            if (ticket.unavailable) {
+                Warn(p, "the room directory is unavailable (its store does not answer); no seat found");
+                return Fail(p, JoinFailure::NoOpenRoom, Refusal::DirectoryUnavailable);
+            }
             if (!ticket) return Fail(p, JoinFailure::NoOpenRoom, Refusal::NoOpenRoom);
             return Place(p, *ticket);
         }
@@ -359,7 +363,8 @@ struct RoomServer::Impl {
             if (!ticket) {
                 Warn(p, ticket.unavailable ? "the room directory is unavailable (its store does not answer); room not created"
                                            : "every node is at its room limit; room not created");
-                return Fail(p, JoinFailure::TooManyRooms, Refusal::RoomLimit);
+                return Fail(p, JoinFailure::TooManyRooms,
+                            ticket.unavailable ? Refusal::DirectoryUnavailable : Refusal::RoomLimit);
             }
             return Place(p, *ticket);
         }

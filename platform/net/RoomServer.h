@@ -100,6 +100,7 @@ enum class Refusal : uint8_t {
     RateLimited,           ///< a message over the peer's rate
     Draining,              ///< this node takes no new room or entry
     AlreadyInRoom,
+    DirectoryUnavailable,  ///< the room directory's store did not answer
     Count
 };
 inline constexpr size_t kRefusalCount = static_cast<size_t>(Refusal::Count);

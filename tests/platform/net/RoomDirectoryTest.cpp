@@ -354,6 +354,10 @@ TEST(RoomDirectoryAnswers, AnOutageOfTheDirectoryIsLoggedAsAnOutageAndAFullServi
         EXPECT_EQ(failed->reason, JoinFailure::TooManyRooms);
         EXPECT_EQ(log.Contains("room directory is unavailable", LogLevel::Warning), down);
         EXPECT_EQ(log.Contains("every node is at its room limit", LogLevel::Warning), !down);
+        // The status line counts an outage as such, not as full rooms.
+        const auto& refusals = server.stats().refusals;
+        EXPECT_EQ(refusals[size_t(Refusal::DirectoryUnavailable)], down ? 2u : 0u);
+        EXPECT_EQ(refusals[size_t(Refusal::RoomLimit)], down ? 0u : 1u);
     }
 }
 
