@@ -165,9 +165,17 @@ void EnemyAI::InvestigateThenLook(sc::Vec3 movePos) {
 }
 
 void EnemyAI::WarnLocation(sc::Vec3 loc, float distance) {
-    for (sc::Collider* c : scene().system<sc::PhysicsWorld>().OverlapSphere(loc, distance)) {
-        // A guard with several colliders in the sphere is told once per collider.
-        if (auto* guard = c->gameObject().GetComponentInParent<EnemyAI>()) guard->InvestigateThenLook(loc);
+    // The guards' bodies and hit colliders only, and each guard told once: a sight volume
+    // reaching into the sphere is not its guard being there, and a second call would only
+    // draw new offsets and cast the same line again.
+    std::vector<EnemyAI*> told;
+    const auto bodies = sc::LayerMask::Layer(layers::Enemy);
+    for (sc::Collider* c : scene().system<sc::PhysicsWorld>().OverlapSphere(loc, distance, bodies)) {
+        if (c->isTrigger) continue;
+        auto* guard = c->gameObject().GetComponentInParent<EnemyAI>();
+        if (!guard || std::find(told.begin(), told.end(), guard) != told.end()) continue;
+        told.push_back(guard);
+        guard->InvestigateThenLook(loc);
     }
 }
 
@@ -264,10 +272,8 @@ sc::Routine EnemyAI::BurstShoot() {
     if (IsShotgun && time_between_shots <= 0) {
         // The pellets leave together: the burst is announced once, and every peer draws the
         // same pellets from its seed.
-        for (int i = 0; i < shots; ++i) {
-            WarnPlayerLocation();
-            currentAmmo -= 1;
-        }
+        WarnPlayerLocation();  // one alert for the burst: the pellets share the spot
+        currentAmmo -= shots;
         shootimer = fire_rate;
         sc::Transform* m = muzzle ? &muzzle->transform() : &transform();
         m->SetRotation(AimRotation(*m));

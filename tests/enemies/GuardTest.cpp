@@ -141,6 +141,26 @@ TEST_F(Guards, AFlashedGuardIgnoresLookAtButAcceptsASoundAlert) {
     EXPECT_TRUE(g.Flashed);
 }
 
+// A warning reaches the guards whose bodies are within its radius: not a guard whose sight
+// volume alone reaches in, and each one once (a single draw of its offsets).
+TEST_F(Guards, AWarningReachesTheGuardsThereEachOnce) {
+    Device& host = Start();
+    GoOffline(host);
+    const sc::Vec3 spot{0, 0, 200};
+    EnemyAI& near = Spawn(host, "Enemy", spot + sc::Vec3{6, 0, 0}, 270);
+    // 26 m off, facing the spot: its sight boxes reach into a 20 m sphere, its body does not.
+    EnemyAI& far = Spawn(host, "Enemy", spot + sc::Vec3{-26, 0, 0}, 90);
+    Step(3);
+    sc::Random before = host.rt->random();
+    near.WarnLocation(spot + sc::Vec3{0, 1, 0}, 20);
+    EXPECT_TRUE(near.Investigating);
+    EXPECT_FALSE(far.Investigating);
+    // Two draws for the one guard told.
+    before.Range(-1.0f, 1.0f);
+    before.Range(-1.0f, 1.0f);
+    EXPECT_EQ(before.Range(0, 1 << 30), host.rt->random().Range(0, 1 << 30));
+}
+
 // A look turns the guard by the smaller angle from wherever it faces: 9 degrees either way
 // from a facing in each quadrant (and 291, where a spin of about 351 degrees was seen).
 TEST_F(Guards, ALookTurnsTheGuardTheShortWayFromEveryQuadrant) {
