@@ -66,6 +66,13 @@ void DetectObstruction::RemoveObject(sc::GameObject& o) {
     Forget(o.id());
 }
 
+void DetectObstruction::ClearReport() {
+    Object.clear();
+    mortals_.clear();
+    count = 0;
+    Obstruction = false;
+}
+
 void DetectObstruction::Forget(sc::ObjectId id) {
     std::erase_if(mortals_, [id](const auto& e) { return e.first == id; });
 }

@@ -42,6 +42,9 @@ public:
 
     void AddObject(sc::GameObject& o);
     void RemoveObject(sc::GameObject& o);
+    /// Empties the report: a sensor whose trigger was out of the world heard no exits, so
+    /// what it listed before is no guide to what is inside now (its entries come again).
+    void ClearReport();
 
     void Awake() override;
     void Update() override;

@@ -100,13 +100,32 @@ bool EnemyAI::IsHost() const {
     return !pv || pv->IsMine();
 }
 
+void EnemyAI::KeepSenses(bool host) {
+    // The sight and ground sensors feed only the host's behaviour step (and its fall check):
+    // on a copy their trigger volumes leave the physics world, and a copy that becomes the
+    // host takes them up afresh, listing again what is inside.
+    if (host == sensesOn_) return;
+    sensesOn_ = host;
+    DetectObstruction* sensors[] = {detect_Ground, detect_Ground_Forward, detect_Wall_Forward,
+                                    detectPlayer ? detectPlayer->obs1.get() : nullptr,
+                                    detectPlayer ? detectPlayer->obs2.get() : nullptr,
+                                    detectPlayer ? detectPlayer->obs3.get() : nullptr};
+    for (DetectObstruction* d : sensors) {
+        if (!d) continue;
+        d->ClearReport();
+        d->gameObject().SetActive(host);
+    }
+}
+
 void EnemyAI::OnDisable() {
     CancelAllScheduledCalls();
     StopAllRoutines();
 }
 
 void EnemyAI::Update() {
-    if (!IsHost()) return;
+    const bool host = IsHost();
+    KeepSenses(host);
+    if (!host) return;
     const MissionProgress* m = manager.get();
     if (!m || !m->GameStarted()) return;
     Step(runtime().time().deltaTime());

@@ -183,6 +183,9 @@ protected:
 
 private:
     bool IsHost() const;
+    /// Sight and ground sensors on the host's copy only (see the definition).
+    void KeepSenses(bool host);
+    bool sensesOn_ = true;
     /// The muzzle's orientation towards the target's chest, or the neutral one without one.
     sc::Quat AimRotation(const sc::Transform& muzzleAt) const;
     /// Whether the bullet template exists; warns once when it does not.

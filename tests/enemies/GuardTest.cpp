@@ -319,6 +319,40 @@ TEST_F(Guards, GuardsOfARoomSurviveALeavingClientAndReachALateJoiner) {
     EXPECT_NEAR(copy->GFXRotation->transform().eulerAngles().y, 45, 1);
 }
 
+// A copy's sight and ground sensors are out of the world (nobody reads them there); when
+// the host leaves, the new host's copy senses again and engages a player in front of it.
+TEST_F(Guards, OnlyTheHostsCopySensesAndANewHostTakesTheSensesUp) {
+    Device& host = Start(1);
+    Device& client = Start(2);
+    Join(host);
+    Join(client);
+    EnemyAI& g = Spawn(host, "Enemy", {0, 0, 200});
+    Step(5);
+    EnemyAI* copy = Copy(client, g);
+    ASSERT_NE(copy, nullptr);
+    auto sensing = [](const EnemyAI& ai) {
+        return ai.detect_Ground->gameObject().activeSelf() && ai.detectPlayer->obs1->gameObject().activeSelf();
+    };
+    EXPECT_TRUE(sensing(g));
+    EXPECT_FALSE(sensing(*copy));
+    // Something stood in the copy's view while it could not see: it must not count later.
+    sc::GameObject& body = Body(client.scene(), {0, 0, 206});
+    Step(5);
+    host.net->LeaveRoom();
+    client.manager->gameStart = true;
+    for (int i = 0; i < 120 && !client.net->IsHost(); ++i) Step(1);
+    ASSERT_TRUE(client.net->IsHost());
+    copy->detectUpdateRate = 0.04f;
+    copy->Can_Patrol = false;
+    Step(2);
+    EXPECT_TRUE(sensing(*copy));
+    for (int i = 0; i < 180 && !copy->ShootingPlayer; ++i) Step(1);
+    ASSERT_TRUE(copy->ShootingPlayer) << "the new host's guard sees the player in front of it";
+    body.transform().SetPosition({60, 0, 260});
+    Step(3);
+    EXPECT_FALSE(copy->detectPlayer->Obstruction) << "what left its view is gone from the report";
+}
+
 TEST_F(Guards, ABagTouchedOnTwoPeersAtOnceCountsOnceEverywhere) {
     Device& host = Start(1);
     Device& client = Start(2);
