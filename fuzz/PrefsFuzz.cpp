@@ -1,11 +1,13 @@
 // The store file (platform/prefs): the input is written where the device keeps its store
 // and opened as the store. Whatever the file holds, the store opens (moving a bad file
 // aside), reads its keys, takes a few writes and a delete, and a store opened again on the
-// same path gives back exactly what was written: nothing set is lost.
+// same path gives back exactly what was written and every key it did not touch: nothing
+// set is lost.
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "FuzzKit.h"
@@ -40,12 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     log.SetSink([](LogLevel, std::string_view) {});
     bool persistent = false;
     std::string removed;
+    std::map<std::string, Prefs::Value> kept;
     {
         Prefs prefs(path, log);
         persistent = prefs.persistent();
         prefs.DumpJson();
-        for (const auto& [key, value] : prefs.values())
-            if (removed.empty() && key.rfind("fuzz.", 0) != 0) removed = key;
+        for (const auto& [key, value] : prefs.values()) {
+            if (key.rfind("fuzz.", 0) == 0) continue;
+            if (removed.empty()) removed = key;
+            else kept.emplace(key, value);
+        }
         prefs.SetInt("fuzz.int", 7);
         prefs.SetFloat("fuzz.float", 0.25f);
         prefs.SetString("fuzz.string", "kept");
@@ -61,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(again.GetFloat("fuzz.float") == 0.25f, "a float written to the store was lost");
         Check(again.GetString("fuzz.string") == "kept", "a string written to the store was lost");
         Check(removed.empty() || !again.HasKey(removed), "a deleted key came back");
+        for (const auto& [key, value] : kept) {
+            auto it = again.values().find(key);
+            Check(it != again.values().end() && it->second == value, "a key the device did not touch changed");
+        }
     }
     fs::remove_all(Folder(), ec);
     return 0;
