@@ -57,7 +57,7 @@ TEST(SenderRules, TheShippedConfigurationTellsTheServiceWhatTheHandlersDeclare) 
             << "net.server.rpcSenders." << m.name << " in config/net.json";
     for (const auto& [name, rule] : shipped.rpcSenders) {
         const bool inCatalogue = std::any_of(std::begin(msg::kAll), std::end(msg::kAll),
-                                             [&](const Message& m) { return m.name == name; });
+                                             [&name = name](const Message& m) { return m.name == name; });
         EXPECT_TRUE(inCatalogue) << name << " is no message of the catalogue";
     }
 }

@@ -75,7 +75,7 @@ void RegisterFakeGadgets(sc::Runtime& rt) {
         {"WallBreachCharge", Extra::Charge}, {"Drone", Extra::Drone},        {"Minicam", Extra::Minicam},
     };
     for (auto [name, extra] : kinds) {
-        rt.templates().Register(std::string("Gadgets/") + name, [name, extra](sc::Scene& s) -> sc::GameObject& {
+        rt.templates().Register(std::string("Gadgets/") + name, [name = name, extra = extra](sc::Scene& s) -> sc::GameObject& {
             sc::GameObject& o = s.CreateObject(name);
             auto& body = o.AddComponent<sc::Rigidbody>();
             body.useGravity = false;
