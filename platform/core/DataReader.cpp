@@ -431,7 +431,8 @@ bool DataReader::Get(bool& out) {
 
 bool DataReader::Get(int& out, Range range) {
     if (Quiet()) return false;
-    if (!node_->is_number_integer() || !range.Contains(node_->get<double>())) {
+    if (!node_->is_number_integer() || !range.Contains(node_->get<double>()) || node_->get<double>() < INT32_MIN ||
+        node_->get<double>() > INT32_MAX) {
         Error("must be an integer" + std::string(range.Describe().empty() ? "" : " ") + range.Describe() + "; ignored");
         return false;
     }

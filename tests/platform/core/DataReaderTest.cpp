@@ -147,6 +147,20 @@ TEST_F(DataReaderTest, EachBadInputIsOneLineNamingFileAndPath) {
     }
 }
 
+// An element read as an int takes only what an int holds: 4294967301 is not 5.
+TEST_F(DataReaderTest, AnElementBeyondAnIntIsRefusedNotWrapped) {
+    log.StartCapture();
+    DataReader r = DataReader::Parse(R"({"values": [7, 4294967301, -4294967296]})", "t.json", log);
+    std::vector<int> got;
+    for (DataReader& e : r.List("values")) {
+        int v = -1;
+        e.Get(v);
+        got.push_back(v);
+    }
+    EXPECT_EQ(got, (std::vector<int>{7, -1, -1}));
+    EXPECT_EQ(Problems().size(), 2u);
+}
+
 TEST_F(DataReaderTest, AMissingFileIsOneLineNamingItAndWhatIsLost) {
     DataReader r = DataReader::Open("/nonexistent/dir/things.json", log, "no things loaded");
     EXPECT_FALSE(r.ok());
