@@ -65,7 +65,8 @@ std::shared_ptr<const GunRecords> LoadGunRecords(const std::string& path, sc::Lo
         GunRecord g;
         // Only these leave a record out: whatever else is wrong keeps it with a default, so
         // that the positions after it stay the guns they were.
-        const bool named = e.Read("key", g.key, sc::Required) & e.Read("name", g.name, sc::Required);
+        const bool keyed = e.Read("key", g.key, sc::Required);
+        const bool named = e.Read("name", g.name, sc::Required) && keyed;  // both read: both reported
         if (named && set->IndexOf(g.key) >= 0) e.Error("key", "gun \"" + g.key + "\" is described already; left out");
         if (!named || set->IndexOf(g.key) >= 0) {
             e.Keys();  // the rest of a record left out is not reported as unknown
