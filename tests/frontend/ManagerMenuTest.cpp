@@ -201,7 +201,7 @@ TEST_F(Menu, TheLoadoutNamesTheGunTheClassCarries) {
         {"Enforcer", "Gun: Auto Shotgun"}, {"Ghost", "Gun: Bolt Rifle"}};
     for (auto [name, text] : shown) {
         SCOPED_TRACE(name);
-        auto c = std::find_if(classes.begin(), classes.end(), [&](const ClassObject& k) { return k.Name == name; });
+        auto c = std::find_if(classes.begin(), classes.end(), [&name = name](const ClassObject& k) { return k.Name == name; });
         ASSERT_NE(c, classes.end());
         while (m.currentClassIndex > 0) m.GunsMoveLeft();
         Browse(m, int(c - classes.begin()));
