@@ -39,6 +39,10 @@ public:
         double frameMs = std::chrono::duration<double, std::milli>(now - last_).count();
         last_ = now;
         avg_ = avg_ <= 0 ? frameMs : avg_ * 0.9 + frameMs * 0.1;
+        // The last frame's own simulation, not the frame minus drawing: event handling,
+        // the network and presenting are neither.
+        const double simMs = rt_.time().simulationSeconds * 1000.0;
+        sim_ = sim_ <= 0 ? simMs : sim_ * 0.9 + simMs * 0.1;
         if (!input_.diagnostics) {
             output_.overlay.clear();
             return;
@@ -48,16 +52,22 @@ public:
         output_.overlay.clear();
         std::snprintf(buf, sizeof buf, "%.0f fps  %.1f ms", avg_ > 0 ? 1000.0 / avg_ : 0.0, avg_);
         output_.overlay.push_back(buf);
-        std::snprintf(buf, sizeof buf, "simulation %.1f ms  drawing %.1f ms", std::max(0.0, avg_ - st.drawMs),
-                      st.drawMs);
+        std::snprintf(buf, sizeof buf, "simulation %.2f ms  drawing %.1f ms", sim_, st.drawMs);
         output_.overlay.push_back(buf);
         std::snprintf(buf, sizeof buf, "%d items  %d draw calls", st.items, st.drawCalls);
         output_.overlay.push_back(buf);
         auto* net = rt_.GetService<sc::NetClient>();
         std::string room = rt_.prefs().GetString("Code", "");
         if (net && net->InRoom()) {
-            std::snprintf(buf, sizeof buf, "peers %d/%d  round trip n/a  room %s%s", net->RoomPlayerCount(),
-                          net->RoomMaxPeers(), room.empty() ? "-" : room.c_str(), net->IsOfflineMode() ? " (offline)" : "");
+            const float rtt = net->RoundTripMs();
+            char trip[32];
+            if (rtt >= 0)
+                std::snprintf(trip, sizeof trip, "%.0f ms", rtt);
+            else
+                std::snprintf(trip, sizeof trip, "%s", net->IsOfflineMode() ? "none" : "in process");
+            std::snprintf(buf, sizeof buf, "peers %d/%d  round trip %s  room %s%s", net->RoomPlayerCount(),
+                          net->RoomMaxPeers(), trip, room.empty() ? "-" : room.c_str(),
+                          net->IsOfflineMode() ? " (offline)" : "");
         } else {
             std::snprintf(buf, sizeof buf, "not in a room");
         }
@@ -70,6 +80,7 @@ private:
     GlOutput& output_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
     double avg_ = 0;
+    double sim_ = 0;  // ms, smoothed like avg_
 };
 
 // The phone's on-screen controls (--touch), drawn among the canvases at their own

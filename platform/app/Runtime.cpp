@@ -1,6 +1,7 @@
 #include "platform/app/Runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
@@ -76,6 +77,7 @@ void Runtime::Frame(float realDt) {
     scene_->scheduler().SetClock(t.scaledTime, t.frames);
     for (size_t i = 0; i < services_.size(); ++i) services_[i].service->BeginFrame();
 
+    const auto simulationStart = std::chrono::steady_clock::now();
     Scene& s = *scene_;
     t.fixedAccumulator = std::min(t.fixedAccumulator + dt, kMaxCatchUp);
     const float step = std::max(t.fixedDeltaTime, 1e-4f);
@@ -98,6 +100,7 @@ void Runtime::Frame(float realDt) {
         pendingLoad_ = -1;
         SwapScene(index);
     }
+    t.simulationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart).count();
 
     for (size_t i = 0; i < services_.size(); ++i) services_[i].service->EndFrame();
     // Changes the file refused (a lock, a full disk) are tried again, and values another game

@@ -24,6 +24,10 @@ struct Time {
     double fixedAccumulator = 0;
     uint64_t frames = 0;
     bool inFixedStep = false;
+    /// Wall-clock seconds the last frame spent simulating: fixed steps, per-frame work,
+    /// scheduled calls, end of frame and a scene load; not the services' begin and end
+    /// (input, network, drawing).
+    double simulationSeconds = 0;
 };
 
 }  // namespace sc

@@ -47,6 +47,10 @@ public:
         return true;
     }
 
+    float RoundTripMs() const override {
+        return peer_ && connected_ ? static_cast<float>(peer_->roundTripTime) : -1.0f;
+    }
+
     void Disconnect() override {
         if (!peer_) return;
         enet_peer_disconnect_now(peer_, static_cast<uint32_t>(NetCause::DisconnectByClient));

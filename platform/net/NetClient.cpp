@@ -968,6 +968,8 @@ bool NetClient::LeaveRoom() {
 
 int NetClient::RoomPlayerCount() const { return InRoom() ? static_cast<int>(impl_->actors.size()) : 0; }
 int NetClient::RoomMaxPeers() const { return InRoom() ? impl_->maxPeers : 0; }
+
+float NetClient::RoundTripMs() const { return impl_->transport ? impl_->transport->RoundTripMs() : -1.0f; }
 bool NetClient::IsRoomOpen() const { return InRoom() && impl_->open; }
 
 void NetClient::SetRoomOpen(bool open) {

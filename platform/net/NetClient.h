@@ -84,6 +84,9 @@ public:
     bool LeaveRoom();
     int RoomPlayerCount() const;
     int RoomMaxPeers() const;
+    /// The transport's measured round trip to the service in milliseconds; -1 when none
+    /// (offline, in-process, not connected).
+    float RoundTripMs() const;
     bool IsRoomOpen() const;
     /// Host only: an open room takes joiners, a closed one does not.
     void SetRoomOpen(bool open);

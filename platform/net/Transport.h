@@ -34,6 +34,9 @@ public:
     /// A descriptor that turns readable when Poll has something new, for a caller that waits
     /// on many transports at once (epoll); -1 when there is none (yet).
     virtual int WaitHandle() const { return -1; }
+    /// The measured round trip to the service in milliseconds, or -1 when nothing has been
+    /// measured (not connected; an in-process room has no wire to measure).
+    virtual float RoundTripMs() const { return -1; }
 };
 
 }  // namespace sc

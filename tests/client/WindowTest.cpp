@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 
@@ -235,6 +236,38 @@ TEST_F(WindowFixture, AClickOnSinglePlayerReachesTheLobbyUnderItsSky) {
     for (int y = h / 4; y < h / 2; ++y)
         for (int x = w / 4; x < w * 3 / 4; ++x) board += At(x, y).r > 200 && At(x, y).g > 200;
     EXPECT_GT(board, 200) << "the lobby boards are drawn";
+}
+
+// F3, pressed as a key: the overlay shows the frame's own simulation time (a fraction of the
+// frame) and the room's round trip as measured, never "n/a"; F3 again hides it.
+TEST_F(WindowFixture, F3ShowsTheSimulationTimeAndTheRoundTrip) {
+    sc::NetHub hub{sc::NetHubSettings::Accepting({})};
+    Open(true, false, &hub);
+    EnterLobby();
+    Frames(30);
+    auto press = [&](SDL_Keycode key) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = key;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.key.windowID = SDL_GetWindowID(window->sdl());
+            SDL_PushEvent(&e);
+        }
+    };
+    press(SDLK_F3);
+    Frames(3);
+    const std::vector<std::string>& lines = client->output().overlay;
+    ASSERT_GE(lines.size(), 4u);
+    float sim = -1, draw = -1;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "simulation %f ms  drawing %f ms", &sim, &draw), 2) << lines[1];
+    EXPECT_GT(sim, 0.0f);
+    EXPECT_LT(sim, 1000.0f / 5) << "the simulation alone, not the whole frame";
+    EXPECT_NE(lines[3].find("round trip none"), std::string::npos) << lines[3] << ": an offline room has no wire";
+    EXPECT_EQ(lines[3].find("n/a"), std::string::npos) << lines[3];
+    press(SDLK_F3);
+    Frames(2);
+    EXPECT_TRUE(client->output().overlay.empty());
 }
 
 TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {

@@ -209,6 +209,9 @@ TEST_F(EnetTest, TwoClientsPlayThroughARealServerProcess) {
     EXPECT_EQ(b.Take(), (Lines{"Note hello from 2"}));
     body->transform().SetPosition({4, 0, 0});
     EXPECT_TRUE(StepUntil([&] { return std::abs(b.View(id)->transform().position().x - 4.0f) < 0.01f; }));
+    // The round trip over the wire is measured (loopback: a few milliseconds at most).
+    EXPECT_GE(a.net->RoundTripMs(), 0.0f);
+    EXPECT_LT(a.net->RoundTripMs(), 1000.0f);
 
     // The real server refuses what it does not know, with the cause.
     Device& c = Add("C", ClientConfig(port, false));
