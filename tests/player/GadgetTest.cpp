@@ -406,17 +406,21 @@ TEST_F(Gadgets, GoingDownCancelsAPendingThrowAndTheStockStaysSpent) {
         {"ammo bag", &Player::AmmoBag_Key, "AmmoBag", &Player::ammoBag_amount},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fresh();
-        player->*c.key = KeyCode::Alpha1;
-        player->*c.stock = 2;
-        Press(KeyCode::Alpha1);
-        player->TakeDamage(500);
-        Run(1.5f);
-        EXPECT_TRUE(player->Downed);
-        EXPECT_TRUE(Spawned(c.spawned).empty());
-        EXPECT_EQ(player->*c.stock, 1);
-        EXPECT_FALSE(GunDrawn());
+        // Staying up, the same throw leaves the hand: the empty scene of the downed case is
+        // the cancelled throw, not a gadget that never spawns.
+        for (const bool down : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (down ? ", downed" : ", up"));
+            Fresh();
+            player->*c.key = KeyCode::Alpha1;
+            player->*c.stock = 2;
+            Press(KeyCode::Alpha1);
+            if (down) player->TakeDamage(500);
+            Run(1.5f);
+            EXPECT_EQ(player->Downed, down);
+            EXPECT_EQ(Spawned(c.spawned).size(), down ? 0u : 1u);
+            EXPECT_EQ(player->*c.stock, 1);
+            EXPECT_TRUE(!down || !GunDrawn()) << "down: the hands stay empty";
+        }
     }
 }
 
