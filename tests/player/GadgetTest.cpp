@@ -16,7 +16,6 @@
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
 #include "platform/render/Camera.h"
-#include "platform/scene/Registry.h"
 #include "tests/mission/MissionFixture.h"
 #include "tests/player/MovementFixture.h"
 #include "weapons/DestroyIn.h"
