@@ -9,12 +9,16 @@
 #include "common/Tags.h"
 #include "content/Content.h"
 #include "frontend/ThermalVisionTargets.h"
+#include "gadgets/BreachCharge.h"
+#include "gadgets/Drone.h"
+#include "gadgets/Grenade.h"
+#include "gadgets/MiniCam.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
 #include "platform/render/Camera.h"
-#include "platform/scene/Registry.h"
 #include "tests/mission/MissionFixture.h"
 #include "tests/player/MovementFixture.h"
+#include "weapons/DestroyIn.h"
 
 namespace game::test {
 namespace {
@@ -22,86 +26,29 @@ namespace {
 using sc::KeyCode;
 using sc::Vec3;
 
-// ---- stand-ins for the thrown and placed objects ----
-
-/// Marks every stand-in with the name it was spawned under.
-class FakeThrown : public sc::Component {
-    SC_COMPONENT(FakeThrown)
-public:
-    std::string name;
-    static void Reflect(sc::TypeBuilder<FakeThrown>& t) { t.field("name", &FakeThrown::name); }
-};
-
-class FakeFuse : public sc::Component, public FusedCharge {
-    SC_COMPONENT(FakeFuse)
-public:
-    float fuse = -1;
-    void SetFuse(float secondsLeft) override { fuse = secondsLeft; }
-    static void Reflect(sc::TypeBuilder<FakeFuse>& t) { t.field("fuse", &FakeFuse::fuse); }
-};
-
-class FakeCharge : public sc::Component, public Detonatable {
-    SC_COMPONENT(FakeCharge)
-public:
-    int explosions = 0;
-    void Explode() override { explosions += 1; }
-    static void Reflect(sc::TypeBuilder<FakeCharge>& t) { t.field("explosions", &FakeCharge::explosions); }
-};
-
-class FakeDevice : public sc::Component, public RemoteDevice {
-    SC_COMPONENT(FakeDevice)
-public:
-    Kind kind = Kind::Drone;
-    bool viewActive = false;
-    Kind DeviceKind() const override { return kind; }
-    void SetViewActive(bool on) override { viewActive = on; }
-    void DestroyDevice() override {
-        const std::vector<DeviceOwner*> owners = sc::Registry<DeviceOwner>::Of(scene()).items();
-        for (DeviceOwner* o : owners) o->DeviceDestroyed(kind);
-        auto* net = runtime().GetService<sc::NetClient>();
-        if (net && net->InRoom())
-            net->NetDestroy(gameObject());
-        else
-            scene().Destroy(gameObject());
-    }
-    static void Reflect(sc::TypeBuilder<FakeDevice>& t) { t.field("viewActive", &FakeDevice::viewActive); }
-};
-
-void RegisterFakeGadgets(sc::Runtime& rt) {
-    enum class Extra { None, Fuse, Charge, Drone, Minicam };
-    const std::pair<const char*, Extra> kinds[] = {
-        {"Grenade", Extra::Fuse},          {"Flashbang", Extra::None},       {"EMP", Extra::None},
-        {"NoiseMaker", Extra::None},       {"AmmoBag", Extra::None},         {"BreachCharge", Extra::Charge},
-        {"WallBreachCharge", Extra::Charge}, {"Drone", Extra::Drone},        {"Minicam", Extra::Minicam},
-    };
-    for (auto [name, extra] : kinds) {
-        rt.templates().Register(std::string("Gadgets/") + name, [name = name, extra = extra](sc::Scene& s) -> sc::GameObject& {
-            sc::GameObject& o = s.CreateObject(name);
-            auto& body = o.AddComponent<sc::Rigidbody>();
-            body.useGravity = false;
-            o.AddComponent<FakeThrown>().name = name;
-            if (extra == Extra::Fuse) o.AddComponent<FakeFuse>();
-            if (extra == Extra::Charge) o.AddComponent<FakeCharge>();
-            if (extra == Extra::Drone) o.AddComponent<FakeDevice>().kind = RemoteDevice::Kind::Drone;
-            if (extra == Extra::Minicam) o.AddComponent<FakeDevice>().kind = RemoteDevice::Kind::Minicam;
-            return o;
-        });
-    }
-}
-
-std::vector<FakeThrown*> Spawned(sc::Scene& s, const std::string& name) {
-    std::vector<FakeThrown*> out;
-    for (FakeThrown* t : s.FindObjectsOfType<FakeThrown>())
-        if (t->name == name) out.push_back(t);
+/// The live gadgets spawned under `name`: every thrown or placed gadget is a root object
+/// named after its template.
+std::vector<sc::GameObject*> Spawned(sc::Scene& s, const std::string& name) {
+    std::vector<sc::GameObject*> out;
+    for (sc::GameObject* o : s.roots())
+        if (o->name == name && !o->destroyed()) out.push_back(o);
     return out;
 }
 
-// A player on a floor with the stand-in gadgets, every gadget key free.
+/// Live copies of the local effect `name` (an explosion, a flash).
+int Effects(sc::Scene& s, const std::string& name) {
+    int n = 0;
+    for (DestroyIn* e : s.FindObjectsOfType<DestroyIn>()) n += e->gameObject().name == name;
+    return n;
+}
+
+// A player on a floor with the shipped gadgets, every gadget key free.
 class Gadgets : public PlayerWorld {
 protected:
     void SetUp() override {
         PlayerWorld::SetUp();
-        RegisterFakeGadgets(rt);
+        content::RegisterGadgetTemplates(rt);
+        content::RegisterDeviceTemplates(rt);
         Fresh();
     }
     /// A new scene with the player on its floor: each case of a table starts from here.
@@ -120,7 +67,8 @@ protected:
         script.PressKey(key);
         rt.Frame(kDt);
     }
-    std::vector<FakeThrown*> Spawned(const std::string& name) { return test::Spawned(scene(), name); }
+    std::vector<sc::GameObject*> Spawned(const std::string& name) { return test::Spawned(scene(), name); }
+    int Effects(const std::string& name) { return test::Effects(scene(), name); }
     /// A stand-in guard: tagged, damageable, listed by the knife sensor by hand.
     class Guard : public sc::Component, public DamageReceiver {
         SC_COMPONENT(Guard)
@@ -209,7 +157,9 @@ TEST_F(Gadgets, TheGrenadeIsCookedInTheHand) {
         Run(0.25f);
         auto grenades = Spawned("Grenade");
         ASSERT_EQ(grenades.size(), 1u);
-        EXPECT_NEAR(grenades[0]->GetComponent<FakeFuse>()->fuse, c.fuse, 0.03f);
+        const Grenade* grenade = grenades[0]->GetComponent<Grenade>();
+        ASSERT_NE(grenade, nullptr);
+        EXPECT_NEAR(grenade->timer, c.fuse, 0.03f) << "the fuse goes on from what was left in the hand";
         const Vec3 v = grenades[0]->GetComponent<sc::Rigidbody>()->velocity();
         EXPECT_NEAR(v.magnitude(), 20, 0.5f);
         EXPECT_GT(Vec3::Dot(v.normalized(), player->cam->transform().forward()), 0.99f);
@@ -225,10 +175,13 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
         bool Player::*looking;
         float Player::*stock;
         float stockAfterThrow;  // the drone needs none; the mini-camera spends one
+        bool (*viewActive)(const sc::GameObject&);  // the device's own view flag
     };
     const Case cases[] = {
-        {"drone", &Player::Drone_Key, "Drone", &Player::IsDroning, &Player::DroneAmount, 0},
-        {"mini-camera", &Player::MiniCam_Key, "Minicam", &Player::IsUsingMinicam, &Player::MinicamAmount, 0},
+        {"drone", &Player::Drone_Key, "Drone", &Player::IsDroning, &Player::DroneAmount, 0,
+         [](const sc::GameObject& o) { return o.GetComponent<Drone>()->isactive; }},
+        {"mini-camera", &Player::MiniCam_Key, "Minicam", &Player::IsUsingMinicam, &Player::MinicamAmount, 0,
+         [](const sc::GameObject& o) { return o.GetComponent<MiniCam>()->isactive; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +200,9 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
         }
         auto devices = Spawned(c.spawned);
         ASSERT_EQ(devices.size(), 1u);
-        auto* device = devices[0]->GetComponent<FakeDevice>();
+        sc::GameObject& object = *devices[0];
+        auto* device = object.GetComponent<RemoteDevice>();
+        ASSERT_NE(device, nullptr);
         EXPECT_EQ(player->*c.stock, c.stockAfterThrow);
         EXPECT_FALSE(player->*c.looking);
         ASSERT_TRUE(GunDrawn());
@@ -255,12 +210,12 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
         Press(KeyCode::Alpha1);
         Run(0.6f);
         EXPECT_TRUE(player->*c.looking);
-        EXPECT_TRUE(device->viewActive);
+        EXPECT_TRUE(c.viewActive(object));
         EXPECT_FALSE(fpc->canrotate);
 
         Press(KeyCode::Alpha1);
         EXPECT_FALSE(player->*c.looking);
-        EXPECT_FALSE(device->viewActive);
+        EXPECT_FALSE(c.viewActive(object));
         Run(0.6f);
         EXPECT_TRUE(fpc->canrotate);
         ASSERT_TRUE(GunDrawn());
@@ -268,12 +223,12 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
         Press(KeyCode::Alpha1);
         Run(0.6f);
         EXPECT_TRUE(player->*c.looking) << "the device still out: the view opens again";
-        EXPECT_TRUE(device->viewActive);
+        EXPECT_TRUE(c.viewActive(object));
         EXPECT_EQ(Spawned(c.spawned).size(), 1u) << "no second device";
 
         player->TakeDamage(10);
         EXPECT_FALSE(player->*c.looking);
-        EXPECT_FALSE(device->viewActive);
+        EXPECT_FALSE(c.viewActive(object));
         Run(0.6f);
         EXPECT_TRUE(GunDrawn()) << "a hit that leaves the player up draws the gun again";
 
@@ -326,11 +281,15 @@ TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetona
         EXPECT_EQ(player->Breach_Amount, c.breachAfterPlacing);
         EXPECT_EQ(player->WallBreach_Amount, c.wallAfterPlacing);
         ASSERT_TRUE(GunDrawn());
+        ASSERT_NE(charges[0]->GetComponent<BreachCharge>(), nullptr);
+        const sc::Handle<sc::GameObject> charge = charges[0];
+        ASSERT_EQ(Effects("Explosion"), 0);
 
         Press(oneKey ? KeyCode::Alpha1 : KeyCode::Alpha2);
         Run(0.4f);
         EXPECT_FALSE(player->breachplaced);
-        EXPECT_EQ(charges[0]->GetComponent<FakeCharge>()->explosions, 1);
+        EXPECT_EQ(charge.get(), nullptr) << "set off: gone from the wall";
+        EXPECT_EQ(Effects("Explosion"), 1) << "it went off, once";
         EXPECT_EQ(player->Breach_Amount, c.breachAfter);
         EXPECT_EQ(player->WallBreach_Amount, c.wallAfter);
     }
@@ -446,17 +405,21 @@ TEST_F(Gadgets, GoingDownCancelsAPendingThrowAndTheStockStaysSpent) {
         {"ammo bag", &Player::AmmoBag_Key, "AmmoBag", &Player::ammoBag_amount},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fresh();
-        player->*c.key = KeyCode::Alpha1;
-        player->*c.stock = 2;
-        Press(KeyCode::Alpha1);
-        player->TakeDamage(500);
-        Run(1.5f);
-        EXPECT_TRUE(player->Downed);
-        EXPECT_TRUE(Spawned(c.spawned).empty());
-        EXPECT_EQ(player->*c.stock, 1);
-        EXPECT_FALSE(GunDrawn());
+        // Staying up, the same throw leaves the hand: the empty scene of the downed case is
+        // the cancelled throw, not a gadget that never spawns.
+        for (const bool down : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (down ? ", downed" : ", up"));
+            Fresh();
+            player->*c.key = KeyCode::Alpha1;
+            player->*c.stock = 2;
+            Press(KeyCode::Alpha1);
+            if (down) player->TakeDamage(500);
+            Run(1.5f);
+            EXPECT_EQ(player->Downed, down);
+            EXPECT_EQ(Spawned(c.spawned).size(), down ? 0u : 1u);
+            EXPECT_EQ(player->*c.stock, 1);
+            EXPECT_TRUE(!down || !GunDrawn()) << "down: the hands stay empty";
+        }
     }
 }
 
@@ -477,7 +440,7 @@ protected:
         Room r = HostAndClient();
         for (Device* d : {&r.host, &r.client}) {
             content::RegisterPlayerTemplate(*d->rt);
-            RegisterFakeGadgets(*d->rt);
+            content::RegisterDeviceTemplates(*d->rt);
         }
         Step(3);
         return r;
