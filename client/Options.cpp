@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/app/CommandLine.h"
+
 #ifndef SC_VERSION
 #error "SC_VERSION must name the build's version (client/CMakeLists.txt)"
 #endif
@@ -15,41 +17,12 @@
 namespace strikecell {
 namespace {
 
+using sc::cli::Decimal;
+using sc::cli::DecimalIn;
+using sc::cli::OneLine;
+using sc::cli::RegularFile;
+
 namespace fs = std::filesystem;
-
-// Plain decimal digits only: CLI11's own conversion takes "-1" for 2^64 - 1, "010" as
-// octal and "0x10" as hex, and wraps values past the type.
-template <class T>
-bool Decimal(const std::string& text, T& out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-template <class T>
-CLI::Validator DecimalIn(T min, T max) {
-    const std::string range = "a whole number in [" + std::to_string(min) + ", " + std::to_string(max) + "]";
-    return CLI::Validator(
-        [min, max, range](std::string& text) {
-            T v{};
-            if (!Decimal(text, v) || v < min || v > max) return "'" + text + "' is not " + range;
-            return std::string();
-        },
-        "");
-}
-
-// A regular file (or a link to one) that exists: a folder or a device is refused.
-CLI::Validator RegularFile() {
-    return CLI::Validator(
-        [](std::string& path) {
-            std::error_code ec;
-            const fs::file_status st = fs::status(path, ec);
-            if (!fs::exists(st)) return "no such file: '" + path + "'";
-            if (!fs::is_regular_file(st)) return "not a regular file: '" + path + "'";
-            return std::string();
-        },
-        "");
-}
 
 // The store's file may be new, but its folder must exist: a missing one is a typo, and
 // the store would otherwise make it silently.
@@ -98,13 +71,6 @@ CLI::Validator WindowSizeCheck() {
         "");
 }
 
-// CLI11's messages may run over several lines; a refusal is one.
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 }  // namespace
 

@@ -4,9 +4,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/app/CommandLine.h"
 #include "platform/net/NetTypes.h"
 
 #ifndef SC_VERSION
@@ -16,26 +15,11 @@
 namespace sc {
 namespace {
 
-namespace fs = std::filesystem;
+using cli::Decimal;
+using cli::DecimalIn;
+using cli::OneLine;
+using cli::RegularFile;
 
-// Plain decimal digits only: CLI11's own conversion reads "010" as octal, "0x10" as hex
-// and "-1" as a huge unsigned number.
-bool Decimal(const std::string& text, int& out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-CLI::Validator DecimalIn(int min, int max) {
-    const std::string range = "a whole number in [" + std::to_string(min) + ", " + std::to_string(max) + "]";
-    return CLI::Validator(
-        [min, max, range](std::string& text) {
-            int v = 0;
-            if (!Decimal(text, v) || v < min || v > max) return "'" + text + "' is not " + range;
-            return std::string();
-        },
-        "");
-}
 
 bool Seconds(const std::string& text, double& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -48,18 +32,6 @@ CLI::Validator SecondsCheck() {
         [](std::string& text) {
             double v = 0;
             if (!Seconds(text, v)) return "'" + text + "' is not a number of seconds in [0, 86400]";
-            return std::string();
-        },
-        "");
-}
-
-CLI::Validator RegularFile() {
-    return CLI::Validator(
-        [](std::string& path) {
-            std::error_code ec;
-            const fs::file_status st = fs::status(path, ec);
-            if (!fs::exists(st)) return "no such file: '" + path + "'";
-            if (!fs::is_regular_file(st)) return "not a regular file: '" + path + "'";
             return std::string();
         },
         "");
@@ -78,12 +50,6 @@ CLI::Validator HostCheck(bool allowEmpty) {
         "");
 }
 
-std::string OneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 }  // namespace
 
