@@ -20,7 +20,6 @@ using cli::DecimalIn;
 using cli::OneLine;
 using cli::RegularFile;
 
-
 bool Seconds(const std::string& text, double& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out) && out >= 0 &&

@@ -13,6 +13,7 @@
 
 #include "client/Client.h"
 #include "client/gl/GlOutput.h"
+#include "tests/client/WindowKit.h"
 #include "content/Content.h"
 #include "frontend/StoredKeys.h"
 #include "mission/ConnectionStatus.h"
@@ -28,9 +29,7 @@
 namespace strikecell {
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using namespace test;
 
 // The class bought in the loadout: the third of the table, 200 M.
 constexpr int kBoughtClass = 2;
@@ -79,14 +78,10 @@ protected:
         for (int i = 0; i < n; ++i) rt->Frame(1.0f / 60.0f);
         ASSERT_TRUE(client->output().ReadPixels(px, w, h));
     }
-    Rgb At(int x, int y) const {  // y from the top
-        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
+    Rgb At(int x, int y) const { return PixelAt(px, w, h, x, y); }  // y from the top
     void ToWindow(sc::Vec2 ui, float& x, float& y) const {
-        const float scale = std::min(float(kW) / 1920.0f, float(kH) / 1080.0f);
-        x = ui.x * scale + (float(kW) - 1920 * scale) / 2;
-        y = float(kH) - (ui.y * scale + (float(kH) - 1080 * scale) / 2);
+        const sc::Vec2 p = InterfaceToWindow(ui, kW, kH);
+        x = p.x, y = p.y;
     }
     sc::GameObject* Find(const std::string& name) const { return rt->scene().Find(name); }
     sc::Vec2 CentreOf(const std::string& name) const {
@@ -114,48 +109,23 @@ protected:
             }
         return n;
     }
-    static void Push(SDL_Event e) { SDL_PushEvent(&e); }
     /// A mouse click, or under --touch a finger tap, at an interface point.
     void Press(sc::Vec2 ui) {
-        float x, y;
-        ToWindow(ui, x, y);
-        const Uint32 id = SDL_GetWindowID(window->sdl());
+        const sc::Vec2 at = InterfaceToWindow(ui, kW, kH);
         if (touch) {
             const SDL_FingerID finger = ++fingerIds;
             // Down and up in frames of their own, so that a touch control holds for one.
-            for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-                SDL_Event e{};
-                e.type = type;
-                e.tfinger.touchId = 1;
-                e.tfinger.fingerId = finger;
-                e.tfinger.x = x / float(kW);
-                e.tfinger.y = y / float(kH);
-                e.tfinger.windowID = id;
-                Push(e);
-                if (type == SDL_FINGERDOWN) Frames(1);
-            }
+            PushFinger(*window, SDL_FINGERDOWN, finger, at, kW, kH);
+            Frames(1);
+            PushFinger(*window, SDL_FINGERUP, finger, at, kW, kH);
             return;
         }
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = int(x);
-            e.button.y = int(y);
-            e.button.windowID = id;
-            Push(e);
-        }
+        PushClick(*window, at);
     }
     void Press(const std::string& name) { Press(CentreOf(name)); }
     void Key(SDL_Keycode key) {
         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.sym = key;
-            e.key.windowID = SDL_GetWindowID(window->sdl());
-            Push(e);
+            PushKey(*window, type, key);
             Frames(1);  // down and up in frames of their own, as a person's key press
         }
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "client/Client.h"
+#include "tests/client/WindowKit.h"
 #include "client/gl/GlOutput.h"
 #include "content/Content.h"
 #include "content/GunRecords.h"
@@ -21,6 +22,8 @@
 
 namespace strikecell {
 namespace {
+
+using namespace test;
 
 class MenuWindow : public ::testing::Test {
 protected:
@@ -63,39 +66,18 @@ protected:
         ASSERT_TRUE(client->output().ReadPixels(px, w, h));
     }
     void ToWindow(sc::Vec2 ui, float& x, float& y) const {
-        float scale = std::min(float(w) / 1920.0f, float(h) / 1080.0f);
-        x = ui.x * scale + (float(w) - 1920 * scale) / 2;
-        y = float(h) - (ui.y * scale + (float(h) - 1080 * scale) / 2);
-    }
-    void Push(SDL_Event e) {
-        e.key.windowID = SDL_GetWindowID(window->sdl());
-        SDL_PushEvent(&e);
+        const sc::Vec2 p = InterfaceToWindow(ui, w, h);
+        x = p.x, y = p.y;
     }
     void Click(const char* object) {
         sc::GameObject* o = rt->scene().Find(object);
         ASSERT_NE(o, nullptr) << object << " is not shown";
-        float x, y;
-        ToWindow(o->GetComponent<sc::RectTransform>()->ScreenRect()->center(), x, y);
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = int(x);
-            e.button.y = int(y);
-            e.button.windowID = SDL_GetWindowID(window->sdl());
-            SDL_PushEvent(&e);
-        }
+        PushClick(*window, InterfaceToWindow(o->GetComponent<sc::RectTransform>()->ScreenRect()->center(), w, h));
         Frames(3);
     }
     void Escape() {
         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-            Push(e);
+            PushKey(*window, type, SDLK_ESCAPE);
             Frames(2);
         }
     }

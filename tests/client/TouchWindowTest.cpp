@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "client/Client.h"
+#include "tests/client/WindowKit.h"
 #include "client/gl/GlOutput.h"
 #include "client/gl/Icons.h"
 #include "content/Content.h"
@@ -34,9 +35,7 @@
 namespace strikecell {
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using namespace test;
 
 class TouchWindow : public ::testing::Test {
 protected:
@@ -93,12 +92,7 @@ protected:
         Frames(30);
         return p;
     }
-    Rgb At(int x, int y) const {  // y from the top
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
+    Rgb At(int x, int y) const { return PixelAt(px, w, h, x, y); }  // y from the top
     Rgb At(sc::Vec2 window) const { return At(int(window.x), int(window.y)); }
     /// Pixels inside an interface rectangle that pass `test`.
     template <class F> int CountIn(const sc::Rect& ui, F test) const {
@@ -125,24 +119,10 @@ protected:
     }
     static int Distance(Rgb a, Rgb b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
     /// Window pixel (y from the top) of an interface point.
-    sc::Vec2 ToWindow(sc::Vec2 ui) const {
-        const float scale = std::min(float(kW) / 1920.0f, float(kH) / 1080.0f);
-        return {ui.x * scale + (float(kW) - 1920 * scale) / 2, float(kH) - (ui.y * scale + (float(kH) - 1080 * scale) / 2)};
-    }
+    sc::Vec2 ToWindow(sc::Vec2 ui) const { return InterfaceToWindow(ui, kW, kH); }
     sc::Vec2 Centre(const std::string& object) const { return RectOf(object).center(); }
     /// A finger event at an interface point.
-    void Finger(Uint32 type, SDL_FingerID id, sc::Vec2 ui) {
-        const sc::Vec2 p = ToWindow(ui);
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = id;
-        e.tfinger.x = p.x / float(kW);
-        e.tfinger.y = p.y / float(kH);
-        e.tfinger.pressure = 1;
-        e.tfinger.windowID = SDL_GetWindowID(window->sdl());
-        SDL_PushEvent(&e);
-    }
+    void Finger(Uint32 type, SDL_FingerID id, sc::Vec2 ui) { PushFinger(*window, type, id, ToWindow(ui), kW, kH); }
 };
 
 TEST_F(TouchWindow, TwoFingersMoveAndLookAtOnce) {

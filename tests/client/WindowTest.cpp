@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "client/Client.h"
+#include "tests/client/WindowKit.h"
 #include "client/gl/GlOutput.h"
 #include "content/Content.h"
 #include "content/MissionScene.h"
@@ -38,9 +39,7 @@
 namespace strikecell {
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using namespace test;
 
 class WindowFixture : public ::testing::Test {
 protected:
@@ -101,10 +100,7 @@ protected:
         for (int i = 0; i < n; ++i) rt->Frame(1.0f / 60.0f);
         ASSERT_TRUE(client->output().ReadPixels(px, w, h));
     }
-    Rgb At(int x, int y) const {  // y from the top
-        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return {p[0], p[1], p[2]};
-    }
+    Rgb At(int x, int y) const { return PixelAt(px, w, h, x, y); }  // y from the top
     /// Pixels of the box [x0, x1) x [y0, y1) whose red and green moved by more than 12 in
     /// all since the frame `before`.
     int Changed(const std::vector<uint8_t>& before, int x0, int y0, int x1, int y1) const {
@@ -122,9 +118,8 @@ protected:
     }
     // Window pixel (y from the top) of an interface point.
     void ToWindow(sc::Vec2 ui, float& x, float& y) const {
-        float scale = std::min(float(w) / 1920.0f, float(h) / 1080.0f);
-        x = ui.x * scale + (float(w) - 1920 * scale) / 2;
-        y = float(h) - (ui.y * scale + (float(h) - 1080 * scale) / 2);
+        const sc::Vec2 p = InterfaceToWindow(ui, w, h);
+        x = p.x, y = p.y;
     }
     // Pixels inside an element's rectangle that are white text, and that are not.
     std::pair<int, int> Count(const std::string& object) {
@@ -143,20 +138,7 @@ protected:
             }
         return {text, other};
     }
-    void Click(sc::Vec2 ui) {
-        float x, y;
-        ToWindow(ui, x, y);
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = int(x);
-            e.button.y = int(y);
-            e.button.windowID = SDL_GetWindowID(window->sdl());
-            SDL_PushEvent(&e);
-        }
-    }
+    void Click(sc::Vec2 ui) { PushClick(*window, InterfaceToWindow(ui, w, h)); }
 };
 
 TEST_F(WindowFixture, TheMenuShowsItsButtonsTexts) {
@@ -246,14 +228,7 @@ TEST_F(WindowFixture, F3ShowsTheSimulationTimeAndTheRoundTrip) {
     EnterLobby();
     Frames(30);
     auto press = [&](SDL_Keycode key) {
-        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.key.keysym.sym = key;
-            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.key.windowID = SDL_GetWindowID(window->sdl());
-            SDL_PushEvent(&e);
-        }
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) PushKey(*window, type, key);
     };
     press(SDLK_F3);
     Frames(3);
