@@ -3,6 +3,8 @@
 // physics step of a level that does not move at all.
 #include <benchmark/benchmark.h>
 
+#include "bench/Tails.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -111,7 +113,7 @@ struct Mission {
 // One frame of the runtime (one physics step) of a mission-like scene of `boxes` boxes.
 void BM_MissionFrame(benchmark::State& state) {
     Mission m(int(state.range(0)));
-    for (auto _ : state) m.rt.Frame(0.02f);
+    bench::TimeFrames(state, [&] { m.rt.Frame(0.02f); });
     state.counters["components"] = double(m.rt.scene().componentCount());
 }
 BENCHMARK(BM_MissionFrame)->Arg(3000)->Unit(benchmark::kMicrosecond);
@@ -123,7 +125,7 @@ void BM_StaticSceneStep(benchmark::State& state) {
     PhysicsWorld& w = rt.scene().system<PhysicsWorld>();
     w.SyncTransforms();
     for (int i = 0; i < 5; ++i) w.FixedStep(0.02f);
-    for (auto _ : state) w.FixedStep(0.02f);
+    bench::TimeFrames(state, [&] { w.FixedStep(0.02f); });
 }
 BENCHMARK(BM_StaticSceneStep)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,8 @@
 // run their frames untimed.
 #include <benchmark/benchmark.h>
 
+#include "bench/Tails.h"
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -78,7 +80,7 @@ BENCHMARK(BM_TwentyGuardsStep);
 
 void BM_HostMissionFrame(benchmark::State& state) {
     Mission m;
-    for (auto _ : state) m.Frame();
+    bench::TimeFrames(state, [&] { m.Frame(); });
     state.counters["guards"] = static_cast<double>(m.guards.size());
 }
 BENCHMARK(BM_HostMissionFrame);
@@ -209,7 +211,13 @@ void RoomFrame(benchmark::State& state, size_t timed) {
         state.SkipWithError(room.error.c_str());
         return;
     }
-    for (auto _ : state) state.SetIterationTime(room.TimedFrame(timed));
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double t = room.TimedFrame(timed);
+        state.SetIterationTime(t);
+        times.push_back(t);
+    }
+    bench::ReportTails(state, std::move(times));
     state.counters["guards"] = room.count;
 }
 void BM_RoomOfFourHostFrame(benchmark::State& state) { RoomFrame(state, 0); }

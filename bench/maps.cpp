@@ -7,6 +7,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/Tails.h"
+
 #include <algorithm>
 #include <ctime>
 #include <memory>
@@ -29,31 +31,12 @@
 namespace {
 
 using namespace game;
+using bench::ReportTails;
+using bench::ThreadSeconds;
 
 constexpr float kFrame = 1.0f / 60;
 constexpr int kMaps = 9;
 constexpr int kWarmup = 120, kTimed = 1200;
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-/// Per-frame times in seconds, reported as µs counters.
-void Report(benchmark::State& state, std::vector<double> t) {
-    if (t.empty()) return;
-    std::sort(t.begin(), t.end());
-    double sum = 0;
-    for (double x : t) sum += x;
-    auto at = [&](double q) { return t[std::min(t.size() - 1, size_t(q * double(t.size())))] * 1e6; };
-    state.counters["mean_us"] = sum / double(t.size()) * 1e6;
-    state.counters["p50_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = t.back() * 1e6;
-    state.counters["over_1ms"] = double(std::count_if(t.begin(), t.end(), [](double x) { return x > 1e-3; }));
-    state.counters["frames"] = double(t.size());
-}
 
 struct Room {
     explicit Room(int map) : map(map) {
@@ -149,7 +132,7 @@ void MapFrame(benchmark::State& state, size_t timed) {
         for (double t : times) sum += t;
         state.SetIterationTime(sum / double(times.size()));
     }
-    Report(state, std::move(times));
+    ReportTails(state, std::move(times));
     state.counters["guards"] = room.guards;
 }
 void BM_MapHostFrame(benchmark::State& state) { MapFrame(state, 0); }
@@ -213,7 +196,7 @@ void BM_MapStaticStep(benchmark::State& state) {
         world.FixedStep(0.02f);
         times.push_back(ThreadSeconds() - t0);
     }
-    Report(state, std::move(times));
+    ReportTails(state, std::move(times));
     state.counters["colliders"] = double(src.statics.size());
 }
 
@@ -262,7 +245,7 @@ void BM_MapBareBulletStep(benchmark::State& state) {
         world.stepSimulation(0.02f, 0);
         times.push_back(ThreadSeconds() - t0);
     }
-    Report(state, std::move(times));
+    ReportTails(state, std::move(times));
     state.counters["colliders"] = double(src.statics.size());
     for (auto& o : objects) world.removeCollisionObject(o.get());
 }
