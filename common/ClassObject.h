@@ -1,6 +1,6 @@
 #pragma once
 // The operator class record, shared by the menu (which shows and sells classes) and the
-// mission (which applies the selected one). The table is read by mission/ClassObject.h.
+// mission (which applies the selected one). The table is read by mission/ClassTable.h.
 #include <string>
 #include <vector>
 

@@ -4,7 +4,7 @@
 
 #include "common/Tags.h"
 #include "content/Content.h"
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/Service.h"
 #include "platform/core/DataReader.h"

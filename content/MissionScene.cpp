@@ -14,7 +14,7 @@
 #include "content/Builders.h"
 #include "content/Widgets.h"
 #include "frontend/AudioManager.h"
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/Manager.h"
 #include "mission/LevelHolder.h"

@@ -13,7 +13,7 @@
 #include "common/MissionProgress.h"
 #include "common/PlayerBody.h"
 #include "common/Ref.h"
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "platform/input/KeyCode.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"

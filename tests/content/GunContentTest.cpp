@@ -13,7 +13,7 @@
 #include "content/Content.h"
 #include "content/GunRecords.h"
 #include "content/WeaponTemplates.h"
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "platform/anim/Animator.h"
 #include "platform/camshake/CameraShaker.h"
 #include "common/DetectObstruction.h"

@@ -9,7 +9,7 @@
 #include "content/GunRecords.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/StoredKeys.h"
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetHub.h"
 #include "platform/scene/Scene.h"

@@ -8,7 +8,7 @@
 #include "content/GunRecords.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/StoredKeys.h"
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/Config.h"

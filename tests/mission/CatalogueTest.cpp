@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "mission/MapTable.h"
 #include "common/Messages.h"
 #include "platform/core/Log.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/GunRecords.h"
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 #include "mission/Manager.h"
 #include "platform/anim/Animator.h"
 #include "platform/camshake/CameraShaker.h"

@@ -1,4 +1,4 @@
-#include "mission/ClassObject.h"
+#include "mission/ClassTable.h"
 
 #include <algorithm>
 
