@@ -524,6 +524,14 @@ TEST_F(Peers, OnceTheOutcomeIsDecidedGuardsStandDownAndTheFinishScreenTakesTheCo
         EXPECT_FALSE(in.cursorLocked());
         EXPECT_FALSE(m.GunHud->activeSelf()) << "no crosshair over the results";
         EXPECT_FALSE(m.PauseButton->activeSelf());
+        // A bullet in flight, a blast or a trap that lands now hurts nobody.
+        ASSERT_NE(d.player, nullptr);
+        d.player->gameObject().SetActive(true);  // started in the mission, as a spawned body is
+        Step();
+        const int health = d.player->health;
+        d.player->TakeDamage(500);
+        EXPECT_EQ(d.player->health, health);
+        EXPECT_FALSE(d.player->Downed);
         devices.clear();
     }
 }
