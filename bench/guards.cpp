@@ -7,9 +7,9 @@
 // run their frames untimed.
 #include <benchmark/benchmark.h>
 
+#include "bench/RoomOfFour.h"
 #include "bench/Tails.h"
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -88,35 +88,11 @@ BENCHMARK(BM_HostMissionFrame);
 constexpr int kMap = 3;
 
 /// A room of four on map 3 with exactly `guards` guards, the mission begun.
-struct Room {
-    explicit Room(int guards) {
-        sc::Log quiet;
-        sc::Config config;
-        config.LoadFile(std::string(SC_DATA_DIR) + "/../config/net.json", quiet);
-        hub = std::make_unique<sc::NetHub>(sc::NetHubSettings{.server = sc::RoomServerSettings::FromConfig(config)});
-        for (int i = 0; i < 4; ++i) {
-            sc::RuntimeSettings s;
-            s.seed = uint64_t(7 + i);
-            s.name = "peer" + std::to_string(i + 1);
-            auto& rt = *peers.emplace_back(std::make_unique<sc::Runtime>(s));
-            rt.log().SetMinLevel(sc::LogLevel::Error);
-            rt.config() = config;
-            content::InstallServices(rt, hub.get());
-            content::RegisterGame(rt);
-            Set(rt.prefs(), keys::Offline, 0);
-            Set(rt.prefs(), keys::Code, std::string("24680"));
-            Set(rt.prefs(), keys::Server, 2);
-            Set(rt.prefs(), keys::CurrentLevelIndex, kMap);
-            rt.LoadScene(1);
-            Frames(i == 0 ? 30 : 10);  // the host's room first
-        }
-        for (int i = 0; i < 600 && !Ready(); ++i) Frames(1);
-        if (!Ready()) {
-            error = "the room of four did not gather on map 3: " + Why();
-            return;
-        }
+struct Room : bench::RoomOfFour {
+    explicit Room(int guards) : RoomOfFour(kMap, "24680", 7) {
+        if (!error.empty()) return;
         sc::Runtime& host = *peers[0];
-        Manager& hm = *host.scene().FindObjectOfType<Manager>();
+        Manager& hm = *ManagerOf(0);
         // As many guards as asked: the host removes some of the map's own, or places more
         // beside them, each turned a different way round its model.
         auto* net = host.GetService<sc::NetClient>();
@@ -146,7 +122,7 @@ struct Room {
         for (size_t i = 0; i < peers.size(); ++i) {
             // Their own fire (and a stray round of a team-mate's) must not thin them out.
             for (EnemyHealth* g : peers[i]->scene().FindObjectsOfType<EnemyHealth>()) g->Health = 1e9f;
-            Manager& m = *peers[i]->scene().FindObjectOfType<Manager>();
+            Manager& m = *ManagerOf(i);
             m.gameStart = true;
             // In the pump hall, a little apart.
             Me(i)->PlaceBody(m.levels[kMap]->transform().TransformPoint({-4 + float(i), 1, 2}), sc::Quat::identity());
@@ -155,54 +131,7 @@ struct Room {
         count = int(host.scene().FindObjectsOfType<EnemyHealth>().size());
         if (count != guards) error = "the host holds " + std::to_string(count) + " guards";
     }
-    Player* Me(size_t i) const {
-        Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
-        return m ? dynamic_cast<Player*>(m->player.component()) : nullptr;
-    }
-    bool Ready() const {
-        for (size_t i = 0; i < peers.size(); ++i) {
-            Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
-            if (!m || !Me(i) || m->levelindex != kMap || m->waitingForRoomIndex) return false;
-        }
-        return peers[0]->scene().FindObjectsOfType<PlayerGFX>().size() >= 4;
-    }
-    std::string Why() const {
-        std::string why;
-        for (size_t i = 0; i < peers.size(); ++i) {
-            Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
-            auto* net = peers[i]->GetService<sc::NetClient>();
-            why += "peer" + std::to_string(i + 1) + (m ? " map " + std::to_string(m->levelindex) : " no manager") +
-                   (Me(i) ? "" : " no player") + (m && m->waitingForRoomIndex ? " waiting" : "") +
-                   (net && net->InRoom() ? " in room" : " not in room") + "; ";
-        }
-        return why + std::to_string(peers[0]->scene().FindObjectsOfType<PlayerGFX>().size()) + " bodies on the host";
-    }
-    void Frame(size_t i) {
-        Me(i)->SetHealth(100000);
-        peers[i]->Frame(kFrame);
-    }
-    void Frames(int n) {
-        for (int k = 0; k < n; ++k)
-            for (size_t i = 0; i < peers.size(); ++i) peers[i]->Frame(kFrame);
-    }
-    /// One frame of every peer; returns the seconds peer `timed` took.
-    double TimedFrame(size_t timed) {
-        double took = 0;
-        for (size_t i = 0; i < peers.size(); ++i) {
-            if (i != timed) {
-                Frame(i);
-                continue;
-            }
-            const auto t0 = std::chrono::steady_clock::now();
-            Frame(i);
-            took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        }
-        return took;
-    }
-    std::unique_ptr<sc::NetHub> hub;
-    std::vector<std::unique_ptr<sc::Runtime>> peers;  // the host first; they go before the hub
     int count = 0;
-    std::string error;
 };
 
 void RoomFrame(benchmark::State& state, size_t timed) {
@@ -213,7 +142,7 @@ void RoomFrame(benchmark::State& state, size_t timed) {
     }
     std::vector<double> times;
     for (auto _ : state) {
-        const double t = room.TimedFrame(timed);
+        const double t = room.TimedFrame(timed, bench::WallSeconds);
         state.SetIterationTime(t);
         times.push_back(t);
     }

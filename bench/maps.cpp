@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/RoomOfFour.h"
 #include "bench/Tails.h"
 
 #include <algorithm>
@@ -38,83 +39,24 @@ constexpr float kFrame = 1.0f / 60;
 constexpr int kMaps = 9;
 constexpr int kWarmup = 120, kTimed = 1200;
 
-struct Room {
-    explicit Room(int map) : map(map) {
-        sc::Log quiet;
-        sc::Config config;
-        config.LoadFile(std::string(SC_DATA_DIR) + "/../config/net.json", quiet);
-        hub = std::make_unique<sc::NetHub>(sc::NetHubSettings{.server = sc::RoomServerSettings::FromConfig(config)});
-        for (int i = 0; i < 4; ++i) {
-            sc::RuntimeSettings s;
-            s.seed = uint64_t(11 + i);
-            s.name = "peer" + std::to_string(i + 1);
-            auto& rt = *peers.emplace_back(std::make_unique<sc::Runtime>(s));
-            rt.log().SetMinLevel(sc::LogLevel::Error);
-            rt.config() = config;
-            content::InstallServices(rt, hub.get());
-            content::RegisterGame(rt);
-            Set(rt.prefs(), keys::Offline, 0);
-            Set(rt.prefs(), keys::Code, std::string("13579"));
-            Set(rt.prefs(), keys::Server, 2);
-            Set(rt.prefs(), keys::CurrentLevelIndex, map);
-            rt.LoadScene(1);
-            Frames(i == 0 ? 30 : 10);
-        }
-        for (int i = 0; i < 600 && !Ready(); ++i) Frames(1);
-        if (!Ready()) {
-            error = "the room of four did not gather on map " + std::to_string(map);
-            return;
-        }
+/// The room of four on `map`, the mission begun, the players among the map's first guards.
+struct Room : bench::RoomOfFour {
+    explicit Room(int map) : RoomOfFour(map, "13579", 11) {
+        if (!error.empty()) return;
         // Among the first guards of the map, a little apart: they see the squad and shoot.
-        sc::Runtime& host = *peers[0];
-        std::vector<EnemyHealth*> guards = host.scene().FindObjectsOfType<EnemyHealth>();
+        std::vector<EnemyHealth*> guards = peers[0]->scene().FindObjectsOfType<EnemyHealth>();
         if (guards.empty()) {
             error = "no guards on map " + std::to_string(map);
             return;
         }
         const sc::Vec3 near = guards.front()->transform().position();
         for (size_t i = 0; i < peers.size(); ++i) {
-            Manager& m = *peers[i]->scene().FindObjectOfType<Manager>();
-            m.gameStart = true;
+            ManagerOf(i)->gameStart = true;
             Me(i)->PlaceBody(near + sc::Vec3(3.0f + float(i), 1, 3.0f), sc::Quat::identity());
         }
         this->guards = int(guards.size());
     }
-    Player* Me(size_t i) const {
-        Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
-        return m ? dynamic_cast<Player*>(m->player.component()) : nullptr;
-    }
-    bool Ready() const {
-        for (size_t i = 0; i < peers.size(); ++i) {
-            Manager* m = peers[i]->scene().FindObjectOfType<Manager>();
-            if (!m || !Me(i) || m->levelindex != map || m->waitingForRoomIndex) return false;
-        }
-        return peers[0]->scene().FindObjectsOfType<PlayerGFX>().size() >= 4;
-    }
-    void Frames(int n) {
-        for (int k = 0; k < n; ++k)
-            for (auto& p : peers) p->Frame(kFrame);
-    }
-    /// One frame of every peer; the thread CPU seconds of peer `timed`.
-    double TimedFrame(size_t timed) {
-        double took = 0;
-        for (size_t i = 0; i < peers.size(); ++i) {
-            if (Player* p = Me(i)) p->SetHealth(100000);
-            if (i != timed) {
-                peers[i]->Frame(kFrame);
-                continue;
-            }
-            const double t0 = ThreadSeconds();
-            peers[i]->Frame(kFrame);
-            took = ThreadSeconds() - t0;
-        }
-        return took;
-    }
-    int map;
-    std::unique_ptr<sc::NetHub> hub;
-    std::vector<std::unique_ptr<sc::Runtime>> peers;  // the host first; they go before the hub
     int guards = 0;
-    std::string error;
 };
 
 void MapFrame(benchmark::State& state, size_t timed) {
@@ -127,7 +69,7 @@ void MapFrame(benchmark::State& state, size_t timed) {
     std::vector<double> times;
     times.reserve(kTimed);
     for (auto _ : state) {
-        for (int i = 0; i < kTimed; ++i) times.push_back(room.TimedFrame(timed));
+        for (int i = 0; i < kTimed; ++i) times.push_back(room.TimedFrame(timed, ThreadSeconds));
         double sum = 0;
         for (double t : times) sum += t;
         state.SetIterationTime(sum / double(times.size()));
