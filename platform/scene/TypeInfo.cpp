@@ -57,6 +57,23 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
     return nullptr;
 }
 
+bool FieldInfo::IsNumeric() const { return type == "int" || type == "float" || type == "Vec2" || type == "Vec3"; }
+
+bool InRange(const std::string& text, const Range& range) {
+    const char* p = text.c_str();
+    bool any = false;
+    while (*p) {
+        char* end = nullptr;
+        errno = 0;
+        const double v = std::strtod(p, &end);
+        if (end == p || errno != 0 || !range.Contains(v)) return false;
+        any = true;
+        p = end;
+        while (*p == ' ' || *p == ',' || *p == '\t') ++p;
+    }
+    return any;
+}
+
 namespace {
 
 // Whether a data value of kind `k` can be a value of a field of type `type`.
@@ -94,8 +111,7 @@ FieldValues ReadFieldValues(DataReader& r, const TypeInfo& type,
         if (limit)
             if (auto l = limit(*f)) range = l;
         if (range) {
-            float v = 0;
-            if (!detail::ParseField(*text, v) || !range->Contains(v)) {
+            if (!InRange(*text, *range)) {
                 r.Error(name, "must be " + range->Describe() + "; the default is kept");
                 continue;
             }

@@ -14,9 +14,15 @@
 //       }
 //   };
 //
-// Nothing outside the table can be called by name. A numeric field may carry a range
-// (`t.field("radius", &Mine::radius, sc::Range::Above(0))`), and a field of a type this
-// layer does not know (key codes, layer masks, enumerations) brings its own text form:
+// Nothing outside the table can be called by name. Every numeric field (int, float, Vec2,
+// Vec3, or a numeric field behind accessors) carries a range, or says why it has none:
+//
+//   t.field("radius", &Mine::radius, sc::Range::Above(0))
+//    .field("offset", &Mine::offset).range({-10, 10})          // each component of a Vec3
+//    .field("seed", &Mine::seed).unranged("any value is a seed");
+//
+// (FieldInfo::NeedsRange finds the ones that do neither.) A field of a type this layer
+// does not know (key codes, layer masks, enumerations) brings its own text form:
 //
 //   t.field("key", &Door::key, "KeyCode", ParseKeyCodeField, FormatKeyCodeField);
 //
@@ -68,14 +74,25 @@ struct FieldInfo {
     /// Parses text into the field; false (field unchanged) when the text does not parse
     /// or lies outside `range`.
     std::function<bool(Component&, const std::string&)> set;
-    /// Bounds of a numeric field.
+    /// Bounds of a numeric field (each component of a vector).
     std::optional<Range> range;
+    /// Why a numeric field has no bounds (a seed, a position anywhere in a map).
+    std::string unranged;
     /// Shown, never set (set() always refuses).
     bool readOnly = false;
     /// Whether text is a value of this field, without an instance; empty for fields behind
     /// accessors (known only when set).
     std::function<bool(const std::string&)> parses;
+
+    /// A number or a vector of numbers: "int", "float", "Vec2", "Vec3".
+    bool IsNumeric() const;
+    /// A settable numeric field with neither a range nor a reason for none.
+    bool NeedsRange() const { return IsNumeric() && !readOnly && !range && unranged.empty(); }
 };
+
+/// Whether every number in `text` (one, or a vector's components) lies in `range`; false
+/// when a component is not a number.
+bool InRange(const std::string& text, const Range& range);
 
 class TypeInfo {
 public:
@@ -158,24 +175,25 @@ public:
                      [](const std::string& s, F& out) { return detail::ParseField(s, out); },
                      [](const F& v) { return detail::FormatField(v); });
     }
-    /// A numeric field (int, float) that set() keeps within `range`.
+    /// A numeric field that set() keeps within `range`.
     template <class U, class F>
-        requires(std::is_base_of_v<U, T> && std::is_arithmetic_v<F> && !std::is_same_v<F, bool>)
-    TypeBuilder& field(std::string name, F U::*member, Range range) {
+        requires(std::is_base_of_v<U, T> && !std::is_same_v<F, bool> && !std::is_same_v<F, std::string>)
+    TypeBuilder& field(std::string name, F U::*member, Range r) {
         field(std::move(name), member);
+        return range(r);
+    }
+    /// Bounds the field declared last (each component of a vector): set() and parses()
+    /// refuse text outside them.
+    TypeBuilder& range(Range r) {
         FieldInfo& f = info_.fields_.back();
-        f.range = range;
-        auto parses = f.parses;
-        f.parses = [parses, range](const std::string& s) {
-            F v{};
-            return parses(s) && detail::ParseField(s, v) && range.Contains(static_cast<double>(v));
-        };
-        auto set = f.set;
-        f.set = [set, range](Component& c, const std::string& s) {
-            F v{};
-            if (!detail::ParseField(s, v) || !range.Contains(static_cast<double>(v))) return false;
-            return set(c, s);
-        };
+        f.range = r;
+        if (f.parses) f.parses = [parses = f.parses, r](const std::string& s) { return InRange(s, r) && parses(s); };
+        f.set = [set = f.set, r](Component& c, const std::string& s) { return InRange(s, r) && set(c, s); };
+        return *this;
+    }
+    /// Says why the numeric field declared last has no bounds.
+    TypeBuilder& unranged(std::string why) {
+        info_.fields_.back().unranged = std::move(why);
         return *this;
     }
     /// A field of a type with its own text form: `parse(text, out)` (false: not a value)

@@ -34,6 +34,7 @@ public:
             .field("cylinders", &Engine::cylinders, Range{1, 16})
             .field("running", &Engine::running)
             .field("mount", &Engine::mount)
+            .range({-5, 5})
             .field("gear", &Engine::gear, "Gear", ParseGear, FormatGear)
             .field("readOnly", "int", [](const Engine& e) { return std::to_string(e.readOnly); }, nullptr);
     }
@@ -55,6 +56,27 @@ TEST(FieldData, ARangedFieldRefusesValuesOutsideItsRangeWhenSet) {
     EXPECT_TRUE(gear->set(e, "High"));
     EXPECT_EQ(gear->get(e), "High");
     EXPECT_FALSE(gear->set(e, "Reverse"));
+    const FieldInfo* mount = Engine::StaticType().FindField("mount");
+    EXPECT_FALSE(mount->set(e, "0 -6 0"));
+    EXPECT_TRUE(mount->set(e, "0, -5, 1"));
+    EXPECT_EQ(e.mount, Vec3(0, -5, 1));
+}
+
+TEST(FieldData, ANumericFieldNeedsARangeOrAReasonForNone) {
+    class Counter : public Component {
+        SC_COMPONENT(Counter)
+    public:
+        int count = 0, seed = 0;
+        bool on = false;
+        static void Reflect(TypeBuilder<Counter>& t) {
+            t.field("count", &Counter::count).field("seed", &Counter::seed).unranged("any value").field("on", &Counter::on);
+        }
+    };
+    std::vector<std::string> missing;
+    for (const FieldInfo& f : Counter::StaticType().fields())
+        if (f.NeedsRange()) missing.push_back(f.name);
+    EXPECT_EQ(missing, std::vector<std::string>{"count"});
+    for (const FieldInfo& f : Engine::StaticType().fields()) EXPECT_FALSE(f.NeedsRange()) << f.name;
 }
 
 TEST(FieldData, GoodValuesFromDataAreSetOnEveryInstance) {
@@ -84,6 +106,7 @@ TEST(FieldData, EachBadValueIsOneLineAndTheDefaultStays) {
         {R"({"cylinders": 2.5})", "e.json: parts.cylinders: is not a valid int value"},
         {R"({"running": "yes"})", "e.json: parts.running: is not a valid bool value"},
         {R"({"mount": [0, 1]})", "e.json: parts.mount: is not a valid Vec3 value"},
+        {R"({"mount": [0, 9, 0]})", "e.json: parts.mount: must be in [-5, 5]"},
         {R"({"gear": "Reverse"})", "e.json: parts.gear: is not a valid Gear value"},
         {R"({"horsepower": 300})", "e.json: parts.horsepower: is not a field of Engine"},
         {R"({"readOnly": 1})", "e.json: parts.readOnly: is a read-only field of Engine"},
