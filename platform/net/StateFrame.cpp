@@ -1,0 +1,75 @@
+#include "platform/net/StateFrame.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/net/NetSync.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/NetView.h"
+#include "platform/scene/GameObject.h"
+
+namespace sc {
+
+namespace {
+
+using Part = std::pair<Component*, NetSynced*>;
+
+// A byte from the part's type name (FNV-1a folded): the same on every peer, and parts of
+// one object rarely share it.
+uint8_t SectionTag(const Component& c) {
+    uint32_t h = 2166136261u;
+    for (char ch : c.typeName()) h = (h ^ static_cast<uint8_t>(ch)) * 16777619u;
+    return static_cast<uint8_t>(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24));
+}
+
+void CollectSynced(GameObject& o, bool isRoot, std::vector<Part>& out) {
+    if (!isRoot && o.GetComponent<NetView>()) return;
+    for (auto& c : o.components())
+        if (auto* s = dynamic_cast<NetSynced*>(c.get()); s && !c->destroyed()) out.push_back({c.get(), s});
+    for (Transform* child : o.transform().children()) CollectSynced(child->gameObject(), false, out);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteStateFrame(GameObject& root, const std::function<void(const std::string&)>& skipped) {
+    std::vector<Part> parts;
+    CollectSynced(root, true, parts);
+    std::vector<uint8_t> out;
+    for (auto& [c, s] : parts) {
+        const size_t start = out.size();
+        const size_t room = std::min<size_t>(255, netlimits::kMaxSyncPayload - std::min(start + 2, netlimits::kMaxSyncPayload));
+        const size_t need = s->MeasureSync();
+        if (need == 0 || need > room) {
+            skipped("net: " + c->typeName() + " on '" + c->gameObject().name + "' " +
+                    (need == 0 ? "holds a value out of its sync range" : "writes more sync state than fits") +
+                    "; not synced");
+            continue;
+        }
+        out.push_back(SectionTag(*c));
+        out.push_back(static_cast<uint8_t>(need));
+        wire::WriteStream w(out);
+        if (!s->WriteSync(w) || out.size() - start - 2 != need) out.resize(start);  // measure and write disagree
+    }
+    return out;
+}
+
+void ReadStateFrame(GameObject& root, std::span<const uint8_t> frame, bool first,
+                    const std::function<void(const std::string&)>& malformed) {
+    std::vector<Part> parts;
+    CollectSynced(root, true, parts);
+    size_t pos = 0;
+    for (auto& [c, s] : parts) {
+        if (pos == frame.size()) break;
+        if (pos + 2 > frame.size()) return malformed("a section header is cut short");
+        const uint8_t tag = frame[pos], len = frame[pos + 1];
+        if (tag != SectionTag(*c)) continue;  // this copy has a part the owner did not write
+        if (pos + 2 + len > frame.size()) return malformed("a section is cut short");
+        wire::ReadStream r(frame.subspan(pos + 2, len));
+        if (!s->ReadSync(r, first)) malformed(c->typeName() + " state out of range, not finite, or of the wrong size");
+        pos += 2 + len;
+    }
+}
+
+bool SyncSeqNewer(uint32_t a, uint32_t b) { return a != b && ((a - b) & 0xFFFF) < 0x8000; }
+
+}  // namespace sc

@@ -1,0 +1,33 @@
+#pragma once
+// The frame of one networked object's synced state, as it travels in a Sync entry. The
+// object's synced parts (NetSynced components of the view's object and of descendants up
+// to, not into, objects with a NetView of their own) each get one section, in a fixed
+// order: a tag byte saying which part, a length byte, then what the part's serialize
+// routine wrote (platform/net/Stream.h). A reader skips the sections of parts it does not
+// have, so copies that differ by a part still agree on the rest.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sc {
+
+class GameObject;
+
+/// Encodes the state of `root`'s synced parts. A part whose value is out of its sync range,
+/// or that writes more than fits, is left out and reported to `skipped` (the whole line to
+/// log); the rest still travel. Empty when nothing is synced.
+std::vector<uint8_t> WriteStateFrame(GameObject& root, const std::function<void(const std::string&)>& skipped);
+
+/// Decodes `frame` into `root`'s synced parts; `first` is the first frame this copy
+/// receives (snap rather than smooth). Each section dropped (cut short, out of range, not
+/// finite) is reported to `malformed` with why; a cut header or section ends the frame.
+void ReadStateFrame(GameObject& root, std::span<const uint8_t> frame, bool first,
+                    const std::function<void(const std::string&)>& malformed);
+
+/// Sync sequence numbers wrap at 16 bits: `a` is newer than `b` if it is ahead by less
+/// than half the range.
+bool SyncSeqNewer(uint32_t a, uint32_t b);
+
+}  // namespace sc
