@@ -1,7 +1,9 @@
 #pragma once
 // The room directory of several processes and machines, kept in one Redis instance. Every
-// rule of RoomDirectory holds across processes: each operation is one Lua script, so a
-// seat is reserved or claimed atomically whichever node asks. Times come from the store's
+// rule of RoomDirectory holds across processes: each operation is one Lua script
+// (server/redis/*.lua, built into the binary), so a seat is reserved or claimed atomically
+// whichever node asks. The scripts are loaded once per connection (SCRIPT LOAD) and called
+// by hash; a store that lost them is given them again. Times come from the store's
 // own clock (the `now` arguments are ignored): a node's entry expires nodeTtl after its
 // last renewal, a ticket ticketTtl after it was issued.
 //
@@ -9,6 +11,8 @@
 // gives each worker an instance of its own and its renewals another (server/Renewer.h). A store
 // that stops answering is logged once; the calls meanwhile find no seat and the node
 // reconnects on its next call.
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -58,6 +62,9 @@ public:
     /// Rooms the directory holds for a node.
     int RoomsOf(const std::string& nodeId);
 
+    enum class ScriptId : uint8_t { Renew, Forget, ReserveSeat, ReserveRoom, Claim, Left, SetOpen };
+    static constexpr size_t kScriptCount = 7;
+
 private:
     RedisRoomDirectory(const RedisEndpoint& endpoint, RoomDirectorySettings settings, Log& log, std::string prefix);
 
@@ -68,9 +75,14 @@ private:
 
     bool EnsureConnected(std::string* error);
     /// One command; nullptr when the store refused it or did not answer (logged, the
-    /// outage once unless `report` is false).
-    Reply Command(const std::vector<std::string>& args, std::string* error = nullptr, bool report = true);
-    Reply Script(const char* body, std::vector<std::string> args);
+    /// outage once unless `report` is false). With `noScript`, a NOSCRIPT refusal is not
+    /// logged but flagged there.
+    Reply Command(const std::vector<std::string>& args, std::string* error = nullptr, bool report = true,
+                  bool* noScript = nullptr);
+    /// SCRIPT LOAD: the store's hash of the script, kept in hashes_.
+    bool LoadScript(ScriptId id, std::string* error = nullptr);
+    bool LoadScripts(std::string* error = nullptr);
+    Reply Script(ScriptId id, std::vector<std::string> args);
     std::optional<SeatTicket> TicketFrom(const Reply& reply);
     /// A reservation's reply: no reply, a refusal or a malformed one is an outage; nil is
     /// "no seat".
@@ -84,6 +96,9 @@ private:
     std::string prefix_;
     std::mutex mutex_;
     redisContext* context_ = nullptr;
+    uint64_t connection_ = 0;  // counts the connections made, so that a new one is noticed
+    uint64_t loadedOn_ = 0;    // the connection the scripts were last loaded on
+    std::array<std::string, kScriptCount> hashes_;
     bool reportedDown_ = false;
     std::mt19937_64 random_;
 };

@@ -2,10 +2,13 @@
 // held by separate connections as separate processes would hold them.
 #include <gtest/gtest.h>
 
+#include <hiredis.h>
+
 #include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "NodesKit.h"
@@ -19,6 +22,37 @@ using namespace nodetest;
 namespace {
 
 RoomNode Node(const std::string& id, int capacity = 8) { return RoomNode{id, "10.0.0." + id, 27000, capacity}; }
+
+// An operator's own connection to the store, beside the directory's.
+class Admin {
+public:
+    explicit Admin(int port) : c_(redisConnect("127.0.0.1", port)) {}
+    ~Admin() {
+        if (c_) redisFree(c_);
+    }
+    std::string operator()(const char* command) {
+        auto* r = static_cast<redisReply*>(redisCommand(c_, command));
+        std::string text = r && r->str ? std::string(r->str, r->len) : "";
+        if (r) freeReplyObject(r);
+        return text;
+    }
+    /// The calls since CONFIG RESETSTAT of the command `name`, subcommands included
+    /// ("script" counts "script|load" and "script|flush").
+    long Calls(const std::string& name) {
+        std::istringstream stats((*this)("INFO commandstats"));
+        long calls = 0;
+        for (std::string line; std::getline(stats, line);) {
+            if (line.rfind("cmdstat_", 0) != 0) continue;
+            const std::string command = line.substr(8, line.find(':') - 8);
+            if (command != name && command.substr(0, command.find('|')) != name) continue;
+            calls += std::atol(line.c_str() + line.find("calls=") + 6);
+        }
+        return calls;
+    }
+
+private:
+    redisContext* c_;
+};
 
 class RedisDirectoryTest : public ::testing::Test {
 public:
@@ -244,6 +278,32 @@ TEST_F(RedisDirectoryTest, AStoreThatDoesNotAnswerIsSaidOnceAndGivesNoSeat) {
     int lines = 0;
     for (auto& l : log.captured()) lines += l.text.find("does not answer") != std::string::npos;
     EXPECT_EQ(lines, 1);
+}
+
+// The scripts go to the store once per connection and are called by hash; a store that lost
+// them (SCRIPT FLUSH, as an operator or a failover may) is given them again, and the call
+// that met the loss still answers.
+TEST_F(RedisDirectoryTest, ScriptsAreCalledByHashAndAFlushedScriptCacheIsRecovered) {
+    Admin admin(redis->port());
+    admin("CONFIG RESETSTAT");
+    auto d = Open();
+    d->Renew(Node("a"), 0);
+    SeatTicket first = Occupy(*d, "p", "a");
+    d->Left(first.room);
+    first = Occupy(*d, "p", "a");
+    const long loads = admin.Calls("script");
+    EXPECT_EQ(loads, static_cast<long>(RedisRoomDirectory::kScriptCount)) << "each script loaded once";
+    EXPECT_EQ(admin.Calls("eval"), 0) << "no whole script sent with a call";
+    EXPECT_GE(admin.Calls("evalsha"), 5);
+
+    EXPECT_EQ(admin("SCRIPT FLUSH"), "OK");
+    SeatTicket second = Occupy(*d, "p", "a");
+    EXPECT_EQ(second.room, first.room) << "the directory kept its rooms through the flush";
+    d->SetOpen(first.room, false);
+    EXPECT_FALSE(d->ReserveSeat("p", 0)) << "closed";
+    EXPECT_FALSE(log.Contains("refused", LogLevel::Warning)) << "a lost script is no refusal";
+    EXPECT_TRUE(log.Contains("loading it again", LogLevel::Info));
+    EXPECT_EQ(admin.Calls("script") - loads, 3 + 1) << "the flush and the scripts used since, once each";
 }
 
 // The renewals of a process run on the renewer's thread and connection: nodes live on with

@@ -1,0 +1,3 @@
+-- ARGV: P, id
+forgetNode(ARGV[2])
+return 1
