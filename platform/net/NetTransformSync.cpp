@@ -43,8 +43,8 @@ void NetTransformSync::ApplySync(const TransformSyncState& state, bool first) {
 void NetTransformSync::Reflect(TypeBuilder<NetTransformSync>& t) {
     t.field("syncPosition", &NetTransformSync::syncPosition)
         .field("syncRotation", &NetTransformSync::syncRotation)
-        .field("smoothing", &NetTransformSync::smoothing)
-        .field("snapDistance", &NetTransformSync::snapDistance);
+        .field("smoothing", &NetTransformSync::smoothing, Range{0, 100})
+        .field("snapDistance", &NetTransformSync::snapDistance, Range{0, 1000});
 }
 
 }  // namespace sc
