@@ -97,103 +97,82 @@ void Run(Worker& w, const std::atomic<bool>& stop, const std::atomic<bool>& drai
     }
 }
 
-}  // namespace
+// What the options and the configuration make of this process: its ports, and the
+// settings each worker starts from (before its own port and node) with its share of the
+// process's connections and rooms.
+struct Plan {
+    int port = 0;
+    int workers = 1;
+    double drainSeconds = 0;
+    sc::EnetServerSettings base;
+    int connections = 0;
+    int rooms = 0;
+};
 
-int main(int argc, char** argv) {
-    const sc::ParsedServerOptions parsed = sc::ParseServerOptions(argc, argv);
-    if (!parsed.run) {
-        std::fprintf(parsed.exitCode == 0 ? stdout : stderr, "%s%s", parsed.text.c_str(),
-                     parsed.exitCode == 0 ? "" : "\n");
-        return parsed.exitCode;
-    }
-    const sc::ServerOptions& o = parsed.options;
+// 0, or the exit status when the configuration cannot serve (the reason printed).
+int MakePlan(const sc::ServerOptions& o, sc::Config& config, sc::Log& log, Plan& plan) {
     std::string configPath = o.config;
-    const std::string& bind = o.bind;
-    const std::string& advertise = o.advertise;
-    const int workers = o.workers > 0 ? o.workers : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
-                                                                                static_cast<unsigned>(sc::kMaxWorkers)));
-    const double statsEvery = o.statsEvery;
-
-    sc::Log log;
-    log.SetPrefix("strikecell-server: ");
-    sc::Config config;
+    plan.workers = o.workers > 0 ? o.workers
+                                 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
+                                                               static_cast<unsigned>(sc::kMaxWorkers)));
     if (configPath.empty() && std::filesystem::exists("config/net.json")) configPath = "config/net.json";
     if (!configPath.empty() && !config.LoadFile(configPath, log)) return 2;
-    const int port = o.port > 0 ? o.port : config.GetInt("net.server.port", 0, {1, 65535}, log);
-    const double drainSeconds =
+    plan.port = o.port > 0 ? o.port : config.GetInt("net.server.port", 0, {1, 65535}, log);
+    plan.drainSeconds =
         o.drainSeconds >= 0 ? o.drainSeconds : config.GetDouble("net.server.drainSeconds", 0, {0, sc::kMaxOptionSeconds}, log);
-    if (port <= 0) {
+    if (plan.port <= 0) {
         std::fprintf(stderr, "strikecell-server: no port: give --port P or net.server.port (see --help)\n");
         return 2;
     }
-    if (port + workers - 1 > 65535) {
-        std::fprintf(stderr, "strikecell-server: ports %d..%d do not all exist\n", port, port + workers - 1);
+    if (plan.port + plan.workers - 1 > 65535) {
+        std::fprintf(stderr, "strikecell-server: ports %d..%d do not all exist\n", plan.port, plan.port + plan.workers - 1);
         return 2;
     }
-
-    sc::EnetServerSettings base;
-    base.bindAddress = bind;
-    base.advertiseHost = advertise;
+    sc::EnetServerSettings& base = plan.base;
+    base.bindAddress = o.bind;
+    base.advertiseHost = o.advertise;
     base.peersPerAddress = config.GetInt("net.server.peersPerAddress", base.peersPerAddress, {1, 4095}, log);
     base.room = sc::RoomServerSettings::FromConfig(config, &log);
     if (base.room.applicationIds.empty())
         log.Warning("no application ids configured (net.applications): every connection will be refused");
     // The totals are split: each host holds its share and walks only its own slots.
     const int totalConnections = config.GetInt("net.server.maxConnections", base.maxConnections, {1, 1'000'000}, log);
-    const int totalRooms = base.room.maxRooms;
-    const int connections = std::clamp((totalConnections + workers - 1) / workers, 8, 4095 - 16);
-    const int rooms = std::max(1, (totalRooms + workers - 1) / workers);
+    plan.connections = std::clamp((totalConnections + plan.workers - 1) / plan.workers, 8, 4095 - 16);
+    plan.rooms = std::max(1, (base.room.maxRooms + plan.workers - 1) / plan.workers);
+    return 0;
+}
 
-    // Stop signals are taken by the main thread alone: blocked before any worker starts, so
-    // every thread inherits the mask; no handler, no global flag.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    sc::DirectoryChoice directory = sc::OpenDirectory(config, log);
-    if (!directory.directory) return 1;
-    if (directory.shared && advertise.empty())
-        log.Warning("the room directory is shared but --advertise is not set: a client redirected to another "
-                    "machine would be sent to the address it already uses");
-    // Renewals run on a thread of their own with a connection of their own, and each
-    // worker asks the store for seats on its own connection: no worker waits on another's
-    // round trip or on a renewal.
-    sc::Log renewalLog;  // Log is not shared between threads
-    renewalLog.SetPrefix("strikecell-server[renewals]: ");
-    sc::DirectoryChoice renewals;
-    if (directory.shared) {
-        renewals = sc::OpenDirectory(config, renewalLog, /*announce=*/false);
-        if (!renewals.directory) return 1;
-    }
-    sc::DirectoryRenewer renewer(renewals.directory ? *renewals.directory : *directory.directory);
-    std::vector<std::unique_ptr<Worker>> pool;
-    for (int i = 0; i < workers; ++i) {
+// Every worker's host, each on its port with its own connection to a shared store; false
+// (logged) when one cannot start.
+bool StartWorkers(const Plan& plan, const sc::Config& config, const sc::DirectoryChoice& directory,
+                  sc::DirectoryRenewer& renewer, std::vector<std::unique_ptr<Worker>>& pool) {
+    for (int i = 0; i < plan.workers; ++i) {
         auto w = std::make_unique<Worker>();
         w->index = i;
-        w->log.SetPrefix(workers == 1 ? "strikecell-server: " : "strikecell-server[" + std::to_string(i) + "]: ");
+        w->log.SetPrefix(plan.workers == 1 ? "strikecell-server: " : "strikecell-server[" + std::to_string(i) + "]: ");
         if (directory.shared) {
             w->directory = sc::OpenDirectory(config, w->log, /*announce=*/false).directory;
-            if (!w->directory) return 1;
+            if (!w->directory) return false;
         }
-        sc::EnetServerSettings s = base;
-        s.port = port + i;
-        s.maxConnections = s.room.maxPeers = connections;
-        s.room.maxRooms = rooms;
+        sc::EnetServerSettings s = plan.base;
+        s.port = plan.port + i;
+        s.maxConnections = s.room.maxPeers = plan.connections;
+        s.room.maxRooms = plan.rooms;
         s.directory = w->directory ? w->directory.get() : directory.directory.get();
         s.heldRooms = &w->held;
         s.nodeId = directory.shared ? sc::SharedNodeId(config, s.port) : "worker-" + std::to_string(i);
         w->server = sc::EnetServer::Start(s, w->log);
-        if (!w->server) return 1;
+        if (!w->server) return false;
         renewer.Add(w->server->room().node(), w->held);
         pool.push_back(std::move(w));
     }
-    renewer.Start();
-    std::printf("listening on %s:%d (%d worker%s, ports %d..%d)\n", bind.c_str(), port, workers,
-                workers == 1 ? "" : "s", port, port + workers - 1);
-    std::fflush(stdout);
+    return true;
+}
 
+// The workers' threads until a stop signal, draining first on SIGTERM; then each worker's
+// last status line.
+void Serve(std::vector<std::unique_ptr<Worker>>& pool, const sigset_t& stopSignals, double drainSeconds,
+           double statsEvery, sc::Log& log) {
     std::atomic<bool> stop{false}, drain{false};
     std::vector<std::thread> threads;
     for (auto& w : pool) threads.emplace_back(Run, std::ref(*w), std::cref(stop), std::cref(drain), statsEvery);
@@ -211,6 +190,56 @@ int main(int argc, char** argv) {
     sc::WaitForStop(stopSignals, drainSeconds, hooks, log);
     stop = true;
     for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const sc::ParsedServerOptions parsed = sc::ParseServerOptions(argc, argv);
+    if (!parsed.run) {
+        std::fprintf(parsed.exitCode == 0 ? stdout : stderr, "%s%s", parsed.text.c_str(),
+                     parsed.exitCode == 0 ? "" : "\n");
+        return parsed.exitCode;
+    }
+    sc::Log log;
+    log.SetPrefix("strikecell-server: ");
+    sc::Config config;
+    Plan plan;
+    if (int status = MakePlan(parsed.options, config, log, plan); status != 0) return status;
+
+    // Stop signals are taken by the main thread alone: blocked before any worker starts, so
+    // every thread inherits the mask; no handler, no global flag.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    sc::DirectoryChoice directory = sc::OpenDirectory(config, log);
+    if (!directory.directory) return 1;
+    if (directory.shared && parsed.options.advertise.empty())
+        log.Warning("the room directory is shared but --advertise is not set: a client redirected to another "
+                    "machine would be sent to the address it already uses");
+    // Renewals run on a thread of their own with a connection of their own, and each
+    // worker asks the store for seats on its own connection: no worker waits on another's
+    // round trip or on a renewal.
+    sc::Log renewalLog;  // Log is not shared between threads
+    renewalLog.SetPrefix("strikecell-server[renewals]: ");
+    sc::DirectoryChoice renewals;
+    if (directory.shared) {
+        renewals = sc::OpenDirectory(config, renewalLog, /*announce=*/false);
+        if (!renewals.directory) return 1;
+    }
+    sc::DirectoryRenewer renewer(renewals.directory ? *renewals.directory : *directory.directory);
+    std::vector<std::unique_ptr<Worker>> pool;
+    if (!StartWorkers(plan, config, directory, renewer, pool)) return 1;
+    renewer.Start();
+    const int last = plan.port + plan.workers - 1;
+    std::printf("listening on %s:%d (%d worker%s, ports %d..%d)\n", plan.base.bindAddress.c_str(), plan.port,
+                plan.workers, plan.workers == 1 ? "" : "s", plan.port, last);
+    std::fflush(stdout);
+
+    Serve(pool, stopSignals, plan.drainSeconds, parsed.options.statsEvery, log);
     renewer.Stop();
     for (auto& w : pool) PrintStatus(*w->server, w->index);
     pool.clear();  // tells every peer the service is going away

@@ -1,5 +1,5 @@
 #pragma once
-// The state NetClient's pieces share; private to platform/net. One client, four sources:
+// The state NetClient's pieces share; private to platform/net. One client, five sources:
 //   NetClient.cpp      its public face, events to the game, and the frame (poll, send);
 //   NetConnection.cpp  the connection's state machine: connect, admission and refusals,
 //                      redirects, join, leave, membership and the host's hand-over;
