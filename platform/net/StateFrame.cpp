@@ -57,15 +57,21 @@ void ReadStateFrame(GameObject& root, std::span<const uint8_t> frame, bool first
                     const std::function<void(const std::string&)>& malformed) {
     std::vector<Part> parts;
     CollectSynced(root, true, parts);
-    size_t pos = 0;
-    for (auto& [c, s] : parts) {
-        if (pos == frame.size()) break;
+    size_t pos = 0, next = 0;  // next: this copy's first part no section has reached yet
+    while (pos < frame.size()) {
         if (pos + 2 > frame.size()) return malformed("a section header is cut short");
         const uint8_t tag = frame[pos], len = frame[pos + 1];
-        if (tag != SectionTag(*c)) continue;  // this copy has a part the owner did not write
         if (pos + 2 + len > frame.size()) return malformed("a section is cut short");
-        wire::ReadStream r(frame.subspan(pos + 2, len));
-        if (!s->ReadSync(r, first)) malformed(c->typeName() + " state out of range, not finite, or of the wrong size");
+        // Parts passed over are ones the owner did not write; a section that no part left
+        // matches is of a part this copy does not have, and is skipped.
+        size_t j = next;
+        while (j < parts.size() && SectionTag(*parts[j].first) != tag) ++j;
+        if (j < parts.size()) {
+            wire::ReadStream r(frame.subspan(pos + 2, len));
+            if (!parts[j].second->ReadSync(r, first))
+                malformed(parts[j].first->typeName() + " state out of range, not finite, or of the wrong size");
+            next = j + 1;
+        }
         pos += 2 + len;
     }
 }

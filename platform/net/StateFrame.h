@@ -3,8 +3,9 @@
 // object's synced parts (NetSynced components of the view's object and of descendants up
 // to, not into, objects with a NetView of their own) each get one section, in a fixed
 // order: a tag byte saying which part, a length byte, then what the part's serialize
-// routine wrote (platform/net/Stream.h). A reader skips the sections of parts it does not
-// have, so copies that differ by a part still agree on the rest.
+// routine wrote (platform/net/Stream.h). Copies that differ by a part (one destroyed on
+// one copy, one added on another) still agree on the parts they share: a reader passes
+// over its own parts the frame does not hold and skips sections of parts it lacks.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,7 +23,8 @@ std::vector<uint8_t> WriteStateFrame(GameObject& root, const std::function<void(
 
 /// Decodes `frame` into `root`'s synced parts; `first` is the first frame this copy
 /// receives (snap rather than smooth). Each section dropped (cut short, out of range, not
-/// finite) is reported to `malformed` with why; a cut header or section ends the frame.
+/// finite) is reported to `malformed` with why, and the next section still applies; a cut
+/// header or section ends the frame.
 void ReadStateFrame(GameObject& root, std::span<const uint8_t> frame, bool first,
                     const std::function<void(const std::string&)>& malformed);
 

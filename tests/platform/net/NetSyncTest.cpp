@@ -1,5 +1,6 @@
 // Owner-sends state sync: transforms and other synced state follow their controlling copy.
 #include "NetTestKit.h"
+#include "platform/net/StateFrame.h"
 
 #include <cmath>
 #include <cstring>
@@ -319,5 +320,49 @@ TEST_F(NetSyncTest, BrokenSectionsFromAPeerAreCountedAndNeverApplied) {
         EXPECT_EQ(copy->level, 0.5f) << "the broken gauge section was not applied";
         EXPECT_GT(host.net->stats().malformedSync, before);
         EXPECT_NEAR(copy->transform().position().x, 2.0f, 0.01f) << "the pose section still applies";
+    }
+}
+
+// Copies of one object that differ by a synced part (gone on one copy, or added on one)
+// still agree on every part they share, whichever side has the extra one.
+TEST(StateFrame, CopiesThatDifferByAPartStillAgreeOnThePartsTheyShare) {
+    struct Case { const char* what; bool writerPose, readerPose; };
+    const Case cases[] = {
+        {"both have every part", true, true},
+        {"the reader lacks a part the owner wrote", true, false},
+        {"the reader has a part the owner did not write", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runtime rt{RuntimeSettings{}};
+        rt.log().StartCapture();
+        rt.RegisterScene(0, "Empty", [](Scene&) {});
+        rt.LoadScene(0);
+        auto build = [&](const char* name, bool pose) -> GameObject& {
+            GameObject& o = rt.scene().CreateObject(name);
+            if (pose) o.AddComponent<NetTransformSync>();
+            o.AddComponent<Gauge>();
+            return o;
+        };
+        GameObject& owner = build("Owner", c.writerPose);
+        GameObject& copy = build("Copy", c.readerPose);
+        owner.transform().SetPosition({1, 2, 3});
+        Gauge& sent = *owner.GetComponent<Gauge>();
+        sent.level = 0.75f;
+        sent.mode = 3;
+        sent.lit = true;
+
+        const auto frame = WriteStateFrame(owner, [](const std::string& line) { ADD_FAILURE() << line; });
+        std::vector<std::string> malformed;
+        ReadStateFrame(copy, frame, true, [&](const std::string& why) { malformed.push_back(why); });
+        EXPECT_TRUE(malformed.empty()) << malformed.front();
+        const Gauge& got = *copy.GetComponent<Gauge>();
+        EXPECT_EQ(got.applied, 1);
+        EXPECT_EQ(got.level, 0.75f);
+        EXPECT_EQ(got.mode, 3);
+        EXPECT_TRUE(got.lit);
+        if (c.writerPose && c.readerPose) {
+            EXPECT_EQ(copy.transform().position(), (Vec3{1, 2, 3}));
+        }
     }
 }
