@@ -1,6 +1,5 @@
 #include "frontend/SoundManager.h"
 
-#include "enemies/SoundCamshakeRadius.h"
 #include "platform/app/Runtime.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
@@ -11,7 +10,7 @@ namespace game {
 
 void SoundManager::Reflect(sc::TypeBuilder<SoundManager>& t) {
     t.field("PlayNearPlayer", &SoundManager::PlayNearPlayer)
-        .field("soundRange", &SoundManager::soundRange)
+        .field("soundRange", &SoundManager::soundRange, sc::Range{0, 1000})
         .field("soundPlayed", &SoundManager::soundPlayed)
         .field(
             "clips", "string",
@@ -49,7 +48,7 @@ void SoundManager::FindPlayer() {
 void SoundManager::Awake() {
     if (PlayNearPlayer) FindPlayer();
     aud = GetComponent<sc::AudioSource>();
-    soundcam = GetComponent<SoundCamshakeRadius>();
+    soundcam = GetComponent<SoundAlertEmitter>();
 }
 
 void SoundManager::PlaySound() {
@@ -57,7 +56,7 @@ void SoundManager::PlaySound() {
     int i = runtime().random().Range(0, static_cast<int>(clips.size()));
     aud->clip = clips[static_cast<size_t>(i)];
     aud->Play();
-    if (soundcam) soundcam->SoundAlert(soundRange);
+    if (SoundAlertEmitter* alert = soundcam.get()) alert->SoundAlert(soundRange);
 }
 
 void SoundManager::Update() {

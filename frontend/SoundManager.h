@@ -1,12 +1,13 @@
 #pragma once
 // A per-object sound player (footsteps of players and guards): plays a random clip from its
-// list and raises a sound alert around itself when the object carries a
-// SoundCamshakeRadius. Or, with PlayNearPlayer, plays its emitter's own clip once, the
+// list and raises a sound alert around itself when the object carries an alert emitter
+// (SoundAlertEmitter). Or, with PlayNearPlayer, plays its emitter's own clip once, the
 // first time the local player comes within 4 m.
 #include <vector>
 
 #include "common/LocalPlayer.h"
 #include "common/Ref.h"
+#include "common/SoundAlertEmitter.h"
 #include "common/SoundPlayer.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/scene/Component.h"
@@ -15,8 +16,6 @@
 namespace sc { class AudioSource; }
 
 namespace game {
-
-class SoundCamshakeRadius;
 
 class SoundManager : public sc::Component, public SoundPlayer {
     SC_COMPONENT(SoundManager)
@@ -30,7 +29,7 @@ public:
     /// Radius of the alert raised at each PlaySound, metres.
     float soundRange = 2;
     /// The alert emitter on the same object, if there is one.
-    SoundCamshakeRadius* soundcam = nullptr;
+    Ref<SoundAlertEmitter> soundcam;
     /// The scene's local player (PlayNearPlayer only).
     Ref<LocalPlayer> player;
     /// The proximity sound has played; it never plays again.
@@ -40,7 +39,7 @@ public:
     static constexpr float kNearDistance = 4;
 
     /// Plays one clip drawn uniformly from `clips` from its start, then raises the alert
-    /// of radius `soundRange` if the object has a SoundCamshakeRadius. An empty list (or no
+    /// of radius `soundRange` if the object has an alert emitter. An empty list (or no
     /// emitter) plays nothing and raises nothing.
     void PlaySound() override;
 

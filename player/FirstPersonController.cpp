@@ -1,8 +1,13 @@
 #include "player/FirstPersonController.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
@@ -19,45 +24,76 @@ namespace {
 
 using FPC = FirstPersonController;
 
+// The text forms of the settings' values, as data files write them for any field.
+bool ParseText(const std::string& s, float& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(s.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ParseText(const std::string& s, bool& out) {
+    if (s == "true" || s == "1" || s == "True") out = true;
+    else if (s == "false" || s == "0" || s == "False") out = false;
+    else return false;
+    return true;
+}
+
+std::string FormatText(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+std::string FormatText(bool v) { return v ? "true" : "false"; }
+
 // A field of a member struct, listed under a dotted name ("movementSettings.ForwardSpeed").
-// `at` maps the component to the member, for const and non-const components alike.
+// `at` maps the component to the member, for const and non-const components alike; a number
+// carries its range.
 template <class T, class At>
-void NestedField(sc::TypeBuilder<FPC>& t, std::string name, At at) {
+void NestedField(sc::TypeBuilder<FPC>& t, std::string name, At at, std::optional<sc::Range> range = {}) {
     t.field(
-        std::move(name), sc::detail::FieldTypeName(static_cast<const T*>(nullptr)),
-        [at](const FPC& c) { return sc::detail::FormatField(at(c)); },
+        std::move(name), std::is_same_v<T, bool> ? "bool" : "float",
+        [at](const FPC& c) { return FormatText(at(c)); },
         [at](FPC& c, const std::string& text) {
             T v{};
-            if (!sc::detail::ParseField(text, v)) return false;
+            if (!ParseText(text, v)) return false;
             at(c) = v;
             return true;
         });
+    if (range) t.range(*range);
 }
 
 }  // namespace
 
 void FirstPersonController::Reflect(sc::TypeBuilder<FirstPersonController>& t) {
-    t.field("relativeMovementUpdate", &FPC::relativeMovementUpdate)
-        .field("relativeTransform", &FPC::relativeTransform)
+    const sc::Range speed{0, 100}, pitch{-90, 90};
+    t.field("relativeMovementUpdate", &FPC::relativeMovementUpdate).unranged("measured from the body every frame")
+        .field("relativeTransform", &FPC::relativeTransform).unranged("measured from the body every 0.1 s")
         .field("m_IsGrounded", &FPC::m_IsGrounded)
         .field("canrotate", &FPC::canrotate)
         .field("rotatecamonly", &FPC::rotatecamonly)
         .field("CanMove", &FPC::CanMove)
-        .field("def_sensX", &FPC::def_sensX)
-        .field("def_sensY", &FPC::def_sensY)
-        .field("lastpos", &FPC::lastpos)
+        .field("def_sensX", &FPC::def_sensX, speed)
+        .field("def_sensY", &FPC::def_sensY, speed)
+        .field("lastpos", &FPC::lastpos).unranged("a position anywhere in a map")
+        .field("aimedSensitivity", &FPC::aimedSensitivity, sc::Range{0, 1})
+        .field("driveFactor", &FPC::driveFactor, sc::Range{0, 100})
         .method("LastPos", &FPC::LastPos)
         .method("UpdatePos", &FPC::UpdatePos)
         .method("GroundCheck", &FPC::GroundCheck);
-    NestedField<float>(t, "movementSettings.ForwardSpeed", [](auto& c) -> auto& { return c.movementSettings.ForwardSpeed; });
-    NestedField<float>(t, "movementSettings.BackwardSpeed", [](auto& c) -> auto& { return c.movementSettings.BackwardSpeed; });
-    NestedField<float>(t, "movementSettings.StrafeSpeed", [](auto& c) -> auto& { return c.movementSettings.StrafeSpeed; });
+    NestedField<float>(t, "movementSettings.ForwardSpeed", [](auto& c) -> auto& { return c.movementSettings.ForwardSpeed; }, speed);
+    NestedField<float>(t, "movementSettings.BackwardSpeed", [](auto& c) -> auto& { return c.movementSettings.BackwardSpeed; }, speed);
+    NestedField<float>(t, "movementSettings.StrafeSpeed", [](auto& c) -> auto& { return c.movementSettings.StrafeSpeed; }, speed);
     NestedField<bool>(t, "advancedSettings.airControl", [](auto& c) -> auto& { return c.advancedSettings.airControl; });
-    NestedField<float>(t, "mouseLook.XSensitivity", [](auto& c) -> auto& { return c.mouseLook.XSensitivity; });
-    NestedField<float>(t, "mouseLook.YSensitivity", [](auto& c) -> auto& { return c.mouseLook.YSensitivity; });
+    NestedField<float>(t, "mouseLook.XSensitivity", [](auto& c) -> auto& { return c.mouseLook.XSensitivity; }, speed);
+    NestedField<float>(t, "mouseLook.YSensitivity", [](auto& c) -> auto& { return c.mouseLook.YSensitivity; }, speed);
     NestedField<bool>(t, "mouseLook.clampVerticalRotation", [](auto& c) -> auto& { return c.mouseLook.clampVerticalRotation; });
-    NestedField<float>(t, "mouseLook.MinimumX", [](auto& c) -> auto& { return c.mouseLook.MinimumX; });
-    NestedField<float>(t, "mouseLook.MaximumX", [](auto& c) -> auto& { return c.mouseLook.MaximumX; });
+    NestedField<float>(t, "mouseLook.MinimumX", [](auto& c) -> auto& { return c.mouseLook.MinimumX; }, pitch);
+    NestedField<float>(t, "mouseLook.MaximumX", [](auto& c) -> auto& { return c.mouseLook.MaximumX; }, pitch);
     NestedField<bool>(t, "mouseLook.lockCursor", [](auto& c) -> auto& { return c.mouseLook.lockCursor; });
 }
 
@@ -85,8 +121,8 @@ void FirstPersonController::Update() {
     mouseLook.XSensitivity = def_sensX;
     mouseLook.YSensitivity = def_sensY;
     if (player && player->GunAiming()) {
-        mouseLook.XSensitivity = def_sensX / 2;
-        mouseLook.YSensitivity = def_sensY / 2;
+        mouseLook.XSensitivity = def_sensX * aimedSensitivity;
+        mouseLook.YSensitivity = def_sensY * aimedSensitivity;
     }
 
     GroundCheck();
@@ -104,7 +140,7 @@ void FirstPersonController::Update() {
     const sc::Input& input = sc::Input::Of(runtime());
     const float vertical = input.GetAxisRaw("Vertical");
     const float horizontal = input.GetAxisRaw("Horizontal");
-    const float k = runtime().time().deltaTime() * player->currentSpeed * 0.5f;
+    const float k = runtime().time().deltaTime() * player->currentSpeed * driveFactor;
     const MovementSettings& s = movementSettings;
     if (vertical > 0.1f) m_RigidBody->AddRelativeForce({0, 0, std::fabs(in.y) * k * s.ForwardSpeed});
     if (vertical < -0.1f) m_RigidBody->AddRelativeForce({0, 0, -std::fabs(in.y) * k * s.BackwardSpeed});
@@ -135,6 +171,12 @@ void FirstPersonController::RotateView() {
         const sc::Quat turn = sc::Quat::AngleAxis(body.eulerAngles().y - oldYaw, sc::Vec3::up());
         m_RigidBody->SetVelocity(turn * m_RigidBody->velocity());
     }
+}
+
+void FirstPersonController::KickLook(float pitch, float yaw) {
+    // The pitch target is kept with w = 1 and x = tan(pitch / 2): less x looks further up.
+    mouseLook.m_CameraTargetRot.x -= pitch;
+    mouseLook.m_CharTargetRot.y += yaw;
 }
 
 void FirstPersonController::GroundCheck() { m_IsGrounded = DetectGround && DetectGround->Obstruction; }

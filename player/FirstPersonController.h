@@ -3,6 +3,7 @@
 // body, decides from its ground sensor whether the body stands on something, and drives
 // the look once all per-frame work is done. It sits beside `Player` on the player's
 // controller object, which is active on the owner's peer only.
+#include "common/BodyController.h"
 #include "common/BodyMotion.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
@@ -32,7 +33,7 @@ struct AdvancedSettings {
     bool airControl = false;
 };
 
-class FirstPersonController : public sc::Component, public BodyMotion {
+class FirstPersonController : public sc::Component, public BodyMotion, public BodyController {
     SC_COMPONENT(FirstPersonController)
 public:
     /// Body velocity in body-local axes, refreshed each frame.
@@ -62,10 +63,15 @@ public:
     /// Look sensitivities from the store ("SensX", "SensY" divided by 10).
     float def_sensX = 0;
     float def_sensY = 0;
+    /// Configured: the share of the look sensitivity left while the gun aims.
+    float aimedSensitivity = 0.5f;
+    /// Configured: drive force per unit of `Player::currentSpeed` and axis rate, per second.
+    float driveFactor = 0.5f;
     /// Body position at the last sample.
     sc::Vec3 lastpos;
 
-    bool Grounded() const { return m_IsGrounded; }
+    bool Grounded() const override { return m_IsGrounded; }
+    void KickLook(float pitch, float yaw) override;
 
     /// Samples the body position and schedules UpdatePos 0.05 s later. Repeats every 0.1 s.
     void LastPos();

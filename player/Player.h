@@ -23,11 +23,13 @@
 #include "platform/physics/RaycastHit.h"
 #include "common/AimState.h"
 #include "common/Gadgets.h"
+#include "common/GunHolder.h"
 #include "common/LocalPlayer.h"
 #include "common/PlayerDamage.h"
 #include "common/Ref.h"
 #include "common/Revivable.h"
 #include "common/RopeWobble.h"
+#include "common/Slowable.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Handle.h"
@@ -58,7 +60,9 @@ class Player : public sc::Component,
                public LocalPlayer,
                public PlayerDamage,
                public Revivable,
-               public DeviceOwner {
+               public DeviceOwner,
+               public Slowable,
+               public GunHolder {
     SC_COMPONENT(Player)
 public:
     // ---- class loadout, filled by Manager::UpdateAbilities ----
@@ -389,6 +393,16 @@ public:
     void OnDestroy() override;
 
     static void Reflect(sc::TypeBuilder<Player>& t);
+
+    // ---- what the weapons see ----
+    void SetSlowed(bool on) override;
+    void HoldGun(sc::GameObject& gun, AimState& aim) override;
+    sc::Component* HeldGun() const override;
+    void AnnounceGun(float fireRate, const std::string& gunSound) override;
+    void AnnounceReload() override;
+    void StopLeaning() override;
+    bool NightVisionOn() const override;
+    bool WalkingOnRope() const override;
 
 private:
     void Gravity();

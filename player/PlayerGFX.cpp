@@ -23,12 +23,13 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
     using G = PlayerGFX;
     t.field("SmokeMuzzle", &G::SmokeMuzzle)
         .field("IsShoot", &G::IsShoot)
-        .field("fireRate", &G::fireRate)
-        .field("fire_timer", &G::fire_timer)
+        // 0: no gun announced yet.
+        .field("fireRate", &G::fireRate, sc::Range{0, 60})
+        .field("fire_timer", &G::fire_timer).unranged("a countdown that keeps running below zero while idle")
         .field("GunSoundObj", &G::GunSoundObj)
         .field("Downed", &G::Downed)
         .field("Reloading", &G::Reloading)
-        .field("endpos", &G::endpos)
+        .field("endpos", &G::endpos).unranged("a hook point anywhere in a map")
         .method("SetName", &G::SetName)
         .method("Shoot", &G::Shoot)
         .method("DownedGFX", &G::DownedGFX)

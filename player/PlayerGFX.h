@@ -12,6 +12,7 @@
 #include "common/GunFiring.h"
 #include "common/Messages.h"
 #include "common/PlayerBody.h"
+#include "common/ShieldHitReceiver.h"
 #include "common/Ref.h"
 #include "platform/net/NetSync.h"
 #include "platform/scene/Component.h"
@@ -49,7 +50,10 @@ struct PlayerPoseState {
     }
 };
 
-class PlayerGFX : public sc::Component, public PlayerBody, public sc::NetSyncedState<PlayerPoseState> {
+class PlayerGFX : public sc::Component,
+                  public PlayerBody,
+                  public ShieldHitReceiver,
+                  public sc::NetSyncedState<PlayerPoseState> {
     SC_COMPONENT(PlayerGFX)
 public:
     // ---- configured; the parts below the player are children of this object ----
@@ -134,7 +138,7 @@ public:
     void HookEnd();
     /// A bullet met the raised shield on this peer, which decides the bullet's fate (the
     /// host): the shield owner's player counts the hit on its own peer.
-    void ShieldHit();
+    void ShieldHit() override;
 
     // ---- handlers, run on every copy that receives the call ----
     void DownedRPC();

@@ -4,14 +4,13 @@
 #include "enemies/RemoteCaller.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Collider.h"
-#include "player/Player.h"
 
 namespace game {
 namespace {
 
-// The body's collider sits on the body's root and its Player on the controller below it,
+// The body's collider sits on the body's root and its player on the controller below it,
 // which is active on the owner's peer only.
-Player* PlayerOf(sc::Collider& other) { return other.gameObject().GetComponentInChildren<Player>(); }
+Slowable* PlayerOf(sc::Collider& other) { return other.gameObject().GetComponentInChildren<Slowable>(); }
 
 }  // namespace
 
@@ -33,21 +32,21 @@ void BarbedWire::DisableRPC() {
 }
 
 void BarbedWire::OnTriggerEnter(sc::Collider& other) {
-    if (Player* p = PlayerOf(other)) {
-        p->Slowed = true;
+    if (Slowable* p = PlayerOf(other)) {
+        p->SetSlowed(true);
         slowed = p;
     }
 }
 
 void BarbedWire::OnTriggerExit(sc::Collider& other) {
-    if (Player* p = PlayerOf(other)) {
-        p->Slowed = false;
+    if (Slowable* p = PlayerOf(other)) {
+        p->SetSlowed(false);
         slowed = nullptr;
     }
 }
 
 void BarbedWire::OnDisable() {
-    if (Player* p = slowed.get()) p->Slowed = false;
+    if (Slowable* p = slowed.get()) p->SetSlowed(false);
     slowed = nullptr;
 }
 

@@ -2,6 +2,8 @@
 // A barbed-wire trap: a player inside its trigger volume is slowed to a quarter of its
 // speed. Each peer slows only its own player (only the local body carries an active
 // Player). A grenade blast removes the wire on every peer.
+#include "common/Ref.h"
+#include "common/Slowable.h"
 #include "platform/net/NetView.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
@@ -9,8 +11,6 @@
 namespace sc { class NetView; }
 
 namespace game {
-
-class Player;
 
 // Not a Disableable: an EMP switches cameras and mines off but leaves wire alone; only
 // blasts remove it.
@@ -30,7 +30,7 @@ public:
 
 private:
     sc::NetView* pv = nullptr;  // on its own object
-    sc::Handle<Player> slowed;  // the local player it holds
+    Ref<Slowable> slowed;  // the local player it holds
 };
 
 }  // namespace game

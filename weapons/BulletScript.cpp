@@ -1,6 +1,7 @@
 #include "weapons/BulletScript.h"
 
 #include "common/PlayerDamage.h"
+#include "common/ShieldHitReceiver.h"
 #include "common/Tags.h"
 #include "common/Targets.h"
 #include "platform/physics/Collision.h"
@@ -9,15 +10,14 @@
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
-#include "player/PlayerGFX.h"
 #include "weapons/Removal.h"
 
 namespace game {
 
 void BulletScript::Reflect(sc::TypeBuilder<BulletScript>& t) {
-    t.field("destroyAfter", &BulletScript::destroyAfter, sc::Range::AtLeast(0))
-        .field("speed", &BulletScript::speed)
-        .field("damage", &BulletScript::damage);
+    t.field("destroyAfter", &BulletScript::destroyAfter, sc::Range{0, 600})
+        .field("speed", &BulletScript::speed, sc::Range{0, 1000})
+        .field("damage", &BulletScript::damage, sc::Range{0, 10000});
 }
 
 bool BulletScript::HostCopy() const {
@@ -55,7 +55,7 @@ void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
     } else if (tag == tags::RiotShield && decides) {
         // The copy that removes the bullet counts the hit once, for the shield owner's peer
         // too: the owner's own copy of the bullet is often removed before it gets there.
-        if (auto* gfx = hit->GetComponentInParent<PlayerGFX>()) gfx->ShieldHit();
+        if (auto* gfx = hit->GetComponentInParent<ShieldHitReceiver>()) gfx->ShieldHit();
     }
 }
 

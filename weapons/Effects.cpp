@@ -7,8 +7,8 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Scene.h"
+#include "common/LocalPlayer.h"
 #include "common/PlayerBody.h"
-#include "player/Player.h"
 #include "weapons/DestroyIn.h"
 #include "weapons/ImpactScript.h"
 #include "weapons/Props.h"
@@ -21,12 +21,12 @@ constexpr float kThrowRadius = 0.5f;  // metres: loose bodies right at it are th
 constexpr float kThrowUp = 5, kThrowOut = 8;  // m/s
 
 bool IsPlayerBody(const sc::GameObject& o) {
-    return o.GetComponentInParent<PlayerBody>() || o.GetComponentInChildren<Player>(true);
+    return o.GetComponentInParent<PlayerBody>() || o.GetComponentInChildren<LocalPlayer>(true);
 }
 }  // namespace
 
 void ImpactScript::Reflect(sc::TypeBuilder<ImpactScript>& t) {
-    t.field("despawnTimer", &ImpactScript::despawnTimer, sc::Range::AtLeast(0))
+    t.field("despawnTimer", &ImpactScript::despawnTimer, sc::Range{0, 600})
         .method("DespawnTimer", &ImpactScript::DespawnTimer);
 }
 
@@ -54,7 +54,7 @@ void ImpactScript::Start() {
 void ImpactScript::DespawnTimer() { RemoveByOwner(gameObject()); }
 
 void DestroyIn::Reflect(sc::TypeBuilder<DestroyIn>& t) {
-    t.field("Timer", &DestroyIn::Timer, sc::Range::Above(0)).method("DestroyNow", &DestroyIn::DestroyNow);
+    t.field("Timer", &DestroyIn::Timer, sc::Range{0, 600, true}).method("DestroyNow", &DestroyIn::DestroyNow);
 }
 
 void DestroyIn::Start() {

@@ -21,11 +21,11 @@ float AmplitudeCurve::Evaluate(float time) const {
 
 void GrappleJiggle::Reflect(sc::TypeBuilder<GrappleJiggle>& t) {
     using G = GrappleJiggle;
-    t.field("Amplitude", &G::Amplitude)
-        .field("Division_Distance", &G::Division_Distance, sc::Range::Above(0))
-        .field("CurvePeriod", &G::CurvePeriod)
-        .field("PeriodDecreaseRate", &G::PeriodDecreaseRate)
-        .field("curveperiodtemp", &G::curveperiodtemp)
+    t.field("Amplitude", &G::Amplitude, sc::Range{0, 10})
+        .field("Division_Distance", &G::Division_Distance, sc::Range{0, 10, true})
+        .field("CurvePeriod", &G::CurvePeriod, sc::Range{0, 1000})
+        .field("PeriodDecreaseRate", &G::PeriodDecreaseRate, sc::Range{0, 1000})
+        .field("curveperiodtemp", &G::curveperiodtemp, sc::Range{0, 1000})
         .method("HookLaunch", &G::HookLaunch);
 }
 

@@ -22,24 +22,20 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
-#include "player/FirstPersonController.h"
-#include "player/Player.h"
-#include "player/PlayerGFX.h"
 #include "weapons/Props.h"
 
 namespace game {
 namespace {
 
-constexpr float kBaseFov = 60;      // the aimed blend starts from this, not from initialFOV
 constexpr float kCrossFade = 0.1f;  // seconds
 constexpr float kRayLength = 500;   // metres
 constexpr int kShotgunPellets = 9;
 
 // Rifle sights by "CurrentScope": the object shown and its aimed field of view.
-struct Sight { sc::Handle<sc::GameObject> GunScript::*object; float fov; };
+struct Sight { sc::Handle<sc::GameObject> GunScript::*object; float GunScript::*fov; };
 constexpr Sight kSights[] = {
-    {&GunScript::ironSights, 50}, {&GunScript::scopeACOG_GO, 30},
-    {&GunScript::ScopeRDS_GO, 43}, {&GunScript::ScopeHOLO_GO, 37},
+    {&GunScript::ironSights, &GunScript::IronSights_FOV}, {&GunScript::scopeACOG_GO, &GunScript::ACOG_FOV},
+    {&GunScript::ScopeRDS_GO, &GunScript::RDS_FOV}, {&GunScript::ScopeHOLO_GO, &GunScript::HOLO_FOV},
 };
 
 void Show(const sc::Handle<sc::GameObject>& o, bool on) {
@@ -50,58 +46,68 @@ void Show(const sc::Handle<sc::GameObject>& o, bool on) {
 
 void GunScript::Reflect(sc::TypeBuilder<GunScript>& t) {
     using G = GunScript;
+    using R = sc::Range;
+    const R seconds{0, 600}, fov{1, 179}, kick{0, 10}, offset{-5, 5};
+    const char* countdown = "a countdown that keeps running below zero once it has passed";
     t.field("IsShotgun", &G::IsShotgun)
         .field("IsSniper", &G::IsSniper)
         .field("IsSniperNormal", &G::IsSniperNormal)
-        .field("FireRate", &G::FireRate)
-        .field("fire_rate", &G::fire_rate)
-        .field("MagazineSize", &G::MagazineSize)
-        .field("currentammo", &G::currentammo)
-        .field("magazines", &G::magazines)
-        .field("default_magazines", &G::default_magazines)
-        .field("speeddivision", &G::speeddivision)
+        .field("FireRate", &G::FireRate, R{0, 60, true})
+        .field("fire_rate", &G::fire_rate).unranged(countdown)
+        .field("MagazineSize", &G::MagazineSize, R{1, 999})
+        .field("currentammo", &G::currentammo, R{0, 1000})
+        .field("magazines", &G::magazines, R{0, 999})
+        .field("default_magazines", &G::default_magazines, R{0, 999})
+        .field("speeddivision", &G::speeddivision, R{0, 100, true})
         .field("IsShooting", &G::IsShooting)
-        .field("aimIndex", &G::aimIndex)
+        .field("aimIndex", &G::aimIndex, R{0, 3})
         .field("reloadBullet", &G::reloadBullet)
         .field("reload_first", &G::reload_first)
         .field("GunSound", &G::GunSound)
         .field("ReloadSound", &G::ReloadSound)
         .field("ReloadNoAmmoLeftSound", &G::ReloadNoAmmoLeftSound)
-        .field("soundRange", &G::soundRange)
-        .field("GunDamage", &G::GunDamage)
-        .field("ReloadDuration", &G::ReloadDuration)
-        .field("ReloadFullDuration", &G::ReloadFullDuration)
+        .field("soundRange", &G::soundRange, R{0, 1000})
+        .field("GunDamage", &G::GunDamage, R{0, 10000})
+        .field("HeadshotMultiplier", &G::HeadshotMultiplier, R{0, 100})
+        .field("ReloadDuration", &G::ReloadDuration, seconds)
+        .field("ReloadFullDuration", &G::ReloadFullDuration, seconds)
         .field("Reloading", &G::Reloading)
         .field("SmokeMuzzleClient", &G::SmokeMuzzleClient)
         .field("BulletImpact", &G::BulletImpact)
         .field("BloodImpact", &G::BloodImpact)
-        .field("a", &G::a)
-        .field("b", &G::b)
-        .field("move_error", &G::move_error)
-        .field("hipfire_error", &G::hipfire_error)
-        .field("Recoil_Vertical_Max", &G::Recoil_Vertical_Max)
-        .field("Recoil_Vertical_Buildup", &G::Recoil_Vertical_Buildup)
-        .field("Recoil_Vertical_Refresh_Time", &G::Recoil_Vertical_Refresh_Time)
-        .field("Recoil_Horizontal_Max", &G::Recoil_Horizontal_Max)
-        .field("Recoil_Horizontal_Buildup", &G::Recoil_Horizontal_Buildup)
-        .field("Recoil_Horizontal_Refresh_Time", &G::Recoil_Horizontal_Refresh_Time)
-        .field("verticalRecoil", &G::verticalRecoil)
-        .field("horizontalRecoil", &G::horizontalRecoil)
-        .field("Shake", &G::Shake)
-        .field("Frequency", &G::Frequency)
+        .field("a", &G::a, R{-1, 2})
+        .field("b", &G::b, R{-1, 2})
+        .field("move_error", &G::move_error, R{0, 1})
+        .field("hipfire_error", &G::hipfire_error, R{0, 1})
+        .field("Recoil_Vertical_Max", &G::Recoil_Vertical_Max, kick)
+        .field("Recoil_Vertical_Buildup", &G::Recoil_Vertical_Buildup, kick)
+        .field("Recoil_Vertical_Refresh_Time", &G::Recoil_Vertical_Refresh_Time, kick)
+        .field("Recoil_Horizontal_Max", &G::Recoil_Horizontal_Max, kick)
+        .field("Recoil_Horizontal_Buildup", &G::Recoil_Horizontal_Buildup, kick)
+        .field("Recoil_Horizontal_Refresh_Time", &G::Recoil_Horizontal_Refresh_Time, kick)
+        // The kicks decay without a clamp, so they end a little below zero.
+        .field("verticalRecoil", &G::verticalRecoil, R{-10, 10})
+        .field("horizontalRecoil", &G::horizontalRecoil, R{-10, 10})
+        .field("Shake", &G::Shake, R{0, 100})
+        .field("Frequency", &G::Frequency, R{0, 100})
         .field("PlayShootAnimation", &G::PlayShootAnimation)
         .field("Aiming", &G::Aiming)
-        .field("ADSpos", &G::ADSpos)
-        .field("inipos", &G::inipos)
-        .field("ADStime", &G::ADStime)
-        .field("t", &G::t)
-        .field("ADS_FOV", &G::ADS_FOV)
-        .field("initialFOV", &G::initialFOV)
-        .field("ADS_NV_FOV", &G::ADS_NV_FOV)
-        .field("ADS_NV_pos", &G::ADS_NV_pos)
-        .field("ADS_NV_rot", &G::ADS_NV_rot)
-        .field("SoundAlert_timer", &G::SoundAlert_timer)
-        .field("ImpactHit_Timer", &G::ImpactHit_Timer)
+        .field("ADSpos", &G::ADSpos, offset)
+        .field("inipos", &G::inipos, offset)
+        .field("ADStime", &G::ADStime, seconds)
+        .field("t", &G::t, R{0, 1})
+        .field("ADS_FOV", &G::ADS_FOV, fov)
+        .field("BaseFOV", &G::BaseFOV, fov)
+        .field("IronSights_FOV", &G::IronSights_FOV, fov)
+        .field("ACOG_FOV", &G::ACOG_FOV, fov)
+        .field("RDS_FOV", &G::RDS_FOV, fov)
+        .field("HOLO_FOV", &G::HOLO_FOV, fov)
+        .field("initialFOV", &G::initialFOV, fov)
+        .field("ADS_NV_FOV", &G::ADS_NV_FOV, fov)
+        .field("ADS_NV_pos", &G::ADS_NV_pos, offset)
+        .field("ADS_NV_rot", &G::ADS_NV_rot, R{-360, 360})
+        .field("SoundAlert_timer", &G::SoundAlert_timer).unranged(countdown)
+        .field("ImpactHit_Timer", &G::ImpactHit_Timer).unranged(countdown)
         .field("disabled", &G::disabled)
         .method("Holster", &G::Holster)
         .method("CancelReload", &G::CancelReload)
@@ -117,13 +123,10 @@ void GunScript::Reflect(sc::TypeBuilder<GunScript>& t) {
 
 void GunScript::Awake() {
     anim = GetComponentInChildren<sc::Animator>(true);
-    player = GetComponentInParent<Player>();
-    rbfps = GetComponentInParent<FirstPersonController>();
+    player = GetComponentInParent<GunHolder>();
+    rbfps = GetComponentInParent<BodyController>();
     rb = GetComponentInParent<sc::Rigidbody>();
-    if (Player* p = player.get()) {
-        p->currentGun = gameObject();
-        p->currentGunScript = this;
-    }
+    if (GunHolder* p = player.get()) p->HoldGun(gameObject(), *this);
     if (sc::Animator* an = anim.get()) an->Play("draw");
     currentammo = MagazineSize;
     default_magazines = magazines;
@@ -144,16 +147,14 @@ void GunScript::Awake() {
             for (sc::Graphic* image : s->GetComponentsInChildren<sc::Graphic>(true)) image->color = sc::Color(0, 0, 0, 1);
         }
     }
-    if (Player* p = player.get()) {
-        if (PlayerGFX* gfx = p->playerGFX.get()) gfx->SetGunVariables(FireRate, GunSound);
-    }
+    if (GunHolder* p = player.get()) p->AnnounceGun(FireRate, GunSound);
     if (IsRifle()) {
         const int scope = Get(runtime().prefs(), keys::CurrentScope);
         aimIndex = static_cast<float>(scope);
         for (const Sight& s : kSights) Show(this->*s.object, false);
         if (scope >= 0 && scope < 4) {
             Show(this->*kSights[scope].object, true);
-            ADS_FOV = kSights[scope].fov;
+            ADS_FOV = this->*kSights[scope].fov;
         }
     }
 }
@@ -223,8 +224,8 @@ void GunScript::SniperClose() {
 }
 
 bool GunScript::NightVision() const {
-    const Player* p = player.get();
-    return p && p->IsUsingNightVision;
+    const GunHolder* p = player.get();
+    return p && p->NightVisionOn();
 }
 
 bool GunScript::CanFireInState() const {
@@ -240,13 +241,13 @@ void GunScript::Update() {
     if (!body || !an) return;
     const float dt = runtime().time().deltaTime();
     const sc::Input& in = sc::Input::Of(runtime());
-    Player* p = player.get();
-    FirstPersonController* fps = rbfps.get();
+    const GunHolder* p = player.get();
+    const BodyController* fps = rbfps.get();
 
     // 1-3: walk animation, magazine text, horizontal velocity.
     const sc::Vec3 v = body->velocity();
-    const bool grounded = fps && fps->m_IsGrounded;
-    an->SetBool("Walk", (v.magnitude() / speeddivision > 0.2f && grounded) || (p && p->RappelWalking));
+    const bool grounded = fps && fps->Grounded();
+    an->SetBool("Walk", (v.magnitude() / speeddivision > 0.2f && grounded) || (p && p->WalkingOnRope()));
     if (sc::Text* text = magazinesText.get()) {
         if (std::string shown = AmmoText(); text->text != shown) text->text = std::move(shown);
     }
@@ -322,11 +323,10 @@ void GunScript::Fire() {
 
     // Recoil edits the look's raw targets: the pitch target is kept with w = 1 and
     // x = tan(pitch / 2), so subtracting from x kicks the camera upwards.
-    if (FirstPersonController* fps = rbfps.get()) {
+    if (BodyController* fps = rbfps.get()) {
         if (verticalRecoil < Recoil_Vertical_Max) verticalRecoil += Recoil_Vertical_Buildup;
-        fps->mouseLook.m_CameraTargetRot.x -= verticalRecoil;
         if (horizontalRecoil < Recoil_Horizontal_Max) horizontalRecoil += Recoil_Horizontal_Buildup;
-        fps->mouseLook.m_CharTargetRot.y += runtime().random().Range(-horizontalRecoil, horizontalRecoil);
+        fps->KickLook(verticalRecoil, runtime().random().Range(-horizontalRecoil, horizontalRecoil));
     }
     if (SoundAlert_timer < 0) {
         SoundAlert_timer = 1;
@@ -366,7 +366,7 @@ void GunScript::Shoot() {
         const std::string& tag = hit.collider->gameObject().tag();
         if (tag == tags::EnemyCollider || tag == tags::EnemyHeadCollider) {
             Impact(true);
-            const float damage = tag == tags::EnemyHeadCollider ? GunDamage * 5 : GunDamage;
+            const float damage = tag == tags::EnemyHeadCollider ? GunDamage * HeadshotMultiplier : GunDamage;
             if (auto* health = target.GetComponentInParent<DamageReceiver>()) health->GetDamage(damage);
         } else if (tag == tags::Wall) {
             Impact(false);
@@ -411,11 +411,11 @@ void GunScript::AimBlend() {
         t = sc::Mathf::Clamp01(t + step);
         if (!nv) {
             transform().localPosition = inipos + (ADSpos - inipos) * t;
-            if (c) c->fieldOfView = kBaseFov + (ADS_FOV - kBaseFov) * t;
+            if (c) c->fieldOfView = BaseFOV + (ADS_FOV - BaseFOV) * t;
         } else {
             transform().localPosition = inipos + (ADS_NV_pos - inipos) * t;
             transform().localRotation = sc::Quat::Slerp(inirot, sc::Quat::Euler(ADS_NV_rot), t);
-            if (c) c->fieldOfView = kBaseFov + (ADS_NV_FOV - kBaseFov) * t;
+            if (c) c->fieldOfView = BaseFOV + (ADS_NV_FOV - BaseFOV) * t;
         }
     } else {
         t = sc::Mathf::Clamp01(t - step);
@@ -431,7 +431,7 @@ void GunScript::MagazineReload() {
     if (!in.GetKeyDown(sc::KeyCode::R) || Reloading || magazines <= 0) return;
     Reloading = true;
     Aiming = false;
-    if (Player* p = player.get()) p->lean_left = p->lean_right = false;
+    if (GunHolder* p = player.get()) p->StopLeaning();
     sc::Animator& an = *anim.get();
     if (currentammo > 0) {
         CancelScheduledCall("Reload");
@@ -444,9 +444,7 @@ void GunScript::MagazineReload() {
         an.CrossFadeInFixedTime("reloadfull", kCrossFade);
         PlaySound(ReloadNoAmmoLeftSound);
     }
-    if (Player* p = player.get()) {
-        if (PlayerGFX* gfx = p->playerGFX.get()) gfx->Reload();
-    }
+    if (GunHolder* p = player.get()) p->AnnounceReload();
 }
 
 void GunScript::CartridgeReload() {
@@ -456,7 +454,7 @@ void GunScript::CartridgeReload() {
         Aiming = false;
         reloadBullet = false;
         Reloading = true;
-        if (Player* p = player.get()) p->lean_left = p->lean_right = false;
+        if (GunHolder* p = player.get()) p->StopLeaning();
         an.CrossFadeInFixedTime("reloadfull", kCrossFade);
         reload_first = false;
     }

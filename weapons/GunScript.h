@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "common/AimState.h"
+#include "common/BodyController.h"
 #include "common/GunFiring.h"
 #include "common/GunHolster.h"
+#include "common/GunHolder.h"
+#include "common/Ref.h"
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/RaycastHit.h"
@@ -32,8 +35,6 @@ namespace game {
 
 class CanvasHolder;
 class DetectObstruction;
-class FirstPersonController;
-class Player;
 class SoundCamshakeRadius;
 
 class GunScript : public sc::Component, public AimState, public GunFiring, public GunHolster {
@@ -61,6 +62,7 @@ public:
     std::string ReloadNoAmmoLeftSound = "ReloadEmpty";
     float soundRange = 2;
     float GunDamage = 20;
+    float HeadshotMultiplier = 5;  // a head collider takes GunDamage times this
     float ReloadDuration = 2;
     float ReloadFullDuration = 2.5f;
     std::string SmokeMuzzleClient = "MuzzleSmoke";  // local effects (template paths)
@@ -75,6 +77,10 @@ public:
     sc::Vec3 ADSpos;
     float ADStime = 0.2f;
     float ADS_FOV = 50;
+    /// The aimed blend starts from this field of view, not from the camera's own.
+    float BaseFOV = 60;
+    /// A rifle's aimed field of view through each sight ("CurrentScope" 0 to 3).
+    float IronSights_FOV = 50, ACOG_FOV = 30, RDS_FOV = 43, HOLO_FOV = 37;
     float ADS_NV_FOV = 50;
     sc::Vec3 ADS_NV_pos;
     sc::Vec3 ADS_NV_rot;  // Euler degrees
@@ -102,10 +108,10 @@ public:
     float initialFOV = 60;
     float SoundAlert_timer = 0;
     float ImpactHit_Timer = 0;
-    sc::Handle<Player> player;
+    Ref<GunHolder> player;
     sc::Handle<sc::Animator> anim;
     sc::Handle<sc::Rigidbody> rb;
-    sc::Handle<FirstPersonController> rbfps;
+    Ref<BodyController> rbfps;
     sc::RaycastHit hit;
     bool disabled = false;
 

@@ -24,15 +24,16 @@ constexpr float kMostDamage = 300;
 void Props::Reflect(sc::TypeBuilder<Props>& t) {
     using P = Props;
     t.field("InfiniteHp", &P::InfiniteHp)
-        .field("HP", &P::HP)
+        // Hits take it below zero before the prop goes.
+        .field("HP", &P::HP, sc::Range{-1e6, 1e6})
         .field("DestroyParent", &P::DestroyParent)
-        .field("sound_radius", &P::sound_radius, sc::Range::AtLeast(0))
-        .field("smokeOffset", &P::smokeOffset)
+        .field("sound_radius", &P::sound_radius, sc::Range{0, 1000})
+        .field("smokeOffset", &P::smokeOffset, sc::Range{-10, 10})
         .field("smallExplosion", &P::smallExplosion)
         .field("StartKinematic", &P::StartKinematic)
         .field("IsLampTrap", &P::IsLampTrap)
         .field("Destroyed", &P::Destroyed)
-        .field("rb_timer", &P::rb_timer)
+        .field("rb_timer", &P::rb_timer).unranged("a clock that counts up while the body moves")
         .method("KnockBack", &P::KnockBack);
     Handle<msg::GetDamageRPC>(t, &P::GetDamageRPC, sc::RpcSender::Anyone);
 }

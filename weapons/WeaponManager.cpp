@@ -1,11 +1,11 @@
 #include "weapons/WeaponManager.h"
 
 #include "common/DetectObstruction.h"
+#include "common/GunHolder.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Rigidbody.h"
-#include "player/Player.h"
 #include "weapons/GunScript.h"
 
 namespace game {
@@ -34,12 +34,12 @@ void AmmoBag::Awake() {
 void AmmoBag::Update() {
     const DetectObstruction* sensor = PlayerDetect.get();
     if (IsTaken || !sensor || !sensor->Obstruction) return;
-    // Only this peer's own player has an active Player below its body. Looking past the
+    // Only this peer's own player is active below its body. Looking past the
     // first body listed keeps a team-mate's copy standing in the bag from holding it up.
     for (sc::GameObject* listed : sensor->Objects()) {
-        Player* p = listed->GetComponentInChildren<Player>();
+        GunHolder* p = listed->GetComponentInChildren<GunHolder>();
         if (!p) continue;
-        if (auto* gun = dynamic_cast<GunScript*>(p->currentGunScript.component())) gun->RefillAmmo();
+        if (auto* gun = dynamic_cast<GunScript*>(p->HeldGun())) gun->RefillAmmo();
         IsTaken = true;
         return;
     }

@@ -48,7 +48,9 @@ public:
 
     void Start() override;
     void Update() override;
-    static void Reflect(sc::TypeBuilder<FollowRotation>& t) { t.field("t", &FollowRotation::t); }
+    static void Reflect(sc::TypeBuilder<FollowRotation>& t) {
+        t.field("t", &FollowRotation::t).unranged("seconds since the start; only its first second matters");
+    }
 };
 
 }  // namespace game

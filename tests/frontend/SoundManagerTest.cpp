@@ -82,7 +82,7 @@ TEST_F(Noise, AFootstepPlayerAlertsGuardsInRangeOnlyIfItCarriesTheAlertEmitter) 
         m.PlaySound();
         EXPECT_TRUE(m.aud->isPlaying());
         EXPECT_EQ(nearGuard.heard.size(), c.heard);
-        if (c.heard) {
+        if (c.heard && !nearGuard.heard.empty()) {
             EXPECT_EQ(nearGuard.heard[0], "look 0 0 0 for 1");
         }
         EXPECT_TRUE(farGuard.heard.empty());

@@ -144,5 +144,29 @@ TEST_F(Look, CameraOnlyLookPitchesTheCameraAndNeverTurnsTheBody) {
     EXPECT_NEAR(Pivot().localEulerAngles().y, 0, 1e-3f) << "the camera keeps the body's heading";
 }
 
+TEST(LookSettings, TheControllersNestedSettingsReadBackAndRefuseTextsOutOfRangeOrOfTheWrongForm) {
+    struct Case { const char* field; const char* text; bool accepted; const char* shown; };
+    const Case cases[] = {
+        {"movementSettings.ForwardSpeed", "12.5", true, "12.5"},
+        {"movementSettings.ForwardSpeed", "-1", false, "8"},
+        {"movementSettings.ForwardSpeed", "12x", false, "8"},
+        {"mouseLook.MinimumX", "-100", false, "-90"},
+        {"mouseLook.MaximumX", "45", true, "45"},
+        {"mouseLook.XSensitivity", "101", false, "2"},
+        {"advancedSettings.airControl", "true", true, "true"},
+        {"advancedSettings.airControl", "yes", false, "false"},
+    };
+    const sc::TypeInfo& type = FirstPersonController::StaticType();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.text);
+        const sc::FieldInfo* f = type.FindField(c.field);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->NeedsRange());
+        FirstPersonController fpc;
+        EXPECT_EQ(f->set(fpc, c.text), c.accepted);
+        EXPECT_EQ(f->get(fpc), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace game::test

@@ -2,6 +2,9 @@
 // front of it, reloads of both families, aiming, and the gating of fire on the draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "../player/MovementFixture.h"
 #include "common/DamageReceiver.h"
 #include "common/Tags.h"
@@ -98,18 +101,20 @@ struct GunWorld : ::testing::Test {
     GunRig rig;
 };
 
-TEST(GunTest, AShotDealsItsDamageToTheBodyFiveTimesToTheHeadAndEachShotgunPelletItsOwn) {
-    struct Case { const char* name; bool shotgun; bool head; float damage; int hits; };
+TEST(GunTest, AShotDealsItsDamageToTheBodyItsHeadshotMultipleToTheHeadAndEachShotgunPelletItsOwn) {
+    struct Case { const char* name; bool shotgun; bool head; float multiplier; float damage; int hits; };
     const Case cases[] = {
-        {"body", false, false, 10, 1},
-        {"head", false, true, 50, 1},
-        {"shotgun pellets", true, false, 90, 9},
+        {"body", false, false, 5, 10, 1},
+        {"head", false, true, 5, 50, 1},
+        {"head, the gun's own multiplier", false, true, 3, 30, 1},
+        {"shotgun pellets", true, false, 5, 90, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GunRig r;
         GunScript& g = r.Arm();
         g.IsShotgun = c.shotgun;
+        g.HeadshotMultiplier = c.multiplier;
         g.hipfire_error = 0;  // every pellet through the centre
         g.move_error = 0;
         r.WaitForDraw();
@@ -135,6 +140,28 @@ TEST(GunTest, FiringWaitsForTheDrawAndTheFireRate) {
     EXPECT_TRUE(g.IsShooting);
 }
 
+TEST(GunTest, EachShotKicksTheViewUpByTheBuiltUpRecoilAndTheBodyAtMostSideways) {
+    GunRig r;
+    GunScript& g = r.Arm([](GunScript& s) {
+        s.Recoil_Vertical_Buildup = 0.01f;
+        s.Recoil_Vertical_Max = 0.05f;
+        s.Recoil_Horizontal_Buildup = 0.01f;
+        s.Recoil_Horizontal_Max = 0.05f;
+    });
+    r.WaitForDraw();
+    const sc::Transform& camera = g.cam->transform();
+    const float yaw = r.body->transform().eulerAngles().y;
+    ASSERT_NEAR(camera.forward().y, 0, 1e-4f);
+    r.script.PressButton("Fire1");
+    r.rt.Frame(kDt);
+    // The pitch target's raw x is tan(pitch / 2): 0.01 off it is about 1.15 degrees up.
+    const float up = std::asin(camera.forward().y) * sc::Mathf::Rad2Deg;
+    EXPECT_NEAR(up, 2 * std::atan(0.01f) * sc::Mathf::Rad2Deg, 0.05f);
+    float turned = std::fabs(r.body->transform().eulerAngles().y - yaw);
+    turned = std::min(turned, 360 - turned);
+    EXPECT_LE(turned, 2 * std::asin(0.01f) * sc::Mathf::Rad2Deg + 0.05f);
+}
+
 TEST(GunTest, AMagazineReloadKeepsTheChamberedCartridgeUnlessTheGunWasEmpty) {
     struct Case { const char* name; float loaded; float expected; };
     for (const Case c : {Case{"with cartridges left", 3, 6}, Case{"from empty", 0, 5}}) {
@@ -143,9 +170,11 @@ TEST(GunTest, AMagazineReloadKeepsTheChamberedCartridgeUnlessTheGunWasEmpty) {
         GunScript& g = r.Arm();
         r.WaitForDraw();
         g.currentammo = c.loaded;
+        r.player->lean_right = true;
         r.script.PressKey(sc::KeyCode::R);
         r.rt.Frame(kDt);
         EXPECT_TRUE(g.Reloading);
+        EXPECT_FALSE(r.player->lean_right) << "a reload straightens the body";
         r.Run(3.0f);
         EXPECT_FALSE(g.Reloading);
         EXPECT_EQ(g.currentammo, c.expected);
