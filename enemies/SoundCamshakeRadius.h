@@ -8,17 +8,18 @@
 // Guards are reached through a collider on their own object only; camera shakers and
 // player damage through a collider's object or anything below it. The reactions touch this
 // peer's copies only.
+#include "common/SoundAlertEmitter.h"
 #include "common/SoundAlertReceiver.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 
 namespace game {
 
-class SoundCamshakeRadius : public sc::Component {
+class SoundCamshakeRadius : public sc::Component, public SoundAlertEmitter {
     SC_COMPONENT(SoundCamshakeRadius)
 public:
     /// Every guard within `radius` metres faces this object for 1 s, then looks around.
-    void SoundAlert(float radius);
+    void SoundAlert(float radius) override;
     /// As SoundAlert, but the guards face `pos`.
     void SoundAlertPosition(float radius, sc::Vec3 pos);
     /// Every guard within `radius` metres investigates `lookpos` (if it has a clear line).
