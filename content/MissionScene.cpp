@@ -139,6 +139,15 @@ void HelicopterModel(sc::Scene& scene, sc::GameObject& heli) {
     for (float x : {-2.3f, 2.3f}) Part(scene, t, "Skid", sc::PrimitiveType::Cube, {x, -0.3f, 0.5f}, {0.15f, 0.1f, 8.0f}, dark);
 }
 
+/// The rewards a mission pays, from data/mission.json ("fields": {"Manager": {...}}).
+void ReadMissionRewards(sc::Runtime& rt, Manager& m) {
+    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/mission.json", rt.log(), "missions pay nothing");
+    TemplateData data;
+    ReadFields(doc, data, [](const std::string& type) { return type == "Manager" ? &Manager::StaticType() : nullptr; });
+    doc.WarnUnknownKeys();
+    if (auto it = data.fields.find("Manager"); it != data.fields.end()) it->second.ApplyTo(m, rt.log());
+}
+
 }  // namespace
 
 Manager& BuildController(sc::Scene& scene) {
@@ -149,6 +158,7 @@ Manager& BuildController(sc::Scene& scene) {
     Manager& m = managerObject.AddComponent<Manager>();
     m.WallFloorSpawnableLayer = sc::LayerMask::Layer(layers::Ground);
     m.classes = LoadClasses(rt);
+    ReadMissionRewards(rt, m);
     m.SunsetMaterial = std::make_shared<sc::Material>("Sunset", sc::Color(0.98f, 0.55f, 0.30f));
     m.NightMaterial = std::make_shared<sc::Material>("Night", sc::Color(0.04f, 0.05f, 0.12f));
 
