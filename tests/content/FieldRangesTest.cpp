@@ -58,7 +58,7 @@ TEST(FieldRanges, EveryNumericFieldOfTheShippedGameHasARangeOrAReason) {
     for (const auto& [name, type] : types)
         for (const sc::FieldInfo& f : type->fields())
             if (f.NeedsRange()) missing += "  " + name + "." + f.name + "\n";
-    EXPECT_EQ(missing, "") << "these fields need a range (or .unranged(\"why\")):\n" << missing;
+    EXPECT_TRUE(missing.empty()) << "these fields need a range (or .unranged(\"why\")):\n" << missing;
 }
 
 }  // namespace
