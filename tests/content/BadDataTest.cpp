@@ -14,14 +14,17 @@
 #include <unistd.h>
 
 #include "content/Content.h"
+#include "content/GunRecords.h"
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyHealth.h"
+#include "enemies/EnemyNEW.h"
 #include "frontend/AudioManager.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/StoredKeys.h"
 #include "mission/LevelHolder.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
+#include "player/Player.h"
 #include "platform/core/Log.h"
 #include "platform/net/NetHub.h"
 #include "platform/physics/Rigidbody.h"
@@ -64,7 +67,7 @@ struct Game {
     }
     template <class T> T* Spawned(const std::string& path) {
         sc::GameObject* o = rt.scene().Instantiate(path, {0, 200, 0});
-        return o ? o->GetComponent<T>() : nullptr;
+        return o ? o->GetComponentInChildren<T>(true) : nullptr;
     }
     LevelHolder* Map(size_t index) {
         std::vector<LevelHolder*> maps = rt.scene().FindObjectsOfType<LevelHolder>(true);
@@ -183,6 +186,52 @@ TEST_F(BadData, OneBadValueIsOneLineNamingFilePathAndRuleAndTheValueKeepsItsDefa
              ManagerMenu* m = g.rt.scene().FindObjectOfType<ManagerMenu>(true);
              ASSERT_NE(m, nullptr);
              EXPECT_EQ(m->ScopeNames.size(), Count(data / "menu.json", "/scopes") - 1) << "that scope is left out";
+         }},
+        {"security.json", "/alternativeGuard/fields/EnemyNEW/RotateSpeed", "-1",
+         "error: security.json: alternativeGuard.fields.EnemyNEW.RotateSpeed: must be in [0, 100]; the default is kept", 1,
+         [](Game& g, const fs::path&) {
+             EnemyNEW* guard = g.Spawned<EnemyNEW>("Spawnables/EnemyNEW");
+             ASSERT_NE(guard, nullptr);
+             EXPECT_EQ(guard->RotateSpeed, 5);
+         }},
+        {"weapons.json", "/props/0/mass", "-1", "error: weapons.json: props[0].mass: must be", 1,
+         [](Game& g, const fs::path&) {
+             sc::Rigidbody* rb = g.Spawned<sc::Rigidbody>("Spawnables/Crate");
+             ASSERT_NE(rb, nullptr);
+             EXPECT_EQ(rb->mass, 10);
+         }},
+        {"gadgets.json", "/thrown/0/mass", "500", "error: gadgets.json: thrown[0].mass: must be", 1,
+         [](Game& g, const fs::path&) {
+             sc::Rigidbody* rb = g.Spawned<sc::Rigidbody>("Gadgets/Grenade");
+             ASSERT_NE(rb, nullptr);
+             EXPECT_EQ(rb->mass, 0.4f);
+         }},
+        {"guns.json", "/guns/0/barrel", "5", "error: guns.json: guns[0].barrel: must be a finite number in [0, 2]; ignored",
+         1,
+         [](Game& g, const fs::path&) {
+             const GunRecord* gun = Guns(g.rt)->At(0);
+             ASSERT_NE(gun, nullptr);
+             EXPECT_EQ(gun->barrel, GunRecord{}.barrel);
+         }},
+        {"classes.json", "/classes/2/Drone_Amount", "500",
+         "error: classes.json: classes[2].Drone_Amount: must be an integer in [0, 99]; ignored", 0,
+         [](Game& g, const fs::path&) {
+             ManagerMenu* m = g.rt.scene().FindObjectOfType<ManagerMenu>(true);
+             ASSERT_NE(m, nullptr);
+             ASSERT_GT(m->classes.size(), 2u);
+             EXPECT_EQ(m->classes[2].Drone_Amount, 0);
+             EXPECT_EQ(m->classes[2].Minicam_Amount, 2) << "the class's other values stay";
+         }},
+        {"player.json", "/fields/Player/vault_time", "0", "error: player.json: fields.Player.vault_time: must be ", 1,
+         [](Game& g, const fs::path&) {
+             Player* p = g.Spawned<Player>(kPlayerTemplate);
+             ASSERT_NE(p, nullptr);
+             EXPECT_EQ(p->vault_time, 0.4f);
+         }},
+        {"vehicle.json", "/animator/layers/0/states/1/position/3", "[6, 16, 0.35]", "error: vehicle.json: animator.layers[0].states[1].position[3]: ", 1,
+         [](Game& g, const fs::path&) {
+             // The ride is left out: the vehicle keeps its stand-in states and the mission still builds.
+             EXPECT_NE(g.rt.scene().FindObjectOfType<Manager>(true), nullptr);
          }},
         {"menu.json", "/scopes/2/price", "\"cheap\"",
          "error: menu.json: scopes[2].price: must be digits followed by M or G; the scope is left out", 0,
