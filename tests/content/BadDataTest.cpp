@@ -165,6 +165,22 @@ TEST_F(BadData, OneBadValueIsOneLineNamingFilePathAndRuleAndTheValueKeepsItsDefa
              ASSERT_NE(map, nullptr);
              EXPECT_EQ(map->Rooms.size(), Count(data / "maps/map0.json", "/rooms") - 1) << "that room is left out";
          }},
+        {"security.json", "/maps/0/cameras/0/facing", "720",
+         "error: security.json: maps.0.cameras[0].facing: must be a finite number in [-360, 360]; ignored", 1,
+         [](Game& g, const fs::path&) {
+             LevelHolder* map = g.Map(0);
+             ASSERT_NE(map, nullptr);
+             auto camera = std::find_if(map->Guards.begin(), map->Guards.end(),
+                                        [](const GuardPlacement& p) { return p.type == "SecurityCamera"; });
+             ASSERT_NE(camera, map->Guards.end());
+             EXPECT_EQ(camera->facing, 0) << "placed, facing the default way";
+         }},
+        {"maps/map0.json", "/traps/0/dir", "3", "error: map0.json: traps[0].dir: must be an integer in [0, 2]", 1,
+         [](Game& g, const fs::path& data) {
+             LevelHolder* map = g.Map(0);
+             ASSERT_NE(map, nullptr);
+             EXPECT_EQ(map->Traps.size(), Count(data / "maps/map0.json", "/traps") - 1) << "that rule is left out";
+         }},
         {"sounds.json", "/sounds/1/volume", "2",
          "error: sounds.json: sounds[1].volume: must be a finite number in [0, 1]; ignored", 1,
          [](Game& g, const fs::path&) {
