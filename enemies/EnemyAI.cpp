@@ -543,7 +543,10 @@ void EnemyAI::Step(float dt) {
     if (ShootingPlayer) Moving = false;
     Turn_CD -= dt;
     if (!Moving || IsReload || ShootingPlayer) return;
+    Walk(dt);
+}
 
+void EnemyAI::Walk(float dt) {
     // 14. walking: only with ground under and ahead
     const bool groundUnder = detect_Ground && detect_Ground->Obstruction;
     const bool groundAhead = detect_Ground_Forward && detect_Ground_Forward->Obstruction;

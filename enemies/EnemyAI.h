@@ -192,6 +192,8 @@ private:
     /// Whether the bullet template exists; warns once when it does not.
     bool BulletReady();
     void NextPatrolLeg();
+    /// A step along the current walk, and its end at a wall, an edge or its goal.
+    void Walk(float dt);
     void TurnTowards(sc::Vec3 direction, float dt);
     bool warnedNoBullet_ = false;
 };
