@@ -136,7 +136,7 @@ void AdsController::ShowRewardedAdFail() {
 
 void AdsController::Reflect(sc::TypeBuilder<AdsController>& t) {
     t.field("IsMenu", &AdsController::IsMenu)
-        .field("adtimer", &AdsController::adtimer)
+        .field("adtimer", &AdsController::adtimer, sc::Range{0, 86400})
         .field("adavailable", &AdsController::adavailable)
         .field("goldEarn10", &AdsController::goldEarn10)
         .field("moneyearn100", &AdsController::moneyearn100)

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <map>
 
 #include "client/gl/GlOutput.h"
 #include "client/sdl/SdlAudio.h"
@@ -13,6 +12,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/app/Service.h"
 #include "platform/audio/Audio.h"
+#include "platform/core/DataReader.h"
 #include "platform/input/Input.h"
 #include "platform/input/TouchControls.h"
 #include "platform/net/NetClient.h"
@@ -243,11 +243,11 @@ Client::~Client() = default;
 
 void Client::SceneReady() {
     if (!audio_) return;
-    std::string path = game::content::DataDir(rt_) + "/sounds.json";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    audio_->Prepare(sc::Audio::Of(rt_), ParseSynth(text.str(), "sounds.json", rt_.log()));
+    // A missing or broken file is one line here; the clips then sound as their fallbacks.
+    sc::DataReader doc = sc::DataReader::Open(game::content::DataDir(rt_) + "/sounds.json", rt_.log(),
+                                              "no sounds are synthesised");
+    audio_->Prepare(sc::Audio::Of(rt_), doc.ok() ? ParseSynth(doc.Dump(), doc.source(), rt_.log())
+                                                 : std::map<std::string, SynthParams>{});
 }
 
 bool Client::SaveScreenshot(const std::string& path, std::string* error) const {

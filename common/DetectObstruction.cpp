@@ -19,7 +19,7 @@ void DetectObstruction::Reflect(sc::TypeBuilder<DetectObstruction>& t) {
         .field("DetectEnemy", &DetectObstruction::DetectEnemy)
         .field("DetectPlayer", &DetectObstruction::DetectPlayer)
         .field("DetectDownedPlayer", &DetectObstruction::DetectDownedPlayer)
-        .field("count", &DetectObstruction::count);
+        .field("count", &DetectObstruction::count, sc::Range{0, 9999});
 }
 
 void DetectObstruction::Awake() {

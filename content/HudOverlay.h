@@ -30,11 +30,11 @@ public:
     void Update() override;
 
     static void Reflect(sc::TypeBuilder<HudOverlay>& t) {
-        t.field("layer", &HudOverlay::layer)
+        t.field("layer", &HudOverlay::layer, sc::Range{0, 99})
             .field("state", &HudOverlay::state)
             .field("parameter", &HudOverlay::parameter)
             .field("fade", &HudOverlay::fade)
-            .field("alpha", &HudOverlay::alpha);
+            .field("alpha", &HudOverlay::alpha, sc::Range{0, 1});
     }
 };
 

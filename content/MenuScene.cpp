@@ -41,6 +41,12 @@ struct MenuData {
     std::vector<std::string> levelNames, levelDescs, levelSprites;
 };
 
+// "150M", "20G": a whole number of money or gold. Anything else would read as free.
+bool IsPrice(const std::string& p) {
+    if (p.size() < 2 || p.size() > 10 || (p.back() != 'M' && p.back() != 'G')) return false;
+    return std::all_of(p.begin(), p.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 MenuData ReadMenuData(sc::Runtime& rt) {
     MenuData d;
     const std::string dir = DataDir(rt);
@@ -50,8 +56,12 @@ MenuData ReadMenuData(sc::Runtime& rt) {
         int stored = 0;
         s.Read("name", name, sc::Required);
         s.Read("sprite", sprite);
-        s.Read("price", price);
+        if (s.Read("price", price) && !IsPrice(price)) {
+            s.Error("price", "must be digits followed by M or G; the scope is left out");
+            s.Skip();
+        }
         s.Read("stored", stored, sc::Required, {0, 3});
+        if (s.skipped()) continue;
         d.scopeNames.push_back(name);
         d.scopeSprites.push_back(sprite);
         d.scopePrices.push_back(price);

@@ -36,6 +36,8 @@
 #include "platform/ui/UiBuild.h"
 #include "common/DetectObstruction.h"
 
+#include <nlohmann/json.hpp>
+
 namespace game::content {
 
 namespace {
@@ -86,6 +88,18 @@ sc::GameObject& Part(sc::Scene& scene, sc::Transform& parent, const std::string&
     return o;
 }
 
+bool NamesAStartState(const nlohmann::json& animator) {
+    const auto layers = animator.find("layers");
+    if (layers == animator.end() || !layers->is_array()) return false;
+    for (const nlohmann::json& layer : *layers) {
+        const auto states = layer.is_object() ? layer.find("states") : layer.end();
+        if (states == layer.end() || !states->is_array()) continue;
+        for (const nlohmann::json& state : *states)
+            if (state.is_object() && state.value("name", nlohmann::json()) == "Start") return true;
+    }
+    return false;
+}
+
 // The vehicle's state machine from data/vehicle.json ("animator"): "Start" is the ride,
 // transform curves from the bay to the maps' entrance. Without a readable file the
 // vehicle keeps the states the mission plays and stays in its bay.
@@ -95,7 +109,9 @@ std::shared_ptr<const sc::AnimatorController> VehicleController(sc::Runtime& rt)
     std::shared_ptr<sc::AnimatorController> c = animator.ok() ? sc::AnimatorController::FromData(animator) : nullptr;
     doc.WarnUnknownKeys();
     if (c && c->layers.size() == 1 && c->layers[0].FindState("Start") >= 0) return c;
-    if (c) rt.log().Error("vehicle.json: animator: needs one layer with a state \"Start\"; the vehicle stays in its bay");
+    // A "Start" the reader left out has had its line already.
+    if (c && !NamesAStartState(animator.value()))
+        rt.log().Error("vehicle.json: animator: needs one layer with a state \"Start\"; the vehicle stays in its bay");
     c = std::make_shared<sc::AnimatorController>("Vehicle");
     auto& base = c->AddLayer("Base");
     base.AddState({.name = "Idle", .length = 1.0f, .loop = true});
@@ -139,6 +155,15 @@ void HelicopterModel(sc::Scene& scene, sc::GameObject& heli) {
     for (float x : {-2.3f, 2.3f}) Part(scene, t, "Skid", sc::PrimitiveType::Cube, {x, -0.3f, 0.5f}, {0.15f, 0.1f, 8.0f}, dark);
 }
 
+/// The rewards a mission pays, from data/mission.json ("fields": {"Manager": {...}}).
+void ReadMissionRewards(sc::Runtime& rt, Manager& m) {
+    sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/mission.json", rt.log(), "missions pay nothing");
+    TemplateData data;
+    ReadFields(doc, data, [](const std::string& type) { return type == "Manager" ? &Manager::StaticType() : nullptr; });
+    doc.WarnUnknownKeys();
+    if (auto it = data.fields.find("Manager"); it != data.fields.end()) it->second.ApplyTo(m, rt.log());
+}
+
 }  // namespace
 
 Manager& BuildController(sc::Scene& scene) {
@@ -149,6 +174,7 @@ Manager& BuildController(sc::Scene& scene) {
     Manager& m = managerObject.AddComponent<Manager>();
     m.WallFloorSpawnableLayer = sc::LayerMask::Layer(layers::Ground);
     m.classes = LoadClasses(rt);
+    ReadMissionRewards(rt, m);
     m.SunsetMaterial = std::make_shared<sc::Material>("Sunset", sc::Color(0.98f, 0.55f, 0.30f));
     m.NightMaterial = std::make_shared<sc::Material>("Night", sc::Color(0.04f, 0.05f, 0.12f));
 

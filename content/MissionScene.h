@@ -32,7 +32,7 @@ struct VehicleLayout {
 };
 
 /// The mission controller (Manager, its NetView and rewarded advert) with the class table
-/// from data, its HUD, pause panel and finish screen.
+/// and the rewards from data (data/mission.json), its HUD, pause panel and finish screen.
 Manager& BuildController(sc::Scene& scene);
 /// The lobby: floor, walls, spawn points, the start zone and the boards. Returns the spawn
 /// points, for the connection's spawner.

@@ -7,6 +7,7 @@
 
 #include "common/DetectObstruction.h"
 #include "common/Layers.h"
+#include "common/Send.h"
 #include "enemies/RemoteCaller.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -34,24 +35,25 @@ constexpr float kSideRay = 2;          // length of the rays that test a leg's s
 
 void EnemyAI::Reflect(sc::TypeBuilder<EnemyAI>& t) {
     t.field("IsShotgun", &EnemyAI::IsShotgun)
-        .field("walkspeed", &EnemyAI::walkspeed, sc::Range::AtLeast(0))
-        .field("rotate_speed", &EnemyAI::rotate_speed, sc::Range::AtLeast(0))
+        .field("walkspeed", &EnemyAI::walkspeed, sc::Range{0, 100})
+        .field("rotate_speed", &EnemyAI::rotate_speed, sc::Range{0, 100})
         .field("bullet", &EnemyAI::bullet)
-        .field("ShootDistance", &EnemyAI::ShootDistance, sc::Range::AtLeast(0))
+        .field("ShootDistance", &EnemyAI::ShootDistance, sc::Range{0, 1000})
         .field("AccuracyError", &EnemyAI::AccuracyError, sc::Range{0, 100})
         .field("Min_AccuracyError", &EnemyAI::Min_AccuracyError, sc::Range{0, 100})
-        .field("Error_DecreaseRate", &EnemyAI::Error_DecreaseRate, sc::Range::AtLeast(0))
-        .field("fire_rate", &EnemyAI::fire_rate, sc::Range::AtLeast(0))
+        .field("Error_DecreaseRate", &EnemyAI::Error_DecreaseRate, sc::Range{0, 100})
+        .field("fire_rate", &EnemyAI::fire_rate, sc::Range{0, 600})
         .field("shots", &EnemyAI::shots, sc::Range{0, 100})
-        .field("time_between_shots", &EnemyAI::time_between_shots, sc::Range::AtLeast(0))
-        .field("MagSize", &EnemyAI::MagSize, sc::Range::Above(0))
-        .field("ReloadTime", &EnemyAI::ReloadTime, sc::Range::AtLeast(0))
-        .field("detectUpdateRate", &EnemyAI::detectUpdateRate, sc::Range::Above(0))
-        .field("MoveDistance", &EnemyAI::MoveDistance)
+        .field("time_between_shots", &EnemyAI::time_between_shots, sc::Range{0, 60})
+        .field("MagSize", &EnemyAI::MagSize, sc::Range{0, 10000, true})
+        .field("ReloadTime", &EnemyAI::ReloadTime, sc::Range{0, 600})
+        .field("detectUpdateRate", &EnemyAI::detectUpdateRate, sc::Range{0, 600, true})
+        .field("MoveDistance", &EnemyAI::MoveDistance, sc::Range{0, 1000})
+        .field("StandStillChance", &EnemyAI::StandStillChance, sc::Range{0, 1})
         .field("Can_Patrol", &EnemyAI::Can_Patrol)
         .field("TurnBehind", &EnemyAI::TurnBehind)
-        .field("AccuracyErrorNow", &EnemyAI::AccuracyError)
-        .field("currentAmmo", &EnemyAI::currentAmmo)
+        .field("AccuracyErrorNow", &EnemyAI::AccuracyError, sc::Range{0, 100})
+        .field("currentAmmo", &EnemyAI::currentAmmo, sc::Range{0, 10000})
         .field("SeePlayer", &EnemyAI::SeePlayer)
         .field("ShootingPlayer", &EnemyAI::ShootingPlayer)
         .field("Moving", &EnemyAI::Moving)
@@ -81,7 +83,7 @@ void EnemyAI::Reflect(sc::TypeBuilder<EnemyAI>& t) {
 
 void EnemyAI::Awake() {
     sc::Random& rnd = runtime().random();
-    if (rnd.Range(0, 4) == 0) Can_Patrol = false;  // about one guard in four stands still
+    if (rnd.Chance(StandStillChance)) Can_Patrol = false;
     currentAmmo = MagSize;
     shootimer = fire_rate;
     default_AccuracyError = AccuracyError;
@@ -206,7 +208,7 @@ void EnemyAI::Die() { WarnLocation(transform().position() + sc::Vec3{0, kEyeHeig
 
 // ---- looks and flashes ----
 
-void EnemyAI::LookAt(sc::Vec3 pos) { Send<msg::LookAtRPC>(pos); }
+void EnemyAI::LookAt(sc::Vec3 pos) { if (pv) Send<msg::LookAtRPC>(*pv, pos); }
 
 void EnemyAI::LookAtRPC(sc::Vec3 pos) {
     if (const RemoteCaller caller(*this); !caller.InPlay())
@@ -233,7 +235,7 @@ void EnemyAI::StopLook() { InvestigateLookat = false; }
 
 void EnemyAI::LookAround() {
     if (Flashed || ShootingPlayer || SeePlayer || LookingAround) return;
-    Send<msg::LookAroundRPC>();
+    if (pv) Send<msg::LookAroundRPC>(*pv);
 }
 
 void EnemyAI::LookAroundRPC() {
@@ -262,7 +264,7 @@ void EnemyAI::StopAllAction() {
     StopLookAround();
 }
 
-void EnemyAI::GetFlashed(float flashtime) { Send<msg::FlashedRPC>(flashtime); }
+void EnemyAI::GetFlashed(float flashtime) { if (pv) Send<msg::FlashedRPC>(*pv, flashtime); }
 
 void EnemyAI::FlashedRPC(float flashtime) {
     const RemoteCaller caller(*this);
@@ -297,7 +299,7 @@ sc::Routine EnemyAI::BurstShoot() {
         sc::Transform* m = muzzle ? &muzzle->transform() : &transform();
         m->SetRotation(AimRotation(*m));
         const sc::Vec3 e = m->eulerAngles();
-        Send<msg::ShotgunBurstRPC>(m->position(), sc::Vec3{e.x, e.y, AccuracyError});
+        if (pv) Send<msg::ShotgunBurstRPC>(*pv, m->position(), sc::Vec3{e.x, e.y, AccuracyError});
         co_return;
     }
     for (int i = 0; i < shots; ++i) {
@@ -328,7 +330,7 @@ void EnemyAI::Shoot() {
     // The animation, a rifle's sound and the bullet go as one call: every peer flies and
     // removes its own copy, so a shot costs the host one message, not a spawn, a removal
     // and two calls (a fight of two dozen guards would go over the service's rate).
-    Send<msg::ShootRPC>(m->position(), sc::Vec3{e.x + ex, e.y + ey, e.z + ez});
+    if (pv) Send<msg::ShootRPC>(*pv, m->position(), sc::Vec3{e.x + ex, e.y + ey, e.z + ez});
 }
 
 void EnemyAI::ShootRPC(sc::Vec3 from, sc::Vec3 euler) {
@@ -376,11 +378,11 @@ void EnemyAI::ShotgunBurstRPC(sc::Vec3 from, sc::Vec3 aim) {
     }
 }
 
-void EnemyAI::ShootAnim() { Send<msg::ShootAnimRPC>(); }
+void EnemyAI::ShootAnim() { if (pv) Send<msg::ShootAnimRPC>(*pv); }
 void EnemyAI::ShootAnimRPC() {
     if (anim) anim->Play("Shoot");
 }
-void EnemyAI::ReloadAnim() { Send<msg::ReloadAnimRPC>(); }
+void EnemyAI::ReloadAnim() { if (pv) Send<msg::ReloadAnimRPC>(*pv); }
 void EnemyAI::ReloadAnimRPC() {
     if (anim) anim->Play("Reload");
 }
@@ -491,7 +493,7 @@ void EnemyAI::Step(float dt) {
     if (currentAmmo > 0 && shootimer < 0) {
         StartRoutine(BurstShoot());
         // A burst whose pellets leave together carries its own sound.
-        if (IsShotgun && time_between_shots > 0) Send<msg::GunSoundRPC>();
+        if (IsShotgun && time_between_shots > 0 && pv) Send<msg::GunSoundRPC>(*pv);
     }
 
     // 8. reload
@@ -541,7 +543,10 @@ void EnemyAI::Step(float dt) {
     if (ShootingPlayer) Moving = false;
     Turn_CD -= dt;
     if (!Moving || IsReload || ShootingPlayer) return;
+    Walk(dt);
+}
 
+void EnemyAI::Walk(float dt) {
     // 14. walking: only with ground under and ahead
     const bool groundUnder = detect_Ground && detect_Ground->Obstruction;
     const bool groundAhead = detect_Ground_Forward && detect_Ground_Forward->Obstruction;

@@ -17,7 +17,6 @@
 #include "platform/core/Math.h"
 #include "platform/net/NetSync.h"
 #include "platform/physics/LayerMask.h"
-#include "common/Send.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -100,6 +99,8 @@ public:
     bool LookingAround = false;
     bool Flashed = false;
     float MoveDistance = 10;
+    /// The share of guards that never patrol, drawn once when the guard wakes.
+    float StandStillChance = 0.25f;
     bool Can_Patrol = true;
     float Turn_CD = 0;
     bool TurnBehind = true;
@@ -191,17 +192,9 @@ private:
     /// Whether the bullet template exists; warns once when it does not.
     bool BulletReady();
     void NextPatrolLeg();
+    /// A step along the current walk, and its end at a wall, an edge or its goal.
+    void Walk(float dt);
     void TurnTowards(sc::Vec3 direction, float dt);
-    /// Sends a catalogued call through the guard's view; a guard without one (a bare test
-    /// object) runs only its own share.
-    template <const Message& M, class... A>
-    void Send(A&&... args) {
-        if (pv) {
-            game::Send<M>(*pv, std::forward<A>(args)...);
-        } else if (M.mode != sc::RpcTarget::ToOthers && M.mode != sc::RpcTarget::ToOthersBuffered) {
-            CallMethod(M.name, sc::Args{sc::Value(std::forward<A>(args))...});
-        }
-    }
     bool warnedNoBullet_ = false;
 };
 

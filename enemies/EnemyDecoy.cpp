@@ -9,7 +9,9 @@
 namespace game {
 
 void EnemyDecoy::Reflect(sc::TypeBuilder<EnemyDecoy>& t) {
-    t.field("Shot", &EnemyDecoy::Shot).field("rotation", &EnemyDecoy::rotation).field("t", &EnemyDecoy::t);
+    t.field("Shot", &EnemyDecoy::Shot)
+        .field("rotation", &EnemyDecoy::rotation, sc::Range{-360, 360})
+        .field("t", &EnemyDecoy::t, sc::Range::AtLeast(0));  // past 1 once it lies flat
     Handle<msg::ShotRPC>(t, &EnemyDecoy::ShotRPC, sc::RpcSender::Anyone);
 }
 

@@ -20,10 +20,10 @@
 namespace game {
 
 void EnemyHealth::Reflect(sc::TypeBuilder<EnemyHealth>& t) {
-    t.field("Health", &EnemyHealth::Health)
-        .field("MaxHitDamage", &EnemyHealth::MaxHitDamage, sc::Range::Above(0))
+    t.field("Health", &EnemyHealth::Health, sc::Range{0, 100000})
+        .field("MaxHitDamage", &EnemyHealth::MaxHitDamage, sc::Range{0, 100000, true})
         .field("Dead", &EnemyHealth::Dead)
-        .field("groundTimer", &EnemyHealth::groundTimer)
+        .field("groundTimer", &EnemyHealth::groundTimer, sc::Range{0, 600})
         .method("BodyGone", &EnemyHealth::BodyGone);
     Handle<msg::GetDamageRPC>(t, &EnemyHealth::GetDamageRPC, sc::RpcSender::Anyone);
 }

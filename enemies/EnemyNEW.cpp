@@ -11,9 +11,9 @@
 namespace game {
 
 void EnemyNEW::Reflect(sc::TypeBuilder<EnemyNEW>& t) {
-    t.field("RotateSpeed", &EnemyNEW::RotateSpeed, sc::Range::AtLeast(0))
+    t.field("RotateSpeed", &EnemyNEW::RotateSpeed, sc::Range{0, 100})
         .field("SeePlayer", &EnemyNEW::SeePlayer)
-        .field("SeeTimer", &EnemyNEW::SeeTimer);
+        .field("SeeTimer", &EnemyNEW::SeeTimer, sc::Range{0, 600});
 }
 
 void EnemyNEW::Start() {

@@ -13,7 +13,7 @@ constexpr float kLegEndCooldown = 0.2f - 1e-4f;
 }  // namespace
 
 void GuardPatrol::Reflect(sc::TypeBuilder<GuardPatrol>& t) {
-    t.field("next", &GuardPatrol::next)
+    t.field("next", &GuardPatrol::next, sc::Range{0, 999})
         .field("points", "int", [](const GuardPatrol& g) { return std::to_string(g.points.size()); }, nullptr);
 }
 

@@ -208,9 +208,9 @@ void Settings::ChangeSens() {
 }
 
 void Settings::Reflect(sc::TypeBuilder<Settings>& t) {
-    t.field("MoveSpeed", &Settings::MoveSpeed)
+    t.field("MoveSpeed", &Settings::MoveSpeed, sc::Range{0, 10000})
         .field("Menu", &Settings::Menu)
-        .field("GFXindex", &Settings::GFXindex)
+        .field("GFXindex", &Settings::GFXindex, sc::Range{0, 2})
         .field("HUDLayoutString", &Settings::HUDLayoutString)
         .method("CallHUDINI", &Settings::CallHUDINI)
         .method("LowGraphics", &Settings::LowGraphics)

@@ -21,7 +21,9 @@ public:
     void Start() override { pos = transform().localPosition; }
     void Update() override;
     static void Reflect(sc::TypeBuilder<UIMove>& t) {
-        t.field("YMove", &UIMove::YMove).field("Speed", &UIMove::Speed).field("angle", &UIMove::angle);
+        t.field("YMove", &UIMove::YMove, sc::Range{-1000, 1000})
+            .field("Speed", &UIMove::Speed, sc::Range{0, 100})
+            .field("angle", &UIMove::angle).unranged("a phase that grows with time");
     }
 };
 
@@ -39,10 +41,10 @@ public:
     void Start() override;
     void Update() override;
     static void Reflect(sc::TypeBuilder<WDragRotation>& t) {
-        t.field("mouseamount", &WDragRotation::mouseamount)
-            .field("amount", &WDragRotation::amount)
-            .field("amountZ", &WDragRotation::amountZ)
-            .field("Smooth", &WDragRotation::Smooth);
+        t.field("mouseamount", &WDragRotation::mouseamount, sc::Range{0, 10})
+            .field("amount", &WDragRotation::amount, sc::Range{0, 10})
+            .field("amountZ", &WDragRotation::amountZ, sc::Range{0, 10})
+            .field("Smooth", &WDragRotation::Smooth, sc::Range{0, 100});
     }
 };
 

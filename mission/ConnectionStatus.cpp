@@ -12,7 +12,7 @@
 namespace game {
 
 void ConnectionStatus::Reflect(sc::TypeBuilder<ConnectionStatus>& t) {
-    t.field("players", &ConnectionStatus::players)
+    t.field("players", &ConnectionStatus::players, sc::Range{0, 99})
         .field("Connected", &ConnectionStatus::Connected)
         .method("RestartGame", &ConnectionStatus::RestartGame)
         .method("MainMenu", &ConnectionStatus::MainMenu)

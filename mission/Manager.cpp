@@ -38,24 +38,25 @@ bool Shown(const sc::Handle<sc::GameObject>& object) {
     const sc::GameObject* o = object.get();
     return o && o->activeSelf();
 }
-// The default float text form: 2 peers print as "2".
-std::string FloatText(float v) { return sc::detail::FormatField(v); }
 }  // namespace
 
 void Manager::Reflect(sc::TypeBuilder<Manager>& t) {
     t.field("Menu", &Manager::Menu)
-        .field("levelindex", &Manager::levelindex)
+        .field("levelindex", &Manager::levelindex, sc::Range{0, 99})
         .field("starting", &Manager::starting)
         .field("gameStart", &Manager::gameStart)
         .field("IntelMode", &Manager::IntelMode)
-        .field("BagsCollected", &Manager::BagsCollected)
-        .field("BagsNeeded", &Manager::BagsNeeded)
+        .field("BagsCollected", &Manager::BagsCollected, sc::Range{0, 999})
+        .field("BagsNeeded", &Manager::BagsNeeded, sc::Range{0, 999})
         .field("EliminationMode", &Manager::EliminationMode)
-        .field("EnemiesKilled", &Manager::EnemiesKilled)
-        .field("EnemiesKilledNeeded", &Manager::EnemiesKilledNeeded)
+        .field("EnemiesKilled", &Manager::EnemiesKilled, sc::Range{0, 999})
+        .field("EnemiesKilledNeeded", &Manager::EnemiesKilledNeeded, sc::Range{0, 999})
         .field("GameEnd", &Manager::GameEnd)
         .field("LevelComplete", &Manager::LevelComplete)
-        .field("moneyEarned", &Manager::moneyEarned)
+        .field("moneyEarned", &Manager::moneyEarned, sc::Range{0, 1000000})
+        .field("KillReward", &Manager::KillReward, sc::Range{0, 100000})
+        .field("BagReward", &Manager::BagReward, sc::Range{0, 100000})
+        .field("CompleteReward", &Manager::CompleteReward, sc::Range{0, 100000})
         .field("waitingForRoomIndex", &Manager::waitingForRoomIndex)
         .method("SetMap", &Manager::SetMap)
         .method("StartLevel", &Manager::StartLevel)
@@ -211,7 +212,7 @@ void Manager::UpdateLobby() {
         if (Offline())
             SetText(playersReadytext, "Step here to start");
         else
-            SetText(playersReadytext, FloatText(ssc ? ssc->players : 0.0f) + "/4 players");
+            SetText(playersReadytext, sc::ToString(ssc ? ssc->players : 0.0f) + "/4 players");  // "2/4 players"
     }
     auto* net = runtime().GetService<sc::NetClient>();
     const DetectObstruction* lobby = playersLobby.get();
@@ -308,15 +309,16 @@ void Manager::MissionFinish() {
     SetPaused(false);  // one screen at a time
     Show(LevelFinishScreen, true);
     if (LevelHolder* l = levelholder.get()) SetText(LevelName, l->gameObject().name);
-    SetText(Kills, std::to_string(EnemiesKilled) + " Enemies Killed : " + std::to_string(EnemiesKilled * 10) + " M");
-    moneyEarned += EnemiesKilled * 10;
-    SetText(Intel_Collected,
-            std::to_string(BagsCollected) + " Bags Collected : " + std::to_string(BagsCollected * 20) + " M");
-    moneyEarned += BagsCollected * 20;
+    SetText(Kills, std::to_string(EnemiesKilled) + " Enemies Killed : " + std::to_string(EnemiesKilled * KillReward) +
+                       " M");
+    moneyEarned += EnemiesKilled * KillReward;
+    SetText(Intel_Collected, std::to_string(BagsCollected) + " Bags Collected : " +
+                                 std::to_string(BagsCollected * BagReward) + " M");
+    moneyEarned += BagsCollected * BagReward;
     if (LevelComplete) {
         SetText(LevelFinishText, "Mission Complete");
-        SetText(Mission_Complete, "Mission Complete : 200 M");
-        moneyEarned += 200;
+        SetText(Mission_Complete, "Mission Complete : " + std::to_string(CompleteReward) + " M");
+        moneyEarned += CompleteReward;
     } else {
         SetText(LevelFinishText, "Mission Fail");
         SetText(Mission_Complete, "Mission Fail : 0 M");

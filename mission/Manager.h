@@ -104,6 +104,9 @@ public:
     bool GameEnd = false;
     bool LevelComplete = false;
     int moneyEarned = 0;
+    /// Money in M for each guard killed, each bag collected and a completed mission; paid
+    /// only as data/mission.json says (nothing without it).
+    int KillReward = 0, BagReward = 0, CompleteReward = 0;
     /// A client whose "roomIndex" has not arrived yet waits for it (checked every frame).
     bool waitingForRoomIndex = false;
     /// The gadget whose icon each ability button carries.

@@ -39,7 +39,7 @@ std::string RoomConnector::VersionString(int version, int buildIndex, std::strin
 
 void RoomConnector::Reflect(sc::TypeBuilder<RoomConnector>& t) {
     t.field("AutoConnect", &RoomConnector::AutoConnect)
-        .field("Version", &RoomConnector::Version)
+        .field("Version", &RoomConnector::Version, sc::Range{0, 1000000})
         .field("Code", &RoomConnector::Code)
         .field("ConnectInUpdate", &RoomConnector::ConnectInUpdate)
         .method("RetryJoin", &RoomConnector::RetryJoin)

@@ -26,7 +26,7 @@ class Translator : public sc::Component {
 public:
     sc::Vec3 velocity;  // m/s
     void Update() override;
-    static void Reflect(sc::TypeBuilder<Translator>& t) { t.field("velocity", &Translator::velocity); }
+    static void Reflect(sc::TypeBuilder<Translator>& t) { t.field("velocity", &Translator::velocity, sc::Range{-100, 100}); }
 };
 
 /// A one-time change of the body's velocity, in the body's own axes, when it starts.
@@ -35,7 +35,7 @@ class Force : public sc::Component {
 public:
     sc::Vec3 forcelocal;  // m/s
     void Start() override;
-    static void Reflect(sc::TypeBuilder<Force>& t) { t.field("forcelocal", &Force::forcelocal); }
+    static void Reflect(sc::TypeBuilder<Force>& t) { t.field("forcelocal", &Force::forcelocal, sc::Range{-10000, 10000}); }
 };
 
 /// A line from this object to another, drawn where they stand when it starts.
@@ -73,7 +73,7 @@ public:
     void Start() override;
     void OnDisable() override;
     static void Reflect(sc::TypeBuilder<PlaySoundScript>& t) {
-        t.field("state", &PlaySoundScript::state).field("layer", &PlaySoundScript::layer);
+        t.field("state", &PlaySoundScript::state).field("layer", &PlaySoundScript::layer, sc::Range{-1, 99});
     }
 
 private:
@@ -97,7 +97,7 @@ public:
     /// The pass; without one the effect draws nothing into the output.
     std::shared_ptr<const sc::Shader> Shader;
     void OnRenderImage() override;
-    static void Reflect(sc::TypeBuilder<EdgesPE>& t) { t.field("Threshold", &EdgesPE::Threshold); }
+    static void Reflect(sc::TypeBuilder<EdgesPE>& t) { t.field("Threshold", &EdgesPE::Threshold, sc::Range{0, 1}); }
 };
 
 /// Outlines in `Color` blended over the picture.
@@ -110,7 +110,7 @@ public:
     std::shared_ptr<const sc::Shader> Shader;
     void OnRenderImage() override;
     static void Reflect(sc::TypeBuilder<EdgesBlendPE>& t) {
-        t.field("Strength", &EdgesBlendPE::Strength).field("Smooth", &EdgesBlendPE::Smooth);
+        t.field("Strength", &EdgesBlendPE::Strength, sc::Range{0, 100}).field("Smooth", &EdgesBlendPE::Smooth, sc::Range{0, 100});
     }
 };
 
@@ -140,7 +140,8 @@ public:
     int generations = 0;
     void Start() override;
     static void Reflect(sc::TypeBuilder<SlidingGenerator>& t) {
-        t.field("delay", &SlidingGenerator::delay).field("generations", &SlidingGenerator::generations);
+        t.field("delay", &SlidingGenerator::delay, sc::Range{0, 600})
+            .field("generations", &SlidingGenerator::generations, sc::Range{0, 1000000});
     }
 
 private:

@@ -8,24 +8,19 @@
 
 namespace sc {
 
-LocalAdSettings LocalAdSettings::FromConfig(const Config& config) {
+LocalAdSettings LocalAdSettings::FromConfig(const Config& config, Log& log) {
     LocalAdSettings s;
-    auto seconds = [&](const char* key, float fallback) {
-        float v = config.GetFloat(key, fallback);
-        return std::isfinite(v) ? std::max(0.0f, v) : fallback;
-    };
-    s.loadSeconds = seconds("ads.local.loadSeconds", s.loadSeconds);
-    s.playSeconds = seconds("ads.local.playSeconds", s.playSeconds);
-    float rate = config.GetFloat("ads.local.failureRate", s.failureRate);
-    s.failureRate = std::isfinite(rate) ? Mathf::Clamp01(rate) : 0.0f;
-    s.seed = static_cast<uint64_t>(std::max(0, config.GetInt("ads.local.seed", static_cast<int>(s.seed))));
+    s.loadSeconds = config.GetFloat("ads.local.loadSeconds", s.loadSeconds, {0, 600}, log);
+    s.playSeconds = config.GetFloat("ads.local.playSeconds", s.playSeconds, {0, 600}, log);
+    s.failureRate = config.GetFloat("ads.local.failureRate", s.failureRate, {0, 1}, log);
+    s.seed = static_cast<uint64_t>(config.GetInt("ads.local.seed", static_cast<int>(s.seed), Range::AtLeast(0), log));
     s.autoReload = config.GetBool("ads.local.autoReload", s.autoReload);
     s.reward.type = config.GetString("ads.local.rewardType", s.reward.type);
-    s.reward.amount = config.GetInt("ads.local.rewardAmount", s.reward.amount);
+    s.reward.amount = config.GetInt("ads.local.rewardAmount", s.reward.amount, {0, 100000}, log);
     return s;
 }
 
-LocalAds::LocalAds(Runtime& runtime) : LocalAds(runtime, LocalAdSettings::FromConfig(runtime.config())) {}
+LocalAds::LocalAds(Runtime& runtime) : LocalAds(runtime, LocalAdSettings::FromConfig(runtime.config(), runtime.log())) {}
 
 LocalAds::LocalAds(Runtime& runtime, LocalAdSettings settings)
     : AdService(runtime), settings_(std::move(settings)), random_(settings_.seed) {

@@ -11,6 +11,7 @@
 namespace sc {
 
 class Config;
+class Log;
 
 struct LocalAdSettings {
     /// Real seconds from a load to its outcome.
@@ -25,9 +26,9 @@ struct LocalAdSettings {
     AdReward reward{"reward", 1};
 
     /// Reads "ads.local.loadSeconds", "playSeconds", "failureRate", "seed", "autoReload",
-    /// "rewardType", "rewardAmount"; absent keys keep the defaults, out-of-range values
-    /// are clamped.
-    static LocalAdSettings FromConfig(const Config& config);
+    /// "rewardType", "rewardAmount"; absent keys keep the defaults, and so do values out
+    /// of their range, each one error line in `log`.
+    static LocalAdSettings FromConfig(const Config& config, Log& log);
 };
 
 class LocalAds : public AdService {

@@ -24,7 +24,7 @@ public:
     void Update() override;
 
     static void Reflect(TypeBuilder<Animator>& t) {
-        t.field("speed", &Animator::speed);
+        t.field("speed", &Animator::speed, Range{0, 100});
     }
 
 protected:

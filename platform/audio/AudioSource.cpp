@@ -14,14 +14,14 @@ constexpr size_t kHistory = 64;
 }
 
 void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
-    t.field("volume", &AudioSource::volume)
-        .field("pitch", &AudioSource::pitch)
+    t.field("volume", &AudioSource::volume, Range{0, 1})
+        .field("pitch", &AudioSource::pitch, Range{0, 10})
         .field("loop", &AudioSource::loop)
         .field("mute", &AudioSource::mute)
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("spatial", &AudioSource::spatial)
-        .field("minDistance", &AudioSource::minDistance)
-        .field("maxDistance", &AudioSource::maxDistance)
+        .field("minDistance", &AudioSource::minDistance, Range{0, 10000})
+        .field("maxDistance", &AudioSource::maxDistance, Range{0, 10000})
         .field(
             "clip", "string", [](const AudioSource& s) { return s.clip ? s.clip->name : std::string(); },
             [](AudioSource& s, const std::string& name) { return s.SetClip(name); })

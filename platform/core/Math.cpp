@@ -243,6 +243,7 @@ bool ParseFloats(const std::string& s, float (&out)[N]) {
 }
 }  // namespace
 
+std::string ToString(float v) { return Join({v}); }
 std::string ToString(Vec2 v) { return Join({v.x, v.y}); }
 std::string ToString(Vec3 v) { return Join({v.x, v.y, v.z}); }
 std::string ToString(Quat q) { return Join({q.x, q.y, q.z, q.w}); }

@@ -138,7 +138,9 @@ struct Color {
     static Color Lerp(Color a, Color b, float t);
 };
 
-/// Text forms used by field lists, scripts and debug output: "x y z", "x y z w", "r g b a".
+/// Text forms used by field lists, scripts and debug output: "2", "0.25", "x y z",
+/// "x y z w", "r g b a" (each number as short as it prints exactly enough: "%g").
+std::string ToString(float v);
 std::string ToString(Vec2 v);
 std::string ToString(Vec3 v);
 std::string ToString(Quat q);

@@ -33,6 +33,11 @@ int Random::Range(int min, int max) {
     return static_cast<int>(static_cast<int64_t>(min) + static_cast<int64_t>(r));
 }
 
+bool Random::Chance(double p) {
+    // Range(0, n) == 0 holds when u * n < 2^32, that is u < 2^32 / n.
+    return static_cast<double>(NextU32()) < p * 4294967296.0;
+}
+
 Vec3 Random::insideUnitSphere() {
     for (;;) {
         float x = Range(-1.0f, 1.0f), y = Range(-1.0f, 1.0f), z = Range(-1.0f, 1.0f);

@@ -18,6 +18,10 @@ public:
     float Range(float min, float max);
     /// Int range: the upper bound is excluded; returns min when max <= min.
     int Range(int min, int max);
+    /// True with probability `p` (clamped to [0, 1]), from one draw: Chance(1.0 / n) is
+    /// true exactly when Range(0, n) == 0 would be, so a count turned into a fraction keeps
+    /// a seeded run's outcomes.
+    bool Chance(double p);
     /// A point uniformly inside the unit sphere (x then y then z drawn, rejection).
     Vec3 insideUnitSphere();
 

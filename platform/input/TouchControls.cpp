@@ -86,7 +86,7 @@ void TouchStick::Report(InputFeed& feed) {
 void TouchStick::Reflect(TypeBuilder<TouchStick>& t) {
     t.field("horizontalAxis", &TouchStick::horizontalAxis)
         .field("verticalAxis", &TouchStick::verticalAxis)
-        .field("radius", &TouchStick::radius)
+        .field("radius", &TouchStick::radius, Range{0, 10000, true})
         .field("value", "Vec2", [](const TouchStick& s) { return ToString(s.value()); },
                [](TouchStick& s, const std::string& text) {
                    Vec2 v;
@@ -94,6 +94,7 @@ void TouchStick::Reflect(TypeBuilder<TouchStick>& t) {
                    s.SetValue(v);
                    return true;
                })
+        .range({-1, 1})
         .method("Release", &TouchStick::Release);
 }
 
@@ -114,7 +115,7 @@ void TouchLookArea::Report(InputFeed& feed) {
 void TouchLookArea::Reflect(TypeBuilder<TouchLookArea>& t) {
     t.field("horizontalAxis", &TouchLookArea::horizontalAxis)
         .field("verticalAxis", &TouchLookArea::verticalAxis)
-        .field("sensitivity", &TouchLookArea::sensitivity);
+        .field("sensitivity", &TouchLookArea::sensitivity, Range{0, 100});
 }
 
 // ---- TouchControlsRoot ----

@@ -67,10 +67,10 @@ public:
     void OnDisable() override;
 
     static void Reflect(TypeBuilder<Camera>& t) {
-        t.field("fieldOfView", &Camera::fieldOfView)
-            .field("nearClipPlane", &Camera::nearClipPlane)
-            .field("farClipPlane", &Camera::farClipPlane)
-            .field("depth", &Camera::depth)
+        t.field("fieldOfView", &Camera::fieldOfView, Range{0, 180, true})
+            .field("nearClipPlane", &Camera::nearClipPlane, Range{0, 100000, true})
+            .field("farClipPlane", &Camera::farClipPlane, Range{0, 100000, true})
+            .field("depth", &Camera::depth, Range{-100, 100})
             .field("backgroundColor", &Camera::backgroundColor);
     }
 

@@ -35,8 +35,8 @@ public:
     void SetColor(Color c) { startColor = endColor = c; }
 
     static void Reflect(TypeBuilder<LineRenderer>& t) {
-        t.field("startWidth", &LineRenderer::startWidth)
-            .field("endWidth", &LineRenderer::endWidth)
+        t.field("startWidth", &LineRenderer::startWidth, Range{0, 100})
+            .field("endWidth", &LineRenderer::endWidth, Range{0, 100})
             .field("startColor", &LineRenderer::startColor)
             .field("endColor", &LineRenderer::endColor)
             .field("useWorldSpace", &LineRenderer::useWorldSpace);

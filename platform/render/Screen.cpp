@@ -9,15 +9,10 @@
 namespace sc {
 
 Screen::Screen(Runtime& runtime) : runtime_(runtime) {
-    int w = runtime.config().GetInt("screen.width", 1920);
-    int h = runtime.config().GetInt("screen.height", 1080);
-    if (w >= 1 && h >= 1) {
-        width_ = nativeWidth_ = w;
-        height_ = nativeHeight_ = h;
-    } else {
-        runtime.log().Warning("Screen: configured size " + std::to_string(w) + " x " + std::to_string(h) +
-                              " is not a size; using 1920 x 1080");
-    }
+    // The window's own bounds (--window); a refused side keeps its default.
+    const Range side{64, 16384};
+    width_ = nativeWidth_ = runtime.config().GetInt("screen.width", width_, side, runtime.log());
+    height_ = nativeHeight_ = runtime.config().GetInt("screen.height", height_, side, runtime.log());
 }
 
 Screen& Screen::Of(Runtime& runtime) {

@@ -166,11 +166,7 @@ bool ParseField(const std::string& s, Color& out) { return Parse(s, out); }
 
 std::string FormatField(bool v) { return v ? "true" : "false"; }
 std::string FormatField(int v) { return std::to_string(v); }
-std::string FormatField(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-    return buf;
-}
+std::string FormatField(float v) { return ToString(v); }
 std::string FormatField(const std::string& v) { return v; }
 std::string FormatField(Vec2 v) { return ToString(v); }
 std::string FormatField(Vec3 v) { return ToString(v); }

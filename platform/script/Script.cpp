@@ -198,6 +198,37 @@ private:
         return false;
     }
 
+    // The words after a command's verb, and the reason the line is refused.
+    struct Words {
+        Cursor& cur;
+        const std::string& verb;
+        std::string& why;
+
+        std::optional<std::string> Next(const char* what) {
+            auto w = cur.Word(why);
+            if (!w && why.empty()) why = verb + ": missing " + what;
+            return w;
+        }
+        bool End() {
+            if (cur.AtEnd()) return true;
+            why = verb + ": unexpected '" + cur.Rest() + "'";
+            return false;
+        }
+        // COMPONENT.MEMBER into c.component and c.member.
+        bool Dotted(const char* what, Command& c) {
+            auto w = Next(what);
+            if (!w) return false;
+            size_t dot = w->find('.');
+            if (dot == std::string::npos || dot == 0 || dot + 1 == w->size()) {
+                why = verb + ": '" + *w + "' is not COMPONENT." + what;
+                return false;
+            }
+            c.component = w->substr(0, dot);
+            c.member = w->substr(dot + 1);
+            return true;
+        }
+    };
+
     // Reads one line into `c`; `any` is false for blank lines and comments.
     bool Parse(const std::string& line, Command& c, bool& any, std::string& why) {
         Cursor cur(line);
@@ -206,43 +237,33 @@ private:
         if (!verb) return false;
         if ((*verb)[0] == '#') return true;
         any = true;
-        auto word = [&](const char* what) -> std::optional<std::string> {
-            auto w = cur.Word(why);
-            if (!w && why.empty()) why = *verb + ": missing " + what;
-            return w;
-        };
-        auto noMore = [&] {
-            if (cur.AtEnd()) return true;
-            why = *verb + ": unexpected '" + cur.Rest() + "'";
-            return false;
-        };
-        auto dotted = [&](const char* what) {
-            auto w = word(what);
-            if (!w) return false;
-            size_t dot = w->find('.');
-            if (dot == std::string::npos || dot == 0 || dot + 1 == w->size()) {
-                why = *verb + ": '" + *w + "' is not COMPONENT." + what;
-                return false;
-            }
-            c.component = w->substr(0, dot);
-            c.member = w->substr(dot + 1);
-            return true;
-        };
-        const std::string& v = *verb;
+        Words words{cur, *verb, why};
+        for (auto part : {&Runner::ParseTimeOrInput, &Runner::ParseSceneCommand, &Runner::ParseStoreOrLog})
+            if (std::optional<bool> ok = (this->*part)(words, c)) return *ok;
+        why = "unknown command '" + *verb + "'";
+        return false;
+    }
+
+    // Each of these parses the verbs it knows (true: parsed, false: refused) and leaves the
+    // others alone (nullopt).
+    std::optional<bool> ParseTimeOrInput(Words& in, Command& c) {
+        const std::string& v = in.verb;
+        std::string& why = in.why;
+        Cursor& cur = in.cur;
         if (v == "wait") {
             c.op = Op::Wait;
-            auto w = word("SECONDS");
+            auto w = in.Next("SECONDS");
             if (!w) return false;
             if (!ParseFloat(*w, c.number) || c.number < 0) { why = "wait: '" + *w + "' is not a time in seconds"; return false; }
             if (c.number > 86400) { why = "wait: " + *w + " s is longer than a day"; return false; }
-            return noMore();
+            return in.End();
         }
         if (v == "frames" || v == "load") {
             c.op = v == "frames" ? Op::Frames : Op::Load;
-            auto w = word(v == "frames" ? "N" : "INDEX");
+            auto w = in.Next(v == "frames" ? "N" : "INDEX");
             if (!w) return false;
             if (!ParseInt(*w, c.count) || c.count < 0) { why = v + ": '" + *w + "' is not a count"; return false; }
-            return noMore();
+            return in.End();
         }
         if (v == "axis") {
             c.op = Op::Axis;
@@ -259,25 +280,32 @@ private:
         }
         if (v == "hold" || v == "release" || v == "press") {
             c.op = v == "hold" ? Op::Hold : v == "release" ? Op::Release : Op::Press;
-            auto w = word("NAME");
+            auto w = in.Next("NAME");
             if (!w) return false;
             c.name = *w;
             if (!input_.HasButton(c.name)) {
                 c.key = ParseKeyCode(c.name);
                 if (!c.key || *c.key == KeyCode::None) { why = v + ": unknown button or key '" + c.name + "'"; return false; }
             }
-            return noMore();
+            return in.End();
         }
+        return std::nullopt;
+    }
+
+    std::optional<bool> ParseSceneCommand(Words& in, Command& c) {
+        const std::string& v = in.verb;
+        std::string& why = in.why;
+        Cursor& cur = in.cur;
         if (v == "click") {
             c.op = Op::Click;
-            auto w = word("OBJECT");
+            auto w = in.Next("OBJECT");
             if (!w) return false;
             c.object = *w;
-            return noMore();
+            return in.End();
         }
         if (v == "type") {
             c.op = Op::Type;
-            auto w = word("OBJECT");
+            auto w = in.Next("OBJECT");
             if (!w) return false;
             c.object = *w;
             c.text = cur.Rest();
@@ -285,30 +313,37 @@ private:
         }
         if (v == "call") {
             c.op = Op::Call;
-            auto w = word("OBJECT");
+            auto w = in.Next("OBJECT");
             if (!w) return false;
             c.object = *w;
-            if (!dotted("METHOD")) return false;
+            if (!in.Dotted("METHOD", c)) return false;
             while (auto a = cur.Word(why)) c.args.push_back(*a);
             return why.empty();
         }
         if (v == "set" || v == "expect") {
             c.op = v == "set" ? Op::Set : Op::Expect;
-            auto w = word("OBJECT");
+            auto w = in.Next("OBJECT");
             if (!w) return false;
             c.object = *w;
-            if (!dotted("FIELD")) return false;
+            if (!in.Dotted("FIELD", c)) return false;
             if (cur.AtEnd()) { why = v + ": missing VALUE"; return false; }
             c.text = cur.Rest();
             return true;
         }
+        return std::nullopt;
+    }
+
+    std::optional<bool> ParseStoreOrLog(Words& in, Command& c) {
+        const std::string& v = in.verb;
+        std::string& why = in.why;
+        Cursor& cur = in.cur;
         if (v == "pref" || v == "expectpref") {
             c.op = v == "pref" ? Op::Pref : Op::ExpectPref;
-            auto t = word("TYPE");
+            auto t = in.Next("TYPE");
             if (!t) return false;
             if (*t != "int" && *t != "float" && *t != "string") { why = v + ": type '" + *t + "' is not int, float or string"; return false; }
             c.prefType = *t;
-            auto k = word("KEY");
+            auto k = in.Next("KEY");
             if (!k) return false;
             c.name = *k;
             c.text = cur.Rest();
@@ -322,19 +357,18 @@ private:
         }
         if (v == "focus") {
             c.op = Op::Focus;
-            auto w = word("on|off");
+            auto w = in.Next("on|off");
             if (!w) return false;
             if (*w != "on" && *w != "off") { why = "focus: '" + *w + "' is not on or off"; return false; }
             c.flag = *w == "on";
-            return noMore();
+            return in.End();
         }
         if (v == "log") {
             c.op = Op::Log;
             c.text = cur.Rest();
             return true;
         }
-        why = "unknown command '" + v + "'";
-        return false;
+        return std::nullopt;
     }
 
     // ---- running ----

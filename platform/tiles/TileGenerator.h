@@ -76,9 +76,9 @@ public:
     void Update() override;
 
     static void Reflect(TypeBuilder<TileGenerator>& t) {
-        t.field("tilesPerFrame", &TileGenerator::tilesPerFrame)
-            .field("maxAttempts", &TileGenerator::maxAttempts)
-            .field("tileSize", &TileGenerator::tileSize)
+        t.field("tilesPerFrame", &TileGenerator::tilesPerFrame, Range{1, 100000})
+            .field("maxAttempts", &TileGenerator::maxAttempts, Range{0, 1000})
+            .field("tileSize", &TileGenerator::tileSize, Range{0, 1000, true})
             .method("Generate", &TileGenerator::Generate)
             .method("StartGenerate", &TileGenerator::StartGenerate)
             .method("Clear", &TileGenerator::Clear);

@@ -28,9 +28,10 @@ void Canvas::Reflect(TypeBuilder<Canvas>& t) {
                 if (s == "1" || s == "WorldSpace") { c.mode = CanvasMode::WorldSpace; return true; }
                 return false;
             })
-        .field("size", &Canvas::size)
-        .field("scaleFactor", &Canvas::scaleFactor)
-        .field("sortingOrder", &Canvas::sortingOrder)
+        .unranged("a mode, by its name or its number")
+        .field("size", &Canvas::size, Range{0, 16384, true})
+        .field("scaleFactor", &Canvas::scaleFactor, Range{0, 100, true})
+        .field("sortingOrder", &Canvas::sortingOrder, Range{-32768, 32767})
         .method("Apply", &Canvas::Apply);
 }
 
@@ -67,7 +68,7 @@ bool CanvasGroup::BlocksRaycastsOf(const GameObject& object) {
 }
 
 void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& t) {
-    t.field("alpha", &CanvasGroup::alpha)
+    t.field("alpha", &CanvasGroup::alpha, Range{0, 1})
         .field("interactable", &CanvasGroup::interactable)
         .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
         .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);

@@ -34,7 +34,7 @@ public:
 
     static void Reflect(TypeBuilder<Text>& t) {
         ReflectGraphic(t);
-        t.field("text", &Text::text).field("fontSize", &Text::fontSize);
+        t.field("text", &Text::text).field("fontSize", &Text::fontSize, Range{0, 1000});
     }
 };
 
@@ -48,7 +48,7 @@ public:
 
     static void Reflect(TypeBuilder<Image>& t) {
         ReflectGraphic(t);
-        t.field("sprite", &Image::sprite).field("fillAmount", &Image::fillAmount);
+        t.field("sprite", &Image::sprite).field("fillAmount", &Image::fillAmount, Range{0, 1});
     }
 };
 
@@ -69,8 +69,8 @@ public:
     static void Reflect(TypeBuilder<TextMesh>& t) {
         t.field("text", &TextMesh::text)
             .field("color", &TextMesh::color)
-            .field("characterSize", &TextMesh::characterSize)
-            .field("fontSize", &TextMesh::fontSize);
+            .field("characterSize", &TextMesh::characterSize, Range{0, 1000})
+            .field("fontSize", &TextMesh::fontSize, Range{0, 1000});
     }
 };
 

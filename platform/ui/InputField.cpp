@@ -32,7 +32,7 @@ void InputField::Reflect(TypeBuilder<InputField>& t) {
     ReflectSelectable(t);
     t.field("text", "string", [](const InputField& f) { return f.text(); },
             [](InputField& f, const std::string& s) { f.SetText(s); return true; })
-        .field("characterLimit", &InputField::characterLimit)
+        .field("characterLimit", &InputField::characterLimit, Range{0, 100000})
         .method("Type", &InputField::TypeAction);
 }
 

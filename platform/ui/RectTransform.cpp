@@ -93,6 +93,7 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
                 r.SetAnchoredPosition(v);
                 return true;
             })
+        .range({-100000, 100000})
         .field("scale", "Vec3",
                [](const RectTransform& r) { return detail::FormatField(r.scale()); },
                [](RectTransform& r, const std::string& s) {
@@ -101,10 +102,11 @@ void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
                    r.SetScale(v);
                    return true;
                })
-        .field("anchorMin", &RectTransform::anchorMin)
-        .field("anchorMax", &RectTransform::anchorMax)
-        .field("pivot", &RectTransform::pivot)
-        .field("sizeDelta", &RectTransform::sizeDelta);
+        .range({-1000, 1000})
+        .field("anchorMin", &RectTransform::anchorMin, Range{0, 1})
+        .field("anchorMax", &RectTransform::anchorMax, Range{0, 1})
+        .field("pivot", &RectTransform::pivot, Range{-10, 10})
+        .field("sizeDelta", &RectTransform::sizeDelta, Range{-100000, 100000});
 }
 
 }  // namespace sc

@@ -46,6 +46,7 @@ void Slider::Reflect(TypeBuilder<Slider>& t) {
                 s.SetValue(v);
                 return true;
             })
+        .unranged("kept within the slider's own minValue and maxValue")
         .field("minValue", "float", [](const Slider& s) { return detail::FormatField(s.minValue()); },
                [](Slider& s, const std::string& text) {
                    float v;
@@ -53,6 +54,7 @@ void Slider::Reflect(TypeBuilder<Slider>& t) {
                    s.SetRange(v, std::max(v, s.maxValue()));
                    return true;
                })
+        .range({-1e6, 1e6})
         .field("maxValue", "float", [](const Slider& s) { return detail::FormatField(s.maxValue()); },
                [](Slider& s, const std::string& text) {
                    float v;
@@ -60,6 +62,7 @@ void Slider::Reflect(TypeBuilder<Slider>& t) {
                    s.SetRange(std::min(v, s.minValue()), v);
                    return true;
                })
+        .range({-1e6, 1e6})
         .field("wholeNumbers", &Slider::wholeNumbers)
         .method("SetValue", &Slider::SetValue);
 }

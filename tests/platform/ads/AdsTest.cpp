@@ -198,8 +198,10 @@ TEST(LocalAds, AShowThatFailsToPlayAnswersItsRequestAndTheNextAdvertLoads) {
     EXPECT_TRUE(log.back().type == AdEventType::Loaded || log.back().type == AdEventType::LoadFailed);
 }
 
-TEST(LocalAds, AccountPlacementsAndSettingsComeFromTheConfiguration) {
+TEST(LocalAds, AccountPlacementsAndSettingsComeFromTheConfigurationAndBadOnesKeepTheirDefaults) {
     Runtime rt;
+    rt.log().SetSink(nullptr);
+    rt.log().StartCapture();
     ASSERT_TRUE(rt.config().LoadText(R"({"ads": {"account": "house-1", "rewardedPlacement": "menu-reward",
         "appOpenPlacement": "resume", "local": {"playSeconds": 2.5, "failureRate": 3, "seed": 42,
         "autoReload": false, "rewardType": "gold", "rewardAmount": 10, "loadSeconds": -4}}})", rt.log()));
@@ -210,8 +212,14 @@ TEST(LocalAds, AccountPlacementsAndSettingsComeFromTheConfiguration) {
     EXPECT_EQ(ads.placement(AdFormat::Rewarded), "menu-reward");
     EXPECT_EQ(ads.placement(AdFormat::AppOpen), "resume");
     EXPECT_FLOAT_EQ(ads.settings().playSeconds, 2.5f);
-    EXPECT_FLOAT_EQ(ads.settings().failureRate, 1.0f);
-    EXPECT_FLOAT_EQ(ads.settings().loadSeconds, 0.0f);
+    EXPECT_FLOAT_EQ(ads.settings().failureRate, LocalAdSettings{}.failureRate);
+    EXPECT_FLOAT_EQ(ads.settings().loadSeconds, LocalAdSettings{}.loadSeconds);
+    std::vector<std::string> errors;
+    for (const LogEntry& e : rt.log().captured())
+        if (e.level == LogLevel::Error) errors.push_back(e.text);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "config: ads.local.loadSeconds: -4 refused: must be a finite number in [0, 600]; keeping 1",
+                          "config: ads.local.failureRate: 3 refused: must be a finite number in [0, 1]; keeping 0"}));
     EXPECT_EQ(ads.settings().seed, 42u);
     EXPECT_FALSE(ads.settings().autoReload);
     EXPECT_EQ(ads.settings().reward.type, "gold");

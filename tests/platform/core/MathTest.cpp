@@ -161,3 +161,16 @@ TEST(Random, SameSeedSameSequenceAndRangeRules) {
     EXPECT_EQ(r.Range(5, 5), 5);
     EXPECT_EQ(r.Range(2.0f, 2.0f), 2.0f);
 }
+
+TEST(Random, AChanceOfOneInNDecidesAsRangeZeroToNDoesAndTheEndsAreSure) {
+    for (int n : {2, 3, 4, 7}) {
+        SCOPED_TRACE(n);
+        Random a(99), b(99);
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(a.Chance(1.0 / n), b.Range(0, n) == 0) << "draw " << i;
+    }
+    Random r(5);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_FALSE(r.Chance(0));
+        ASSERT_TRUE(r.Chance(1));
+    }
+}

@@ -177,5 +177,28 @@ TEST(ScreenService, StartsFromConfigurationAndRefusesNonSizes) {
     EXPECT_EQ(s.resolutionChanges(), 2);
 }
 
+TEST(ScreenService, AConfiguredSideOutsideTheWindowsBoundsIsOneLineAndKeepsItsDefault) {
+    struct Case { const char* width; const char* height; int w, h; const char* line; };
+    const Case cases[] = {
+        {"-5", "720", 1920, 720, "config: screen.width: -5 refused: must be an integer in [64, 16384]; keeping 1920"},
+        {"1280", "100000", 1280, 1080, "config: screen.height: 100000 refused: must be an integer in [64, 16384]; keeping 1080"},
+        {"wide", "720", 1920, 720, "config: screen.width: \"wide\" refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        Runtime rt;
+        rt.log().SetSink([](LogLevel, std::string_view) {});
+        rt.log().StartCapture();
+        rt.config().Set("screen.width", c.width);
+        rt.config().Set("screen.height", c.height);
+        Screen& s = Screen::Of(rt);
+        EXPECT_EQ(s.width(), c.w);
+        EXPECT_EQ(s.height(), c.h);
+        EXPECT_EQ(s.nativeWidth(), c.w);
+        ASSERT_EQ(rt.log().captured().size(), 1u);
+        EXPECT_NE(rt.log().captured()[0].text.find(c.line), std::string::npos) << rt.log().captured()[0].text;
+    }
+}
+
 }  // namespace
 }  // namespace sc
