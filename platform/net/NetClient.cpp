@@ -31,7 +31,7 @@ std::string CutUtf8(std::string s, size_t max) {
 }  // namespace
 
 NetClient::Impl::Impl(NetClient& s, Runtime& r, NetHub* h) : self(s), rt(r), hub(h) {
-    syncRate = std::clamp(rt.config().GetFloat("net.syncRate", 15.0f), 1.0f, 60.0f);
+    syncRate = rt.config().GetFloat("net.syncRate", 15.0f, {1, 60}, rt.log());
 }
 
 NetClient::Impl::~Impl() = default;

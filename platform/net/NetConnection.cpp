@@ -386,7 +386,7 @@ void NetClient::Impl::MaybeStartEmbedded(const std::string& host, int port) {
     s.port = port;
     s.room = RoomServerSettings::FromConfig(rt.config(), &log());
     // A few games of one machine, not a public service: an idle slot costs every frame.
-    s.maxConnections = s.room.maxPeers = rt.config().GetInt("net.embeddedServer.maxConnections", 32);
+    s.maxConnections = s.room.maxPeers = rt.config().GetInt("net.embeddedServer.maxConnections", 32, {1, 4000}, log());
     std::string busy;  // the normal case when another game or a server already serves the port
     if (auto server = EnetServer::Start(s, log(), &busy)) {
         embedded = std::move(server);
