@@ -16,6 +16,7 @@ const dir = path.resolve(process.argv[2] || "build-web/client");
 const chromium = process.env.SC_CHROMIUM || "/usr/bin/chromium";
 const shots = process.env.SC_WEB_SHOTS || "";  // a folder to keep the screenshots in
 const W = 1280, H = 720;
+const DPR = 1.5;  // a phone's screen has several pixels to a CSS pixel
 
 const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
                ".data": "application/octet-stream"};
@@ -66,7 +67,8 @@ function rectOf(text) {
   return {x, y, w, h};
 }
 
-// Statistics of a screenshot's region, read by the page's own 2D canvas (no image library).
+// Statistics of a screenshot's region (CSS pixels), read by the page's own 2D canvas (no
+// image library).
 async function regionStats(page, png, region, background) {
   return page.evaluate(async (b64, r, bg) => {
     const img = new Image();
@@ -77,8 +79,10 @@ async function regionStats(page, png, region, background) {
     c.height = img.height;
     const g = c.getContext("2d");
     g.drawImage(img, 0, 0);
-    const d = g.getImageData(Math.round(r.x), Math.round(r.y), Math.max(1, Math.round(r.w)),
-                             Math.max(1, Math.round(r.h))).data;
+    // The region is in CSS pixels; the screenshot has the device's.
+    const k = img.width / window.innerWidth;
+    const d = g.getImageData(Math.round(r.x * k), Math.round(r.y * k), Math.max(1, Math.round(r.w * k)),
+                             Math.max(1, Math.round(r.h * k))).data;
     const counts = new Map();
     let unlike = 0;
     for (let i = 0; i < d.length; i += 4) {
@@ -116,7 +120,7 @@ async function main() {
   page.on("pageerror", (e) => log.push("pageerror: " + e.message));
   try {
     // A phone's browser: a touch screen, so the game comes up with its on-screen controls.
-    await page.setViewport({width: W, height: H, hasTouch: true, isMobile: false});
+    await page.setViewport({width: W, height: H, deviceScaleFactor: DPR, hasTouch: true, isMobile: false});
     await page.goto(url, {waitUntil: "load"});
 
     // ---- the menu ----
@@ -124,6 +128,9 @@ async function main() {
     if (!check(menu, "the menu comes up in the page", log.slice(-5).join(" | "))) return;
     await page.waitForFunction(() => true);
     await new Promise((r) => setTimeout(r, 1000));  // a few frames drawn
+    const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    check(canvas[0] === W * DPR && canvas[1] === H * DPR, "the canvas has a pixel for each of the screen's",
+          canvas.join(" x "));
     const menuPng = await screenshot(page, "menu");
     const corner = await regionStats(page, menuPng, {x: 2, y: H - 6, w: 4, h: 4});
     const buttons = ["Quick Play", "Single Player", "Multiplayer", "Loadout", "Settings"];
