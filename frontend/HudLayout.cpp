@@ -1,8 +1,10 @@
 #include "frontend/HudLayout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -10,21 +12,32 @@ namespace game {
 
 namespace {
 
+// Text to float through the classic locale, which every standard library has (the web
+// build's has no floating-point to_chars or from_chars). Read as a double and rounded once
+// to float: the libraries disagree on reading subnormal floats directly (emscripten's
+// refuses them). Nothing when the number is beyond float's range or so small that it
+// would read as zero.
+std::optional<float> ReadFloat(const std::string& s) {
+    std::istringstream in(s);
+    in.imbue(std::locale::classic());
+    double d = 0;
+    in >> d;
+    // The shortest text of the largest float lies a little above it, and still reads as it.
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (in.fail() || !std::isfinite(d) || std::fabs(d) > kMax * (1 + 0x1p-25)) return std::nullopt;
+    const float f = static_cast<float>(std::clamp(d, -kMax, kMax));
+    if (f == 0 && d != 0) return std::nullopt;
+    return f;
+}
+
 // A float's shortest round-trip digits ("12" for 1.2f) and decimal exponent (0 for 1.2f).
-// Written and read through the classic locale, which every standard library has (the web
-// build's has no floating-point to_chars or from_chars).
 void ShortestDigits(float v, std::string& digits, int& exponent) {
     for (int precision = 0; precision < 9; ++precision) {
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out << std::scientific << std::setprecision(precision) << v;
         const std::string s = out.str();  // "d.ddde+XX"
-        std::istringstream back(s);
-        back.imbue(std::locale::classic());
-        float read = 0;
-        back >> read;
-        // A failed read holds the largest float after an overflow: not a match.
-        if ((back.fail() || read != v) && precision < 8) continue;
+        if (ReadFloat(s) != v && precision < 8) continue;
         const size_t e = s.find('e');
         digits.clear();
         for (size_t i = 0; i < e; ++i)
@@ -94,12 +107,7 @@ std::optional<float> ParseLayoutNumber(std::string_view part) {
         if (c == ',') c = '.';
     if (!s.empty() && s.front() == '+') s.erase(0, 1);
     if (!PlainDecimal(s)) return std::nullopt;
-    std::istringstream in(s);
-    in.imbue(std::locale::classic());
-    float v = 0;
-    in >> v;
-    if (in.fail() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return ReadFloat(s);
 }
 
 std::string FormatHudLayout(const std::vector<HudPlacement>& placements) {
