@@ -97,6 +97,30 @@ async function regionStats(page, png, region, background) {
   }, png, region, background || null);
 }
 
+// The share of a region's pixels (CSS pixels) that differ between two screenshots.
+async function regionDiff(page, pngA, pngB, r) {
+  return page.evaluate(async (a, b, r) => {
+    const read = async (b64) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + b64;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      const k = img.width / window.innerWidth;
+      return g.getImageData(Math.round(r.x * k), Math.round(r.y * k), Math.max(1, Math.round(r.w * k)),
+                            Math.max(1, Math.round(r.h * k))).data;
+    };
+    const da = await read(a), db = await read(b);
+    let differ = 0;
+    for (let i = 0; i < da.length; i += 4)
+      if (Math.abs(da[i] - db[i]) + Math.abs(da[i + 1] - db[i + 1]) + Math.abs(da[i + 2] - db[i + 2]) > 48) differ++;
+    return differ / (da.length / 4);
+  }, pngA, pngB, r);
+}
+
 async function screenshot(page, name) {
   const png = await page.screenshot({encoding: "base64"});
   if (shots) fs.writeFileSync(path.join(shots, name + ".png"), Buffer.from(png, "base64"));
@@ -184,6 +208,35 @@ async function main() {
     const centre = await regionStats(page, missionPng, {x: W * 0.35, y: H * 0.35, w: W * 0.3, h: H * 0.3});
     check(centre.commonest < 0.9 && centre.tones >= 8, "the mission's centre shows the map, not a cleared frame",
           JSON.stringify(centre));
+
+    // ---- the on-screen controls come with the touch screen: a mouse's page has none ----
+    const fire = await query(page, "rect Attack");
+    if (check(fire, "the mission places the fire button")) {
+      const desk = await browser.newPage();
+      desk.on("pageerror", (e) => log.push("pageerror: " + e.message));
+      await desk.setViewport({width: W, height: H, deviceScaleFactor: DPR, hasTouch: false, isMobile: false});
+      await desk.goto(url, {waitUntil: "load"});
+      await waitFor(desk, "scene", (s) => s === "MenuScene", 60);
+      const click = async (name) => {
+        const r = await waitFor(desk, "rect " + name, (t) => t !== "", 10);
+        if (!r) return;
+        const b = rectOf(r);
+        await desk.mouse.click(b.x + b.w / 2, b.y + b.h / 2);
+      };
+      await click("Single Player");
+      await click("Start Mission");
+      const deskMission = await waitFor(desk, "scene", (s) => s === "MissionScene", 120);
+      if (check(deskMission, "a mouse's page starts the mission too")) {
+        await new Promise((r) => setTimeout(r, 4000));
+        const deskPng = await screenshot(desk, "mission-mouse");
+        const b = rectOf(fire);
+        const ring = {x: b.x, y: b.y, w: b.w, h: b.h};
+        const differ = await regionDiff(page, missionPng, deskPng, ring);
+        check(differ > 0.2, "the touch screen's page draws the fire button, the mouse's does not",
+              "a share of " + differ.toFixed(3) + " of its pixels differ");
+      }
+      await desk.close();
+    }
 
   } finally {
     const errors = log.filter((l) => l.startsWith("pageerror"));
