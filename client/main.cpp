@@ -11,6 +11,7 @@
 
 #include "client/Client.h"
 #include "client/Options.h"
+#include "client/Startup.h"
 #include "content/Content.h"
 #include "platform/app/Runtime.h"
 #include "platform/prefs/Prefs.h"
@@ -26,29 +27,6 @@ std::string DefaultPrefsPath() {
     if (const char* h = std::getenv("HOME"); h && *h)
         return (fs::path(h) / ".local" / "share" / "strikecell" / "prefs.db").string();
     return "strikecell-prefs.db";
-}
-
-// Every config/*.json beside the program's source tree or the working folder, in name order,
-// then `extra`. False when `extra` cannot be read (already logged): the game then does not
-// start on a configuration other than the one asked for.
-bool LoadConfig(sc::Runtime& rt, const std::string& extra) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const char* dir : {SC_SOURCE_DIR "/config", "config"}) {
-        if (!fs::is_directory(dir, ec)) continue;
-        std::vector<fs::path> files;
-        for (auto& e : fs::directory_iterator(dir, ec))
-            if (e.path().extension() == ".json") files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-        for (auto& f : files) {
-            sc::Config part;
-            if (part.LoadFile(f.string(), rt.log())) rt.config().Merge(part.GetJson(""), rt.log());
-        }
-        break;
-    }
-    if (extra.empty()) return true;
-    sc::Config part;
-    return part.LoadFile(extra, rt.log()) && rt.config().Merge(part.GetJson(""), rt.log());
 }
 
 }  // namespace
@@ -80,7 +58,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         sc::Runtime rt(settings);
-        if (!LoadConfig(rt, o.config)) return 2;
+        if (!strikecell::LoadConfigFiles(rt, {SC_SOURCE_DIR "/config", "config"}, o.config)) return 2;
         game::content::InstallServices(rt);
         game::content::RegisterGame(rt);
         std::unique_ptr<strikecell::Client> client;

@@ -2,6 +2,7 @@
 #include "content/Maps.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "content/Builders.h"
 #include "common/Layers.h"
@@ -349,11 +350,9 @@ std::vector<LevelHolder*> BuildMaps(sc::Scene& scene, sc::GameObject& parent) {
 
 LevelHolder* PlacementMap(sc::DataReader& map, const std::string& key, Manager& m) {
     int index = -1;
-    try {
-        index = std::stoi(key);
-    } catch (...) {
+    if (auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
+        ec != std::errc() || end != key.data() + key.size())
         index = -1;
-    }
     if (!ValidMapIndex(index) || index >= static_cast<int>(m.levels.size()) || std::to_string(index) != key) {
         map.Error("is not a map index (0 to " + std::to_string(m.levels.size() - 1) + "); left out");
         map.Skip();

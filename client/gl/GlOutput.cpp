@@ -8,6 +8,7 @@
 #include <map>
 
 #include "client/gl/GlFont.h"
+#include "client/gl/GlProfile.h"
 #include "client/gl/Icons.h"
 #include "client/gl/Shapes.h"
 #include "platform/core/Log.h"
@@ -27,8 +28,7 @@ namespace {
 
 // ---- shaders ----
 
-const char* kMeshVs = R"(#version 330 core
-layout(location=0) in vec3 aPos;
+const char* kMeshVs = R"(layout(location=0) in vec3 aPos;
 layout(location=1) in vec3 aNormal;
 layout(location=2) in mat4 iModel;
 layout(location=6) in vec4 iColor;
@@ -43,8 +43,7 @@ void main() {
   gl_Position = uViewProj * w;
 })";
 
-const char* kMeshFs = R"(#version 330 core
-in vec3 vWorld; in vec3 vNormal; in vec4 vColor; in vec4 vEmission;
+const char* kMeshFs = R"(in vec3 vWorld; in vec3 vNormal; in vec4 vColor; in vec4 vEmission;
 uniform vec3 uSunDir; uniform vec3 uAmbient; uniform vec3 uEye;
 uniform vec3 uFogColor; uniform vec2 uFog; // start, end; end <= start: no fog
 uniform int uLamps; uniform vec3 uLampPos[8]; uniform vec3 uLampColor[8];
@@ -71,29 +70,25 @@ void main() {
 })";
 
 // Plain coloured, optionally textured (the font atlas's red channel is coverage).
-const char* kFlatVs = R"(#version 330 core
-layout(location=0) in vec3 aPos;
+const char* kFlatVs = R"(layout(location=0) in vec3 aPos;
 layout(location=1) in vec2 aUv;
 layout(location=2) in vec4 aColor;
 uniform mat4 uMvp;
 out vec2 vUv; out vec4 vColor;
 void main() { vUv = aUv; vColor = aColor; gl_Position = uMvp * vec4(aPos, 1.0); })";
 
-const char* kFlatFs = R"(#version 330 core
-in vec2 vUv; in vec4 vColor;
+const char* kFlatFs = R"(in vec2 vUv; in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() { oColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r); })";
 
-const char* kPassVs = R"(#version 330 core
-out vec2 vUv;
+const char* kPassVs = R"(out vec2 vUv;
 void main() {
   vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
   vUv = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 })";
 
-const char* kPassFs = R"(#version 330 core
-in vec2 vUv;
+const char* kPassFs = R"(in vec2 vUv;
 uniform sampler2D uSrc; uniform int uMode; uniform vec4 uColor; uniform float uAmount; uniform vec2 uTexel;
 uniform float uTime; uniform vec4 uBack; uniform float uAmount2;
 out vec4 oColor;
@@ -134,7 +129,8 @@ void main() {
 
 GLuint Compile(GLenum kind, const char* src, std::string* error) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {glprofile::kShaderHeader, src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "client/gl/GlOutput.h"
+#include "client/gl/GlProfile.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Application.h"
 #include "platform/input/Input.h"
@@ -17,9 +18,10 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& s, std::string* error
         *error = std::string("no display: ") + SDL_GetError();
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, glprofile::kMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, glprofile::kMinor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        glprofile::kEs ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -34,14 +36,19 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& s, std::string* error
     }
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
-        *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        *error = std::string("no ") + glprofile::kName + " context: " + SDL_GetError();
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
     glewExperimental = GL_TRUE;
     GLenum g = glewInit();
     // GLEW looks for GLX extensions it does not need on some systems; GL itself is there.
-    if (g != GLEW_OK && g != GLEW_ERROR_NO_GLX_DISPLAY) {
+#ifdef GLEW_ERROR_NO_GLX_DISPLAY
+    const bool noGlx = g == GLEW_ERROR_NO_GLX_DISPLAY;
+#else
+    const bool noGlx = false;  // emscripten's GLEW knows no GLX
+#endif
+    if (g != GLEW_OK && !noGlx) {
         *error = std::string("OpenGL functions not found: ") + reinterpret_cast<const char*>(glewGetErrorString(g));
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop: an SDL window with an OpenGL 3.3 core context, and the player's mouse,
-// keyboard and fingers as an input source. Nothing of the game sees SDL: the window
+// The desktop: an SDL window with an OpenGL context (the one client/gl/GlProfile.h names),
+// and the player's mouse, keyboard and fingers as an input source. Nothing of the game sees SDL: the window
 // reports its size to the Screen, closing and focus to the Application, and input as
 // axes, buttons and keys through the Input service.
 #include <memory>
@@ -31,7 +31,7 @@ struct WindowSettings {
 
 class Window {
 public:
-    /// Null, with the reason, when there is no display or no OpenGL 3.3.
+    /// Null, with the reason, when there is no display or not the OpenGL of GlProfile.h.
     static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string* error);
     ~Window();
     Window(const Window&) = delete;

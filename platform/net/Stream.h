@@ -7,7 +7,6 @@
 //   template <class S> bool Serialize(S& s) {
 //       return SerializeInt(s, actor, 0, 4095) && SerializeString(s, name, 32);
 //   }
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -124,13 +123,15 @@ template <class S>
 bool SerializeFloat(S& s, float& v, float min, float max) {
     if constexpr (!S::kReading)
         if (!std::isfinite(v) || v < min || v > max) return false;
-    uint32_t bits = std::bit_cast<uint32_t>(v);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
     uint8_t b[4];
     for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
     if (!s.Raw(b, 4)) return false;
     if constexpr (S::kReading) {
         bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        const float f = std::bit_cast<float>(bits);
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
         if (!std::isfinite(f) || f < min || f > max) return false;
         v = f;
     }

@@ -537,6 +537,7 @@ bool Prefs::WritePending(int waitMs) {
     pending_.clear();
     pendingClear_ = false;
     readOnly_ = false;
+    ++commits_;
     if (warned_) log_.Info("prefs: the changes that waited are now written to '" + path_ + "'");
     warned_ = false;
     return true;

@@ -86,6 +86,9 @@ public:
     bool readOnly() const { return readOnly_; }
     /// Number of keys whose changes wait to be written.
     size_t pending() const { return pending_.size() + (pendingClear_ ? 1 : 0); }
+    /// Transactions this store has committed to its file so far. A client that keeps a copy
+    /// of the file elsewhere (the web build's IndexedDB) copies it again when this changes.
+    uint64_t commits() const { return commits_; }
 
     using Value = std::variant<int, float, std::string>;
     const std::map<std::string, Value>& values() const { return cache_; }
@@ -136,6 +139,7 @@ private:
     std::map<std::string, Value> cache_;
     std::map<std::string, Change> pending_;
     bool pendingClear_ = false;  // DeleteAll waits to be written, before pending_
+    uint64_t commits_ = 0;
 };
 
 }  // namespace sc

@@ -5,9 +5,24 @@
 //   StartRoutine(Blink());
 //
 // Waits are in scaled game time. A routine is owned by the scene's scheduler once started.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
+
+// The coroutine library: the standard header, or on a library that only has the
+// Coroutines TS's (emscripten's libc++ 13) that one, with the same names in sc::co.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace sc::co {
+using std::coroutine_handle;
+using std::suspend_always;
+}  // namespace sc::co
+#else
+#include <experimental/coroutine>
+namespace sc::co {
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+}  // namespace sc::co
+#endif
 
 namespace sc {
 
@@ -21,14 +36,14 @@ public:
         uint64_t wakeFrame = 0;  // frame at or after which to resume
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(co::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { std::terminate(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = co::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

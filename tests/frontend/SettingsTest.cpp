@@ -1,7 +1,10 @@
 // The settings screen and the stored layout of the on-screen controls.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "content/Content.h"
@@ -78,6 +81,30 @@ TEST(HudLayoutText, WritesWithADecimalPointAndReadsBothSeparators) {
     for (float v : {0.1f, -37.5f, 1.1f, 3.0f, 1234.567f}) EXPECT_EQ(ParseLayoutNumber(FormatLayoutNumber(v)), v);
     EXPECT_EQ(FormatLayoutNumber(1.5f), "1.5");
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(HudLayoutText, EveryFloatIsWrittenAsItsShortestTextAndReadsBackToItself) {
+    // std::to_chars is the reference for the shortest form; the helper itself must not use
+    // it, since the web build's library has none for floats.
+    for (uint64_t bits = 0; bits <= 0xffffffffu; bits += 65521) {
+        float v = 0;
+        const uint32_t b = static_cast<uint32_t>(bits);
+        std::memcpy(&v, &b, sizeof v);
+        if (!std::isfinite(v)) continue;
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        ASSERT_EQ(ec, std::errc());
+        const std::string text = FormatLayoutNumber(v);
+        ASSERT_EQ(text, std::string(buf, end)) << "bits " << b;
+        const std::optional<float> read = ParseLayoutNumber(text);
+        ASSERT_TRUE(read) << text;
+        ASSERT_EQ(std::memcmp(&*read, &v, sizeof v), 0) << text;
+    }
+    const std::pair<float, const char*> cases[] = {
+        {100.0f, "100"}, {1e20f, "1e+20"}, {1e-7f, "1e-07"}, {0.001f, "0.001"}, {-0.0f, "-0"},
+        {123456789.0f, "123456792"}, {3.4028235e38f, "3.4028235e+38"}, {1.4e-45f, "1e-45"},
+    };
+    for (const auto& [v, text] : cases) EXPECT_EQ(FormatLayoutNumber(v), text);
 }
 
 class SettingsScreen : public ::testing::Test {

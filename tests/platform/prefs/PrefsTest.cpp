@@ -194,3 +194,29 @@ TEST_F(PrefsFixture, AddIntAddsToWhatIsStoredAndRefusesASumOutsideInt) {
     EXPECT_EQ(again.GetInt("Code"), 7);
     EXPECT_EQ(again.GetInt("Big"), 2147483600);
 }
+
+TEST_F(PrefsFixture, CommitsCountOnlyWritesThatReachedTheFile) {
+    Prefs memory(":memory:", log);
+    memory.SetInt("Money", 1);
+    EXPECT_EQ(memory.commits(), 0u) << "nothing to copy anywhere";
+
+    Prefs p(path, log, [] { PrefsOptions o; o.retrySeconds = 0; return o; }());
+    const uint64_t opened = p.commits();
+    p.SetInt("Money", 2);
+    p.AddInt("Money", 3);
+    p.DeleteKey("Money");
+    EXPECT_EQ(p.commits(), opened + 3);
+    p.GetInt("Money");
+    p.Flush();
+    EXPECT_EQ(p.commits(), opened + 3) << "reads and idle flushes write nothing";
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    p.SetInt("Gold", 1);
+    EXPECT_EQ(p.commits(), opened + 3) << "a refused write is not in the file yet";
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    p.Flush();
+    EXPECT_EQ(p.commits(), opened + 4);
+}

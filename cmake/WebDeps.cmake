@@ -1,0 +1,39 @@
+# The web build's dependencies (-DSC_WEB=ON under emcmake): the libraries scripts/setup-web
+# built for WebAssembly from Debian's source packages, as the same targets and variables
+# that the desktop build finds on the system. Only the game and the client are built.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "SC_WEB builds with emscripten: emcmake cmake -S . -B build-web -DSC_WEB=ON "
+                      "-DSC_WEB_PREFIX=\"$(scripts/setup-web | tail -n1)\"")
+endif()
+set(SC_WEB_PREFIX "$ENV{HOME}/.cache/strikecell-web/prefix" CACHE PATH "What scripts/setup-web built")
+foreach(stamp bullet sqlite3 sdl2)
+  if(NOT EXISTS ${SC_WEB_PREFIX}/.${stamp})
+    message(FATAL_ERROR "${SC_WEB_PREFIX} holds no ${stamp} for the web: run scripts/setup-web")
+  endif()
+endforeach()
+
+set(SC_BUILD_TESTS OFF)
+set(SC_BUILD_BENCH OFF)
+set(SC_SANITIZE OFF)
+# No exceptions, no threads, no ASYNCIFY: the frame loop returns to the browser.
+add_compile_options(-O3 -fno-exceptions)
+add_link_options(-O3 -fno-exceptions)
+
+add_library(Threads::Threads INTERFACE IMPORTED)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${SC_WEB_PREFIX}/include)
+add_library(SQLite::SQLite3 STATIC IMPORTED)
+set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION ${SC_WEB_PREFIX}/lib/libsqlite3.a
+                                                 INTERFACE_INCLUDE_DIRECTORIES ${SC_WEB_PREFIX}/include)
+set(BULLET_INCLUDE_DIRS ${SC_WEB_PREFIX}/include/bullet)
+set(BULLET_LIBRARIES ${SC_WEB_PREFIX}/lib/libBulletDynamics.a ${SC_WEB_PREFIX}/lib/libBulletCollision.a
+                     ${SC_WEB_PREFIX}/lib/libLinearMath.a)
+# ENet has no web build: the browser's transport comes in the client (client/web/WebNet.cpp).
+add_library(PkgConfig::ENET INTERFACE IMPORTED)
+
+# The room service's ENet sources stay out of the web build's net layer.
+function(sc_web_trim_net)
+  get_target_property(srcs sc_net SOURCES)
+  list(FILTER srcs EXCLUDE REGEX "/Enet[A-Za-z]*\\.cpp$")
+  set_target_properties(sc_net PROPERTIES SOURCES "${srcs}")
+endfunction()
