@@ -89,18 +89,17 @@ void PhysicsWorld::Impl::Attach(ColliderRec& c, Role role, BodyRec* owner) {
     AddObject(c);
 }
 
-bool PhysicsWorld::Impl::Unchanged(const ColliderRec& c) const {
-    // The owner can change only when bodies come or go (a full pass) or the chain is
-    // re-parented (a new version).
+bool PhysicsWorld::Impl::FieldsUnchanged(const ColliderRec& c) const {
+    // The owner can change only when bodies come or go (pending colliders) or the chain is
+    // re-parented (a written transform).
     const Collider& col = *c.collider;
-    return c.synced && c.version == c.transform->hierarchyVersion() && col.isTrigger == (c.role == Role::Trigger) &&
-           col.friction == c.friction && col.bounciness == c.bounciness && LayerOf(col.gameObject()) == c.layer &&
+    return c.synced && col.isTrigger == (c.role == Role::Trigger) && col.friction == c.friction &&
+           col.bounciness == c.bounciness && LayerOf(col.gameObject()) == c.layer &&
            c.filterRevision == self.settings_.matrixRevision() && col.shape() == c.seenShape;
 }
 
 void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     const Collider& col = *c.collider;
-    const uint64_t version = col.transform().hierarchyVersion();
     const ColliderShape shape = col.shape();
     BodyRec* owner = FindOwner(col);
     const Role role = col.isTrigger ? Role::Trigger : owner ? Role::Child : Role::Static;
@@ -135,7 +134,6 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
         c.filterRevision = self.settings_.matrixRevision();
         if (reattach) Attach(c, role, owner);
         c.synced = true;
-        c.version = version;
         c.seenShape = shape;
         return;
     }
@@ -149,7 +147,6 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     const bool moved = p != c.pos || r != c.rot;
     c.pos = p;
     c.rot = r;
-    c.version = version;
     c.seenShape = shape;
     if (reattach) {
         Attach(c, role, owner);
@@ -278,13 +275,35 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
     world.updateSingleAabb(b.bt.get());
 }
 
+void PhysicsWorld::Impl::SyncWritten() {
+    Scene& scene = self.scene();
+    Transform::TakeWritten(scene, written);
+    for (ObjectId id : written) {
+        GameObject* o = scene.Get(id);
+        if (!o) continue;  // destroyed since it moved
+        for (const auto& comp : o->components()) {
+            auto* col = dynamic_cast<Collider*>(comp.get());
+            if (!col || col->world_ != &self) continue;
+            if (auto it = colliders.find(col->serial_); it != colliders.end()) SyncCollider(*it->second);
+        }
+    }
+}
+
 void PhysicsWorld::Impl::FullSync() {
-    pending.clear();
     const bool owners = ownersDirty;
     ownersDirty = false;
     for (auto& [_, b] : bodies) SyncBodyParams(*b);
-    for (ColliderRec* c : colliderList)
-        if (owners || !Unchanged(*c)) SyncCollider(*c);
+    if (owners) {
+        Transform::TakeWritten(self.scene(), written);
+        for (ColliderRec* c : colliderList) SyncCollider(*c);
+    } else {
+        for (uint32_t s : pending)
+            if (auto it = colliders.find(s); it != colliders.end()) SyncCollider(*it->second);
+        SyncWritten();
+        for (ColliderRec* c : colliderList)
+            if (!FieldsUnchanged(*c)) SyncCollider(*c);
+    }
+    pending.clear();
     if (appliedMatrix != self.settings_.matrixRevision()) {
         for (auto& [_, b] : bodies) MarkDirty(*b);
         appliedMatrix = self.settings_.matrixRevision();
@@ -507,8 +526,8 @@ void PhysicsWorld::Register(Collider& collider) {
     rec->kind = Kind::Static;
     rec->serial = m.nextSerial++;
     rec->collider = &collider;
-    rec->transform = &collider.transform();
     rec->layer = -1;  // forces a first filter pass
+    collider.transform().Watch(1);
     collider.world_ = this;
     collider.serial_ = rec->serial;
     m.pending.push_back(rec->serial);
@@ -521,6 +540,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     collider.world_ = nullptr;
     auto it = m.colliders.find(collider.serial_);
     if (it == m.colliders.end()) return;
+    collider.transform().Watch(-1);
     m.Detach(*it->second);
     Impl::EraseBySerial(m.colliderList, *it->second);
     m.DropPairsOf(collider.serial_);

@@ -112,7 +112,6 @@ struct BodyRec;
 struct ColliderRec : Tag {
     uint32_t serial = 0;
     Collider* collider = nullptr;
-    const Transform* transform = nullptr;  // the collider's, for the cheap check
     Role role = Role::None;
     BodyRec* owner = nullptr;
     std::unique_ptr<btCollisionShape> shape;
@@ -127,10 +126,9 @@ struct ColliderRec : Tag {
     float friction = 0, bounciness = 0;
     uint32_t filterRevision = 0;
     bool badPose = false;  // warned about a non-finite pose
-    // What the last sync read: while the transform chain's version and the collider's own
-    // values stay as they were, the sync has nothing to do.
+    // What the last sync read: while the collider's own values stay as they were and its
+    // transform chain is not written, the sync has nothing to do.
     bool synced = false;
-    uint64_t version = 0;
     ColliderShape seenShape;
 };
 
@@ -273,6 +271,7 @@ struct PhysicsWorld::Impl {
     std::map<uint32_t, SpringJoint*> joints;
     std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
     std::vector<uint32_t> pending;  // colliders registered since the last sync
+    std::vector<ObjectId> written;  // scratch for SyncWritten, kept for its capacity
     bool ownersDirty = true;        // every collider's owner may have changed (the first sync)
     bool anyDirty = false;          // some body's compound or mass needs a rebuild
     uint32_t appliedMatrix = 0;
@@ -305,7 +304,9 @@ struct PhysicsWorld::Impl {
     void Attach(ColliderRec& c, Role role, BodyRec* owner);
     void AddObject(ColliderRec& c);
     void SyncCollider(ColliderRec& c);
-    bool Unchanged(const ColliderRec& c) const;
+    bool FieldsUnchanged(const ColliderRec& c) const;
+    // Re-syncs the colliders whose transforms (or an ancestor) were written since the last call.
+    void SyncWritten();
     void RebuildBody(BodyRec& b);
     void SyncBodyParams(BodyRec& b);
     void SyncBodyPose(BodyRec& b);

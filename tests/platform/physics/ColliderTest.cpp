@@ -172,8 +172,8 @@ TEST_F(ColliderTest, FieldsAreReachableByName) {
 namespace sc::test {
 namespace {
 
-// The step skips colliders whose transform chain and own fields are as last synced; every
-// kind of change must still reach the world.
+// The step skips colliders whose transform chain was not written and whose own fields are
+// as last synced; every kind of change must still reach the world.
 TEST_F(ColliderTest, StaticCollidersFollowEveryChangeOfTheirChainAndFields) {
     GameObject& map = Object("map");
     GameObject& room = Object("room", {}, &map.transform());
@@ -186,7 +186,7 @@ TEST_F(ColliderTest, StaticCollidersFollowEveryChangeOfTheirChainAndFields) {
     Step();
     ASSERT_TRUE(solidAt(5, 0));
 
-    map.transform().localPosition.z = 20;  // the map root moves, through its field
+    map.transform().localPosition = {0, 0, 20};  // the map root moves, through its field
     Step();
     EXPECT_FALSE(solidAt(5, 0));
     EXPECT_TRUE(solidAt(5, 20)) << "a moved grandparent moves the crate";
