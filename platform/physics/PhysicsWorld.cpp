@@ -89,15 +89,6 @@ void PhysicsWorld::Impl::Attach(ColliderRec& c, Role role, BodyRec* owner) {
     AddObject(c);
 }
 
-bool PhysicsWorld::Impl::FieldsUnchanged(const ColliderRec& c) const {
-    // The owner can change only when bodies come or go (pending colliders) or the chain is
-    // re-parented (a written transform).
-    const Collider& col = *c.collider;
-    return c.synced && col.isTrigger == (c.role == Role::Trigger) && col.friction == c.friction &&
-           col.bounciness == c.bounciness && LayerOf(col.gameObject()) == c.layer &&
-           c.filterRevision == self.settings_.matrixRevision() && col.shape() == c.seenShape;
-}
-
 void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     const Collider& col = *c.collider;
     const ColliderShape shape = col.shape();
@@ -134,7 +125,6 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
         c.filterRevision = self.settings_.matrixRevision();
         if (reattach) Attach(c, role, owner);
         c.synced = true;
-        c.seenShape = shape;
         return;
     }
 
@@ -147,7 +137,6 @@ void PhysicsWorld::Impl::SyncCollider(ColliderRec& c) {
     const bool moved = p != c.pos || r != c.rot;
     c.pos = p;
     c.rot = r;
-    c.seenShape = shape;
     if (reattach) {
         Attach(c, role, owner);
         c.synced = true;
@@ -284,25 +273,30 @@ void PhysicsWorld::Impl::SyncWritten() {
         for (const auto& comp : o->components()) {
             auto* col = dynamic_cast<Collider*>(comp.get());
             if (!col || col->world_ != &self) continue;
-            if (auto it = colliders.find(col->serial_); it != colliders.end()) SyncCollider(*it->second);
+            if (ColliderRec* c = Find(col->serial_)) SyncCollider(*c);
         }
     }
 }
 
 void PhysicsWorld::Impl::FullSync() {
-    const bool owners = ownersDirty;
+    const bool all = ownersDirty || appliedMatrix != self.settings_.matrixRevision();
     ownersDirty = false;
     for (auto& [_, b] : bodies) SyncBodyParams(*b);
-    if (owners) {
+    if (all) {
         Transform::TakeWritten(self.scene(), written);
         for (ColliderRec* c : colliderList) SyncCollider(*c);
     } else {
         for (uint32_t s : pending)
-            if (auto it = colliders.find(s); it != colliders.end()) SyncCollider(*it->second);
+            if (ColliderRec* c = Find(s)) SyncCollider(*c);
         SyncWritten();
-        for (ColliderRec* c : colliderList)
-            if (!FieldsUnchanged(*c)) SyncCollider(*c);
+        // A layer is the object's: its change is told through the transform. The rest is
+        // the collider's own.
+        for (size_t i = 0; i < changed.size(); ++i)
+            if (ColliderRec* c = Find(changed[i])) SyncCollider(*c);
     }
+    for (uint32_t s : changed)
+        if (ColliderRec* c = Find(s)) c->changeQueued = false;
+    changed.clear();
     pending.clear();
     if (appliedMatrix != self.settings_.matrixRevision()) {
         for (auto& [_, b] : bodies) MarkDirty(*b);
@@ -546,6 +540,13 @@ void PhysicsWorld::Unregister(Collider& collider) {
     m.DropPairsOf(collider.serial_);
     std::erase(m.pending, collider.serial_);
     m.colliders.erase(it);
+}
+
+void PhysicsWorld::ColliderChanged(Collider& collider) {
+    auto it = impl_->colliders.find(collider.serial_);
+    if (it == impl_->colliders.end() || it->second->changeQueued) return;
+    it->second->changeQueued = true;
+    impl_->changed.push_back(collider.serial_);
 }
 
 void PhysicsWorld::Register(SpringJoint& joint) {

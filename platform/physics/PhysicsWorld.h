@@ -100,6 +100,7 @@ private:
     void Register(SpringJoint& joint);
     void Unregister(SpringJoint& joint);
     void Teleported(Rigidbody& body);
+    void ColliderChanged(Collider& collider);
 
     struct Impl;
     Scene& scene_;

@@ -126,10 +126,10 @@ struct ColliderRec : Tag {
     float friction = 0, bounciness = 0;
     uint32_t filterRevision = 0;
     bool badPose = false;  // warned about a non-finite pose
-    // What the last sync read: while the collider's own values stay as they were and its
-    // transform chain is not written, the sync has nothing to do.
+    // Whether a sync has read the collider; after that it is read again only when its
+    // transform chain is written or its own values are assigned.
     bool synced = false;
-    ColliderShape seenShape;
+    bool changeQueued = false;  // listed in Impl::changed
 };
 
 struct BodyRec : Tag {
@@ -272,6 +272,7 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
     std::vector<uint32_t> pending;  // colliders registered since the last sync
     std::vector<ObjectId> written;  // scratch for SyncWritten, kept for its capacity
+    std::vector<uint32_t> changed;  // colliders whose own values were assigned since the last sync
     bool ownersDirty = true;        // every collider's owner may have changed (the first sync)
     bool anyDirty = false;          // some body's compound or mass needs a rebuild
     uint32_t appliedMatrix = 0;
@@ -304,7 +305,10 @@ struct PhysicsWorld::Impl {
     void Attach(ColliderRec& c, Role role, BodyRec* owner);
     void AddObject(ColliderRec& c);
     void SyncCollider(ColliderRec& c);
-    bool FieldsUnchanged(const ColliderRec& c) const;
+    ColliderRec* Find(uint32_t serial) {
+        auto it = colliders.find(serial);
+        return it == colliders.end() ? nullptr : it->second.get();
+    }
     // Re-syncs the colliders whose transforms (or an ancestor) were written since the last call.
     void SyncWritten();
     void RebuildBody(BodyRec& b);
