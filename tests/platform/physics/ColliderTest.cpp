@@ -166,6 +166,45 @@ TEST_F(ColliderTest, FieldsAreReachableByName) {
     EXPECT_EQ(rb.velocity(), Vec3(1, 2, 3));
 }
 
+// A value set by name on a settled static collider reaches the world like an assignment.
+TEST_F(ColliderTest, AFieldSetByNameOnAStaticColliderTakesEffectAtTheNextStep) {
+    GameObject& wall = StaticBox("wall", {});
+    BoxCollider& box = *wall.GetComponent<BoxCollider>();
+    Step();
+    ASSERT_FALSE(world().Raycast({3, 10, 0}, {0, -1, 0}, 20.0f));
+    ASSERT_TRUE(box.type().FindField("size")->set(box, "8 1 1"));
+    Step();
+    EXPECT_TRUE(world().Raycast({3, 10, 0}, {0, -1, 0}, 20.0f));
+}
+
+// Values outside what the physics means are refused by name, and the field keeps its value.
+TEST_F(ColliderTest, PhysicsFieldsRefuseValuesOutsideTheirRanges) {
+    GameObject& o = Object("o");
+    Component* box = &o.AddComponent<BoxCollider>();
+    Component* capsule = &Object("c").AddComponent<CapsuleCollider>();
+    Component* body = &o.AddComponent<Rigidbody>();
+    Component* joint = &o.AddComponent<SpringJoint>();
+    const struct {
+        Component* c;
+        const char* field;
+        const char* bad;
+    } cases[] = {
+        {box, "size", "1 -1 1"},       {box, "friction", "-0.5"},     {box, "bounciness", "2"},
+        {capsule, "radius", "-1"},     {capsule, "height", "5000"},   {body, "mass", "0"},
+        {body, "drag", "-1"},          {body, "constraints", "512"},  {body, "velocity", "0 1e6 0"},
+        {joint, "spring", "-10"},      {joint, "maxDistance", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const FieldInfo* f = c.c->type().FindField(c.field);
+        ASSERT_TRUE(f);
+        const std::string before = f->get(*c.c);
+        EXPECT_FALSE(f->set(*c.c, c.bad));
+        EXPECT_EQ(f->get(*c.c), before);
+        EXPECT_FALSE(f->NeedsRange());
+    }
+}
+
 }  // namespace
 }  // namespace sc::test
 
