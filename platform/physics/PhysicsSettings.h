@@ -25,8 +25,8 @@ public:
 
     /// Acceleration of bodies with useGravity, in m/s².
     Vec3 gravity{0, -9.81f, 0};
-    /// When set, every query first brings moved transforms into the world (costs a pass
-    /// over every collider). When clear, queries see the poses of the last physics step or
+    /// When set, every query first brings moved transforms into the world (costs a look at
+    /// each collider written since the last sync). When clear, queries see the poses of the last physics step or
     /// the last PhysicsWorld::SyncTransforms(), plus colliders added or removed since.
     bool autoSyncTransforms = false;
 

@@ -93,7 +93,7 @@ public:
     /// Grows whenever this transform's world pose or scale may have changed: after any
     /// write to the local pose or scale of it or of an ancestor (through a setter or the
     /// fields themselves) and after a re-parenting anywhere up the chain. An unchanged
-    /// value means nothing moved, so per-frame consumers (physics) can skip the transform.
+    /// value means nothing moved, so per-frame consumers (physics bodies) can skip it.
     /// Costs a walk up the chain, comparing each level's fields with the last ones seen.
     uint64_t hierarchyVersion() const;
 
