@@ -124,14 +124,16 @@ private:
 };
 
 template <class T> ColliderValue<T>& ColliderValue<T>::operator=(T value) {
+    const bool same = value_ == value;
     value_ = value;
-    if (owner_) owner_->FieldsChanged();
+    if (owner_ && !same) owner_->FieldsChanged();
     return *this;
 }
 
 inline ColliderVector& ColliderVector::operator=(const Vec3& value) {
+    const bool same = static_cast<const Vec3&>(*this) == value;
     Vec3::operator=(value);
-    if (owner_) owner_->FieldsChanged();
+    if (owner_ && !same) owner_->FieldsChanged();
     return *this;
 }
 

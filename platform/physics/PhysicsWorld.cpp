@@ -265,16 +265,14 @@ void PhysicsWorld::Impl::SyncBodyPose(BodyRec& b) {
 }
 
 void PhysicsWorld::Impl::SyncWritten() {
-    Scene& scene = self.scene();
-    Transform::TakeWritten(scene, written);
+    Transform::TakeWritten(self.scene(), written);
     for (ObjectId id : written) {
-        GameObject* o = scene.Get(id);
-        if (!o) continue;  // destroyed since it moved
-        for (const auto& comp : o->components()) {
-            auto* col = dynamic_cast<Collider*>(comp.get());
-            if (!col || col->world_ != &self) continue;
-            if (ColliderRec* c = Find(col->serial_)) SyncCollider(*c);
-        }
+        // Only registered colliders are listed here: an object destroyed since it moved
+        // took its colliders out of the world, and so out of this table.
+        auto it = collidersByObject.find(id.packed());
+        if (it == collidersByObject.end()) continue;
+        for (uint32_t serial : it->second)  // a sync adds and removes no collider
+            if (ColliderRec* c = Find(serial)) SyncCollider(*c);
     }
 }
 
@@ -522,6 +520,7 @@ void PhysicsWorld::Register(Collider& collider) {
     rec->collider = &collider;
     rec->layer = -1;  // forces a first filter pass
     collider.transform().Watch(1);
+    m.collidersByObject[collider.gameObject().id().packed()].push_back(rec->serial);
     collider.world_ = this;
     collider.serial_ = rec->serial;
     m.pending.push_back(rec->serial);
@@ -535,6 +534,11 @@ void PhysicsWorld::Unregister(Collider& collider) {
     auto it = m.colliders.find(collider.serial_);
     if (it == m.colliders.end()) return;
     collider.transform().Watch(-1);
+    if (auto byObject = m.collidersByObject.find(collider.gameObject().id().packed());
+        byObject != m.collidersByObject.end()) {
+        std::erase(byObject->second, collider.serial_);
+        if (byObject->second.empty()) m.collidersByObject.erase(byObject);
+    }
     m.Detach(*it->second);
     Impl::EraseBySerial(m.colliderList, *it->second);
     m.DropPairsOf(collider.serial_);

@@ -270,6 +270,8 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRec*> colliderList, triggerList;
     std::map<uint32_t, SpringJoint*> joints;
     std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
+    // The serials of the colliders in this world by their object's id (ObjectId::packed).
+    std::unordered_map<uint64_t, std::vector<uint32_t>> collidersByObject;
     std::vector<uint32_t> pending;  // colliders registered since the last sync
     std::vector<ObjectId> written;  // scratch for SyncWritten, kept for its capacity
     std::vector<uint32_t> changed;  // colliders whose own values were assigned since the last sync

@@ -119,8 +119,9 @@ private:
 };
 
 inline ObjectLayer& ObjectLayer::operator=(int value) {
+    const bool same = value_ == value;
     value_ = value;
-    if (owner_) owner_->transform().Wrote();
+    if (owner_ && !same) owner_->transform().Wrote();
     return *this;
 }
 

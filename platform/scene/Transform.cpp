@@ -96,7 +96,10 @@ void Transform::Watch(int delta) {
 
 void Transform::AddWatchedBelow(int delta) {
     if (delta == 0) return;
-    for (Transform* t = this; t; t = t->parent_) t->watchedBelow_ += delta;
+    for (Transform* t = this; t; t = t->parent_) {
+        t->watchedBelow_ += delta;
+        t->subtreeListed_ = false;  // a new watch below is not listed yet
+    }
 }
 
 void Transform::Wrote() {
@@ -106,6 +109,8 @@ void Transform::Wrote() {
 }
 
 void Transform::ListWritten(std::vector<ObjectId>*& list) {
+    // A bone written every frame would otherwise walk its whole subtree at each write.
+    if (subtreeListed_) return;
     if (watches_ > 0 && !listed_) {
         if (!list) list = &owner_.scene().system<WrittenTransforms>().ids;
         list->push_back(owner_.id());
@@ -113,6 +118,7 @@ void Transform::ListWritten(std::vector<ObjectId>*& list) {
     }
     for (Transform* c : children_)
         if (c->watchedBelow_ > 0) c->ListWritten(list);
+    subtreeListed_ = true;
 }
 
 void Transform::TakeWritten(Scene& scene, std::vector<ObjectId>& out) {
@@ -121,7 +127,10 @@ void Transform::TakeWritten(Scene& scene, std::vector<ObjectId>& out) {
     if (!w) return;
     out.swap(w->ids);
     for (ObjectId id : out)
-        if (GameObject* o = scene.Get(id)) o->transform().listed_ = false;
+        if (GameObject* o = scene.Get(id)) {
+            o->transform().listed_ = false;
+            for (Transform* t = &o->transform(); t; t = t->parent_) t->subtreeListed_ = false;
+        }
 }
 
 uint64_t Transform::localVersion() const {

@@ -1,5 +1,6 @@
 #pragma once
 // Pose of a GameObject relative to its parent. World values are derived on demand.
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -12,8 +13,8 @@ class GameObject;
 class Scene;
 class Transform;
 
-/// A local pose field: reads as its value; assigning it (=, +=, -=, *=) tells the owning
-/// transform it moved. Writing one component (`localPosition.x = 1`) or through a bound
+/// A local pose field: reads as its value; assigning it a new value (=, +=, -=, *=) tells
+/// the owning transform it moved. Writing one component (`localPosition.x = 1`) or through a bound
 /// `Vec3&` is not seen by watchers: assign the whole value. A copy is a plain value that
 /// belongs to no transform.
 template <class T>
@@ -23,8 +24,10 @@ public:
     PoseField(const PoseField& other) : T(other), owner_(nullptr) {}
     PoseField& operator=(const PoseField& v) { return *this = static_cast<const T&>(v); }
     PoseField& operator=(const T& v) {
+        // Bitwise, as hierarchyVersion compares: the same value written again moves nothing.
+        const bool same = std::memcmp(static_cast<const T*>(this), &v, sizeof(T)) == 0;
         T::operator=(v);
-        Wrote();
+        if (!same) Wrote();
         return *this;
     }
     PoseField& operator+=(const T& v) { return *this = static_cast<const T&>(*this) + v; }
@@ -131,6 +134,7 @@ private:
     int watches_ = 0;
     int watchedBelow_ = 0;  // watches on this transform and its whole subtree
     bool listed_ = false;   // in the scene's list of written transforms
+    bool subtreeListed_ = false;  // every watched transform of the subtree is listed
 };
 
 template <class T> void PoseField<T>::Wrote() {

@@ -111,6 +111,8 @@ TEST(Transform, WrittenWatchedTransformsAreListedOncePerTake) {
     plain.transform().localPosition = {3, 3, 3};
     EXPECT_EQ(take(), std::vector<ObjectId>{leaf.id()}) << "once, through its ancestors";
     EXPECT_TRUE(take().empty());
+    mid.transform().localPosition = {0, 1, 0};
+    EXPECT_EQ(take(), std::vector<ObjectId>{leaf.id()}) << "and again after each take";
 
     leaf.transform().SetParent(&elsewhere.transform());
     EXPECT_EQ(take().size(), 1u) << "a re-parenting is a write";
