@@ -112,7 +112,8 @@ public:
     /// call into `out` (cleared first); each is listed again on its next write. Ids of
     /// objects destroyed meanwhile may be among them: resolve each with Scene::Get.
     static void TakeWritten(Scene& scene, std::vector<ObjectId>& out);
-    /// Tells watchers this transform moved (the setters and pose fields call it).
+    /// Tells watchers this transform, or its object's layer, changed (the setters, the pose
+    /// fields and GameObject::layer call it).
     void Wrote();
 
 private:
