@@ -7,8 +7,8 @@ class BoxCollider : public Collider {
     SC_COMPONENT(BoxCollider)
 public:
     /// Local frame of the object, metres before scaling.
-    Vec3 center;
-    Vec3 size{1, 1, 1};
+    ColliderVector center{*this, Vec3::zero()};
+    ColliderVector size{*this, Vec3{1, 1, 1}};
 
     ColliderShape shape() const override {
         ColliderShape s;
@@ -19,7 +19,8 @@ public:
     }
     static void Reflect(TypeBuilder<BoxCollider>& t) {
         ReflectCollider(t);
-        t.field("center", &BoxCollider::center).field("size", &BoxCollider::size);
+        ReflectValue(t, "center", &BoxCollider::center).range({-10000, 10000});
+        ReflectValue(t, "size", &BoxCollider::size).range({0, 10000});
     }
 };
 

@@ -9,9 +9,9 @@ namespace sc {
 class CapsuleCollider : public Collider {
     SC_COMPONENT(CapsuleCollider)
 public:
-    Vec3 center;
-    float radius = 0.5f;
-    float height = 2;
+    ColliderVector center{*this, Vec3::zero()};
+    ColliderValue<float> radius{*this, 0.5f};
+    ColliderValue<float> height{*this, 2.0f};
 
     ColliderShape shape() const override {
         ColliderShape s;
@@ -23,9 +23,9 @@ public:
     }
     static void Reflect(TypeBuilder<CapsuleCollider>& t) {
         ReflectCollider(t);
-        t.field("center", &CapsuleCollider::center)
-            .field("radius", &CapsuleCollider::radius)
-            .field("height", &CapsuleCollider::height);
+        ReflectValue(t, "center", &CapsuleCollider::center).range({-10000, 10000});
+        ReflectValue(t, "radius", &CapsuleCollider::radius).range({0, 1000});
+        ReflectValue(t, "height", &CapsuleCollider::height).range({0, 1000});
     }
 };
 

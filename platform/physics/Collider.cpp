@@ -14,6 +14,10 @@ Rigidbody* Collider::attachedRigidbody() const {
     return nullptr;
 }
 
+void Collider::FieldsChanged() {
+    if (world_) world_->ColliderChanged(*this);
+}
+
 void Collider::OnEnable() { scene().system<PhysicsWorld>().Register(*this); }
 
 void Collider::OnDisable() {

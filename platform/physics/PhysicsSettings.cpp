@@ -1,9 +1,8 @@
 #include "platform/physics/PhysicsSettings.h"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/core/DataReader.h"
 #include "platform/core/Log.h"
 
 namespace sc {
@@ -102,67 +101,46 @@ int PhysicsSettings::ResolveLayer(const std::string& s) const {
     return -1;
 }
 
-bool PhysicsSettings::LoadJson(const std::string& text) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        log_.Error("physics: settings are not a JSON object; nothing changed");
+bool PhysicsSettings::LoadJson(std::string_view text, std::string source) {
+    return Load(DataReader::Parse(text, std::move(source), log_, "physics settings unchanged"));
+}
+
+bool PhysicsSettings::Load(DataReader doc) {
+    if (!doc.ok()) return false;  // the reader said why
+    if (!doc.IsObject()) {
+        doc.Error("must be an object; physics settings unchanged");
         return false;
     }
-    if (auto it = j.find("layers"); it != j.end()) {
-        if (!it->is_object()) {
-            log_.Warning("physics: settings 'layers' must map layer numbers to names; skipped");
-        } else {
-            for (auto& [key, value] : it->items()) {
-                int layer = -1;
-                if (!key.empty() && key.size() <= 2 && key.find_first_not_of("0123456789") == std::string::npos)
-                    layer = std::stoi(key);
-                if (!InRange(layer) || !value.is_string()) {
-                    log_.Warning("physics: settings layer entry '" + key + "' needs a number 0..31 and a name; skipped");
-                    continue;
-                }
-                SetLayerName(layer, value.get<std::string>());
+    for (auto& [key, entry] : doc.Members("layers")) {
+        const int layer = key.size() <= 2 && key.find_first_not_of("0123456789") == std::string::npos ? std::stoi(key) : -1;
+        if (!InRange(layer)) {
+            entry.Error("a layer is named by its number, 0..31; skipped");
+            continue;
+        }
+        std::string name;
+        if (entry.Get(name)) SetLayerName(layer, std::move(name));
+    }
+    for (DataReader pair : doc.List("ignore")) {
+        std::vector<DataReader> ends = pair.IsList() ? pair.Elements() : std::vector<DataReader>{};
+        if (ends.size() != 2) {
+            pair.Error("must be a pair of layers; skipped");
+            continue;
+        }
+        int layers[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) {
+            DataReader& end = ends[size_t(i)];
+            std::string name;
+            if (end.value().is_string()) {
+                if (end.Get(name) && (layers[i] = ResolveLayer(name)) < 0) end.Error("names no layer");
+            } else {
+                end.Get(layers[i], {0, kLayerCount - 1});
             }
         }
+        if (layers[0] >= 0 && layers[1] >= 0) IgnoreLayerCollision(layers[0], layers[1], true);
     }
-    if (auto it = j.find("ignore"); it != j.end()) {
-        if (!it->is_array()) {
-            log_.Warning("physics: settings 'ignore' must be a list of layer pairs; skipped");
-        } else {
-            for (auto& pair : *it) {
-                auto layerOf = [&](const nlohmann::json& v) {
-                    if (v.is_string()) return ResolveLayer(v.get<std::string>());
-                    if (v.is_number_integer()) {
-                        int n = v.get<int>();
-                        return InRange(n) ? n : -1;
-                    }
-                    return -1;
-                };
-                int a = -1, b = -1;
-                if (pair.is_array() && pair.size() == 2) {
-                    a = layerOf(pair[0]);
-                    b = layerOf(pair[1]);
-                }
-                if (a < 0 || b < 0) {
-                    log_.Warning("physics: settings ignore entry " + pair.dump() + " names no pair of layers; skipped");
-                    continue;
-                }
-                IgnoreLayerCollision(a, b, true);
-            }
-        }
-    }
-    if (auto it = j.find("gravity"); it != j.end()) {
-        bool ok = it->is_array() && it->size() == 3;
-        float g[3] = {0, 0, 0};
-        for (size_t i = 0; ok && i < 3; ++i) {
-            ok = (*it)[i].is_number();
-            if (ok) g[i] = (*it)[i].get<float>();
-            ok = ok && std::isfinite(g[i]);
-        }
-        if (ok)
-            gravity = {g[0], g[1], g[2]};
-        else
-            log_.Warning("physics: settings 'gravity' must be three finite numbers; skipped");
-    }
+    Vec3 g;
+    if (doc.Read("gravity", g, Optional, {-1000, 1000})) gravity = g;
+    doc.WarnUnknownKeys();
     return true;
 }
 

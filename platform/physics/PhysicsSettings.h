@@ -13,6 +13,7 @@
 
 namespace sc {
 
+class DataReader;
 class Log;
 
 class PhysicsSettings {
@@ -24,8 +25,8 @@ public:
 
     /// Acceleration of bodies with useGravity, in m/s².
     Vec3 gravity{0, -9.81f, 0};
-    /// When set, every query first brings moved transforms into the world (costs a pass
-    /// over every collider). When clear, queries see the poses of the last physics step or
+    /// When set, every query first brings moved transforms into the world (costs a look at
+    /// each collider written since the last sync). When clear, queries see the poses of the last physics step or
     /// the last PhysicsWorld::SyncTransforms(), plus colliders added or removed since.
     bool autoSyncTransforms = false;
 
@@ -54,9 +55,12 @@ public:
     /// Reads names and ignored pairs from JSON, e.g.
     ///   {"layers": {"8": "Wall", "9": "Floor"}, "ignore": [["Wall", "Floor"]],
     ///    "gravity": [0, -9.81, 0]}
-    /// Pairs name layers by name or number. On malformed text nothing changes and the
-    /// reason is logged (false); a bad entry is logged and skipped.
-    bool LoadJson(const std::string& text);
+    /// Pairs name layers by name or number 0..31; gravity's components lie in -1000..1000.
+    /// Text that is not a JSON object changes nothing (false). A bad value is one error
+    /// line naming `source` and its path, and keeps what it had (its entry is skipped).
+    bool LoadJson(std::string_view text, std::string source = "physics.json");
+    /// The same from a reader already open on a settings document.
+    bool Load(DataReader doc);
 
 private:
     int ResolveLayer(const std::string& nameOrNumber) const;

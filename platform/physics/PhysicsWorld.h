@@ -74,9 +74,10 @@ public:
     std::vector<Collider*> OverlapSphere(Vec3 center, float radius, LayerMask mask = LayerMask::Everything());
 
     /// Brings objects moved, re-parented or re-shaped since the last step into the world
-    /// now (the step does this itself). A collider or body whose transform chain is
-    /// unchanged (Transform::hierarchyVersion) and whose own fields are as last seen costs
-    /// one cheap check, so a level of static boxes is not rebuilt every step.
+    /// now (the step does this itself). Transforms and colliders report their writes, so
+    /// only those written are looked at: a level of static boxes costs nothing per step.
+    /// Writing one component of a pose or shape vector (`localPosition.x = 1`) is not
+    /// reported: assign the whole value or use a setter.
     void SyncTransforms();
 
     /// The kinematic body `body` stands on and is carried by, as the last step found it
@@ -100,6 +101,7 @@ private:
     void Register(SpringJoint& joint);
     void Unregister(SpringJoint& joint);
     void Teleported(Rigidbody& body);
+    void ColliderChanged(Collider& collider);
 
     struct Impl;
     Scene& scene_;

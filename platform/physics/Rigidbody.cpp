@@ -10,12 +10,12 @@
 namespace sc {
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
-    t.field("mass", &Rigidbody::mass)
-        .field("drag", &Rigidbody::drag)
-        .field("angularDrag", &Rigidbody::angularDrag)
+    t.field("mass", &Rigidbody::mass, Range{0, 100000, true})
+        .field("drag", &Rigidbody::drag, Range{0, 1000})
+        .field("angularDrag", &Rigidbody::angularDrag, Range{0, 1000})
         .field("useGravity", &Rigidbody::useGravity)
         .field("isKinematic", &Rigidbody::isKinematic)
-        .field("constraints", &Rigidbody::constraints)
+        .field("constraints", &Rigidbody::constraints, Range{0, RigidbodyConstraints::FreezeAll})
         .field("continuousCollision", &Rigidbody::continuousCollision)
         .field("velocity", "Vec3", [](const Rigidbody& r) { return ToString(r.velocity()); },
                [](Rigidbody& r, const std::string& s) {
@@ -24,13 +24,15 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
                    r.SetVelocity(v);
                    return true;
                })
+        .range({-1000, 1000})
         .field("angularVelocity", "Vec3", [](const Rigidbody& r) { return ToString(r.angularVelocity()); },
                [](Rigidbody& r, const std::string& s) {
                    Vec3 v;
                    if (!Parse(s, v)) return false;
                    r.SetAngularVelocity(v);
                    return true;
-               });
+               })
+        .range({-1000, 1000});
 }
 
 void Rigidbody::OnEnable() { scene().system<PhysicsWorld>().Register(*this); }

@@ -6,8 +6,8 @@ namespace sc {
 class SphereCollider : public Collider {
     SC_COMPONENT(SphereCollider)
 public:
-    Vec3 center;
-    float radius = 0.5f;
+    ColliderVector center{*this, Vec3::zero()};
+    ColliderValue<float> radius{*this, 0.5f};
 
     ColliderShape shape() const override {
         ColliderShape s;
@@ -18,7 +18,8 @@ public:
     }
     static void Reflect(TypeBuilder<SphereCollider>& t) {
         ReflectCollider(t);
-        t.field("center", &SphereCollider::center).field("radius", &SphereCollider::radius);
+        ReflectValue(t, "center", &SphereCollider::center).range({-10000, 10000});
+        ReflectValue(t, "radius", &SphereCollider::radius).range({0, 1000});
     }
 };
 

@@ -7,12 +7,13 @@
 namespace sc {
 
 void SpringJoint::Reflect(TypeBuilder<SpringJoint>& t) {
-    t.field("spring", &SpringJoint::spring)
-        .field("damper", &SpringJoint::damper)
-        .field("minDistance", &SpringJoint::minDistance)
-        .field("maxDistance", &SpringJoint::maxDistance)
-        .field("anchor", &SpringJoint::anchor)
-        .field("connectedAnchor", &SpringJoint::connectedAnchor);
+    t.field("spring", &SpringJoint::spring, Range{0, 1e6})
+        .field("damper", &SpringJoint::damper, Range{0, 1e5})
+        .field("minDistance", &SpringJoint::minDistance, Range{0, 10000})
+        .field("maxDistance", &SpringJoint::maxDistance, Range{0, 10000})
+        .field("anchor", &SpringJoint::anchor, Range{-10000, 10000})
+        .field("connectedAnchor", &SpringJoint::connectedAnchor)
+        .unranged("a point anywhere in a map when no object is connected");
 }
 
 void SpringJoint::OnEnable() { scene().system<PhysicsWorld>().Register(*this); }

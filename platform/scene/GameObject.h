@@ -10,7 +10,24 @@
 namespace sc {
 
 class Component;
+class GameObject;
 class Scene;
+
+/// An object's physics layer 0..31: reads as an int; assigning it tells the watchers of the
+/// object's transform, as a move does, so that the physics world reads the object again.
+/// A copy is a plain value that belongs to no object.
+class ObjectLayer {
+public:
+    explicit ObjectLayer(GameObject& owner) : owner_(&owner) {}
+    ObjectLayer(const ObjectLayer& other) : value_(other.value_), owner_(nullptr) {}
+    ObjectLayer& operator=(const ObjectLayer& other) { return *this = static_cast<int>(other); }
+    ObjectLayer& operator=(int value);
+    operator int() const { return value_; }
+
+private:
+    int value_ = 0;
+    GameObject* owner_;
+};
 
 class GameObject {
 public:
@@ -29,7 +46,7 @@ public:
     void SetTag(std::string tag);
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     /// Physics layer 0..31.
-    int layer = 0;
+    ObjectLayer layer{*this};
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;
@@ -100,5 +117,12 @@ private:
     bool destroyed_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline ObjectLayer& ObjectLayer::operator=(int value) {
+    const bool same = value_ == value;
+    value_ = value;
+    if (owner_ && !same) owner_->transform().Wrote();
+    return *this;
+}
 
 }  // namespace sc

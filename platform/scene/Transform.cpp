@@ -8,6 +8,16 @@
 
 namespace sc {
 
+namespace {
+
+// The scene's list of written, watched transforms, kept by the scene like its other systems.
+struct WrittenTransforms : SceneSystem {
+    explicit WrittenTransforms(Scene&) {}
+    std::vector<ObjectId> ids;
+};
+
+}  // namespace
+
 Transform* Transform::GetChild(int i) const {
     return i >= 0 && i < childCount() ? children_[static_cast<size_t>(i)] : nullptr;
 }
@@ -54,9 +64,17 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     // shown so far, it cannot repeat one under the new parent, whatever that parent's
     // counts are.
     version_ = hierarchyVersion() + 1;
-    if (parent_) std::erase(parent_->children_, this);
+    const int watched = watchedBelow_;
+    if (parent_) {
+        parent_->AddWatchedBelow(-watched);
+        std::erase(parent_->children_, this);
+    }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
+    if (parent_) {
+        parent_->children_.push_back(this);
+        parent_->AddWatchedBelow(watched);
+    }
+    Wrote();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
@@ -71,10 +89,54 @@ namespace {
 template <class T> bool SameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 }  // namespace
 
+void Transform::Watch(int delta) {
+    watches_ += delta;
+    AddWatchedBelow(delta);
+}
+
+void Transform::AddWatchedBelow(int delta) {
+    if (delta == 0) return;
+    for (Transform* t = this; t; t = t->parent_) {
+        t->watchedBelow_ += delta;
+        t->subtreeListed_ = false;  // a new watch below is not listed yet
+    }
+}
+
+void Transform::Wrote() {
+    if (watchedBelow_ == 0) return;
+    std::vector<ObjectId>* list = nullptr;
+    ListWritten(list);
+}
+
+void Transform::ListWritten(std::vector<ObjectId>*& list) {
+    // A bone written every frame would otherwise walk its whole subtree at each write.
+    if (subtreeListed_) return;
+    if (watches_ > 0 && !listed_) {
+        if (!list) list = &owner_.scene().system<WrittenTransforms>().ids;
+        list->push_back(owner_.id());
+        listed_ = true;
+    }
+    for (Transform* c : children_)
+        if (c->watchedBelow_ > 0) c->ListWritten(list);
+    subtreeListed_ = true;
+}
+
+void Transform::TakeWritten(Scene& scene, std::vector<ObjectId>& out) {
+    out.clear();
+    WrittenTransforms* w = scene.findSystem<WrittenTransforms>();
+    if (!w) return;
+    out.swap(w->ids);
+    for (ObjectId id : out)
+        if (GameObject* o = scene.Get(id)) {
+            o->transform().listed_ = false;
+            for (Transform* t = &o->transform(); t; t = t->parent_) t->subtreeListed_ = false;
+        }
+}
+
 uint64_t Transform::localVersion() const {
     // Bitwise, so that a NaN written once counts once and -0 after 0 counts as a move.
-    if (!SameBits(localPosition, seenPosition_) || !SameBits(localRotation, seenRotation_) ||
-        !SameBits(localScale, seenScale_)) {
+    if (!SameBits<Vec3>(localPosition, seenPosition_) || !SameBits<Quat>(localRotation, seenRotation_) ||
+        !SameBits<Vec3>(localScale, seenScale_)) {
         seenPosition_ = localPosition;
         seenRotation_ = localRotation;
         seenScale_ = localScale;
@@ -92,7 +154,7 @@ uint64_t Transform::hierarchyVersion() const {
 }
 
 Vec3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+    return parent_ ? parent_->TransformPoint(localPosition) : Vec3(localPosition);
 }
 
 void Transform::SetPosition(Vec3 world) {
@@ -100,7 +162,7 @@ void Transform::SetPosition(Vec3 world) {
 }
 
 Quat Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
+    return parent_ ? parent_->rotation() * localRotation : Quat(localRotation);
 }
 
 void Transform::SetRotation(Quat world) {
@@ -108,7 +170,7 @@ void Transform::SetRotation(Quat world) {
 }
 
 Vec3 Transform::lossyScale() const {
-    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale) : localScale;
+    return parent_ ? Vec3::Scale(parent_->lossyScale(), localScale) : Vec3(localScale);
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {

@@ -1,13 +1,43 @@
 #pragma once
 // Pose of a GameObject relative to its parent. World values are derived on demand.
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/scene/Ids.h"
 
 namespace sc {
 
 class GameObject;
+class Scene;
+class Transform;
+
+/// A local pose field: reads as its value; assigning it a new value (=, +=, -=, *=) tells
+/// the owning transform it moved. Writing one component (`localPosition.x = 1`) or through a bound
+/// `Vec3&` is not seen by watchers: assign the whole value. A copy is a plain value that
+/// belongs to no transform.
+template <class T>
+class PoseField : public T {
+public:
+    PoseField(Transform& owner, T value) : T(value), owner_(&owner) {}
+    PoseField(const PoseField& other) : T(other), owner_(nullptr) {}
+    PoseField& operator=(const PoseField& v) { return *this = static_cast<const T&>(v); }
+    PoseField& operator=(const T& v) {
+        // Bitwise, as hierarchyVersion compares: the same value written again moves nothing.
+        const bool same = std::memcmp(static_cast<const T*>(this), &v, sizeof(T)) == 0;
+        T::operator=(v);
+        if (!same) Wrote();
+        return *this;
+    }
+    PoseField& operator+=(const T& v) { return *this = static_cast<const T&>(*this) + v; }
+    PoseField& operator-=(const T& v) { return *this = static_cast<const T&>(*this) - v; }
+    PoseField& operator*=(float k) { return *this = static_cast<const T&>(*this) * k; }
+
+private:
+    void Wrote();
+    Transform* owner_;  // the transform this field is a member of, or null for a copy
+};
 
 class Transform {
 public:
@@ -29,9 +59,9 @@ public:
     /// A parent inside this transform's own subtree is refused (logged, nothing changes).
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
-    Vec3 localPosition = Vec3::zero();
-    Quat localRotation = Quat::identity();
-    Vec3 localScale = Vec3::one();
+    PoseField<Vec3> localPosition{*this, Vec3::zero()};
+    PoseField<Quat> localRotation{*this, Quat::identity()};
+    PoseField<Vec3> localScale{*this, Vec3::one()};
 
     Vec3 position() const;
     void SetPosition(Vec3 world);
@@ -66,13 +96,31 @@ public:
     /// Grows whenever this transform's world pose or scale may have changed: after any
     /// write to the local pose or scale of it or of an ancestor (through a setter or the
     /// fields themselves) and after a re-parenting anywhere up the chain. An unchanged
-    /// value means nothing moved, so per-frame consumers (physics) can skip the transform.
+    /// value means nothing moved, so per-frame consumers (physics bodies) can skip it.
     /// Costs a walk up the chain, comparing each level's fields with the last ones seen.
     uint64_t hierarchyVersion() const;
+
+    // ---- write watching ----
+    // A watched transform is listed, once, in its scene's list of written transforms when it
+    // or any ancestor is written or re-parented; a consumer takes the list each step and
+    // looks at those alone, instead of polling every transform it follows.
+
+    /// Adds (+1) or removes (-1) one watch on this transform.
+    void Watch(int delta);
+    int watchCount() const { return watches_; }
+    /// Moves the ids of the objects whose watched transforms were written since the last
+    /// call into `out` (cleared first); each is listed again on its next write. Ids of
+    /// objects destroyed meanwhile may be among them: resolve each with Scene::Get.
+    static void TakeWritten(Scene& scene, std::vector<ObjectId>& out);
+    /// Tells watchers this transform, or its object's layer, changed (the setters, the pose
+    /// fields and GameObject::layer call it).
+    void Wrote();
 
 private:
     friend class GameObject;
     friend class Scene;
+    void AddWatchedBelow(int delta);
+    void ListWritten(std::vector<ObjectId>*& list);
     // This level's count: the public fields are written directly, so a write is noticed
     // by comparing them with the values seen at the last read.
     uint64_t localVersion() const;
@@ -84,6 +132,14 @@ private:
     mutable Quat seenRotation_ = Quat::identity();
     mutable Vec3 seenScale_ = Vec3::one();
     mutable uint64_t version_ = 0;
+    int watches_ = 0;
+    int watchedBelow_ = 0;  // watches on this transform and its whole subtree
+    bool listed_ = false;   // in the scene's list of written transforms
+    bool subtreeListed_ = false;  // every watched transform of the subtree is listed
 };
+
+template <class T> void PoseField<T>::Wrote() {
+    if (owner_) owner_->Wrote();
+}
 
 }  // namespace sc

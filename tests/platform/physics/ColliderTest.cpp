@@ -166,14 +166,53 @@ TEST_F(ColliderTest, FieldsAreReachableByName) {
     EXPECT_EQ(rb.velocity(), Vec3(1, 2, 3));
 }
 
+// A value set by name on a settled static collider reaches the world like an assignment.
+TEST_F(ColliderTest, AFieldSetByNameOnAStaticColliderTakesEffectAtTheNextStep) {
+    GameObject& wall = StaticBox("wall", {});
+    BoxCollider& box = *wall.GetComponent<BoxCollider>();
+    Step();
+    ASSERT_FALSE(world().Raycast({3, 10, 0}, {0, -1, 0}, 20.0f));
+    ASSERT_TRUE(box.type().FindField("size")->set(box, "8 1 1"));
+    Step();
+    EXPECT_TRUE(world().Raycast({3, 10, 0}, {0, -1, 0}, 20.0f));
+}
+
+// Values outside what the physics means are refused by name, and the field keeps its value.
+TEST_F(ColliderTest, PhysicsFieldsRefuseValuesOutsideTheirRanges) {
+    GameObject& o = Object("o");
+    Component* box = &o.AddComponent<BoxCollider>();
+    Component* capsule = &Object("c").AddComponent<CapsuleCollider>();
+    Component* body = &o.AddComponent<Rigidbody>();
+    Component* joint = &o.AddComponent<SpringJoint>();
+    const struct {
+        Component* c;
+        const char* field;
+        const char* bad;
+    } cases[] = {
+        {box, "size", "1 -1 1"},       {box, "friction", "-0.5"},     {box, "bounciness", "2"},
+        {capsule, "radius", "-1"},     {capsule, "height", "5000"},   {body, "mass", "0"},
+        {body, "drag", "-1"},          {body, "constraints", "512"},  {body, "velocity", "0 1e6 0"},
+        {joint, "spring", "-10"},      {joint, "maxDistance", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const FieldInfo* f = c.c->type().FindField(c.field);
+        ASSERT_TRUE(f);
+        const std::string before = f->get(*c.c);
+        EXPECT_FALSE(f->set(*c.c, c.bad));
+        EXPECT_EQ(f->get(*c.c), before);
+        EXPECT_FALSE(f->NeedsRange());
+    }
+}
+
 }  // namespace
 }  // namespace sc::test
 
 namespace sc::test {
 namespace {
 
-// The step skips colliders whose transform chain and own fields are as last synced; every
-// kind of change must still reach the world.
+// The step skips colliders whose transform chain was not written and whose own fields are
+// as last synced; every kind of change must still reach the world.
 TEST_F(ColliderTest, StaticCollidersFollowEveryChangeOfTheirChainAndFields) {
     GameObject& map = Object("map");
     GameObject& room = Object("room", {}, &map.transform());
@@ -186,7 +225,7 @@ TEST_F(ColliderTest, StaticCollidersFollowEveryChangeOfTheirChainAndFields) {
     Step();
     ASSERT_TRUE(solidAt(5, 0));
 
-    map.transform().localPosition.z = 20;  // the map root moves, through its field
+    map.transform().localPosition = {0, 0, 20};  // the map root moves, through its field
     Step();
     EXPECT_FALSE(solidAt(5, 0));
     EXPECT_TRUE(solidAt(5, 20)) << "a moved grandparent moves the crate";
@@ -208,6 +247,105 @@ TEST_F(ColliderTest, StaticCollidersFollowEveryChangeOfTheirChainAndFields) {
     box.isTrigger = true;
     Step();
     EXPECT_FALSE(solidAt(5, -50)) << "now a trigger: rays pass";
+}
+
+}  // namespace
+}  // namespace sc::test
+
+namespace sc::test {
+namespace {
+
+bool SolidAt(PhysicsWorld& w, Vec3 p) { return w.Raycast({p.x, 10, p.z}, {0, -1, 0}, 20.0f); }
+
+// Every way of moving a settled static collider: after the next step Bullet finds it at its
+// new place and no longer at its old one.
+TEST_F(ColliderTest, AMovedStaticColliderIsFoundAtItsNewPlaceAfterTheNextStep) {
+    struct Chain {
+        Transform& map;
+        Transform& room;
+        Transform& crate;
+        Transform& other;  // another root, at +10 on x
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Chain&)> move;
+        Vec3 to;  // relative to the case's origin; the crate starts at {2, 0, 0}
+    };
+    const Case cases[] = {
+        {"its own setter", [](Chain& c) { c.crate.SetPosition(c.crate.position() + Vec3{0, 0, 3}); }, {2, 0, 3}},
+        {"its own field", [](Chain& c) { c.crate.localPosition = {5, 0, 0}; }, {5, 0, 0}},
+        {"its own field, added to", [](Chain& c) { c.crate.localPosition += {0, 0, -3}; }, {2, 0, -3}},
+        {"its parent's field", [](Chain& c) { c.room.localPosition = {0, 0, 4}; }, {2, 0, 4}},
+        {"its grandparent's setter", [](Chain& c) { c.map.SetPosition(c.map.position() + Vec3{-6, 0, 0}); }, {-4, 0, 0}},
+        {"its parent turned", [](Chain& c) { c.room.localRotation = Quat::Euler(0, 180, 0); }, {-2, 0, 0}},
+        {"its parent scaled", [](Chain& c) { c.room.localScale = {3, 1, 1}; }, {6, 0, 0}},
+        {"re-parented in place, then the new parent moved a step later",
+         [this](Chain& c) {
+             c.crate.SetParent(&c.other, true);
+             Step();
+             c.other.Translate({0, 0, 4});
+         },
+         {2, 0, 4}},
+        {"re-parented keeping its local pose", [](Chain& c) { c.crate.SetParent(&c.other, false); }, {12, 0, 0}},
+    };
+    std::vector<Chain> chains;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Vec3 origin{0, 0, 40.0f * float(i)};
+        Transform& map = Object("map", origin).transform();
+        Transform& room = Object("room", origin, &map).transform();
+        GameObject& crate = Object("crate", {}, &room);
+        crate.transform().localPosition = {2, 0, 0};
+        Box(crate);
+        chains.push_back({map, room, crate.transform(), Object("other", origin + Vec3{10, 0, 0}).transform()});
+    }
+    Step();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Vec3 origin{0, 0, 40.0f * float(i)};
+        ASSERT_TRUE(SolidAt(world(), origin + Vec3{2, 0, 0}));
+        cases[i].move(chains[i]);
+        Step();
+        EXPECT_TRUE(SolidAt(world(), origin + cases[i].to)) << "found at its new place";
+        EXPECT_FALSE(SolidAt(world(), origin + Vec3{2, 0, 0})) << "gone from its old one";
+    }
+    // Bullet's own solver sees the moved box too: a ball dropped on it rests on top.
+    Rigidbody& ball = Ball("ball", Vec3{-4, 3, 0} + Vec3{0, 0, 40.0f * 4});
+    Step(60);
+    EXPECT_NEAR(ball.position().y, 1.0f, 0.05f);
+}
+
+// Colliders that leave the world or come back in the frame they move.
+TEST_F(ColliderTest, MovedThenDestroyedOrDisabledInTheSameFrameIsHarmlessAndComesBackRight) {
+    GameObject& parent = Object("parent");
+    GameObject& child = Object("child", {0, 0, 10}, &parent.transform());
+    Box(child);
+    GameObject& lone = StaticBox("lone", {5, 0, 0});
+    GameObject& part = StaticBox("part", {-5, 0, 0});
+    GameObject& sleeper = StaticBox("sleeper", {0, 0, -10});
+    BoxCollider& paused = *StaticBox("paused", {10, 0, -10}).GetComponent<BoxCollider>();
+    Step();
+
+    parent.transform().SetPosition({0, 0, 3});  // lists the child, which then dies
+    scene().Destroy(child);
+    lone.transform().localPosition = {5, 0, 3};
+    scene().Destroy(lone);
+    part.transform().localPosition = {-5, 0, 3};
+    scene().DestroyComponent(*part.GetComponent<BoxCollider>());
+    sleeper.SetActive(false);
+    sleeper.transform().SetPosition({0, 0, -20});  // moved while out of the world
+    paused.SetEnabled(false);
+    paused.size = {5, 1, 1};  // re-shaped while out of the world
+    Step();
+    for (Vec3 p : {Vec3{0, 0, 13}, Vec3{5, 0, 3}, Vec3{-5, 0, 3}, Vec3{0, 0, -10}, Vec3{0, 0, -20}, Vec3{10, 0, -10}})
+        EXPECT_FALSE(SolidAt(world(), p)) << p.x << ", " << p.z;
+
+    sleeper.SetActive(true);
+    paused.SetEnabled(true);
+    Step();
+    EXPECT_TRUE(SolidAt(world(), {0, 0, -20})) << "back at the place it moved to";
+    EXPECT_FALSE(SolidAt(world(), {0, 0, -10}));
+    EXPECT_TRUE(SolidAt(world(), {12, 0, -10})) << "back with the size it got";
+    EXPECT_EQ(world().colliderCount(), 2);
 }
 
 }  // namespace

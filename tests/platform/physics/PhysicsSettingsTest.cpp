@@ -66,8 +66,49 @@ TEST_F(PhysicsSettingsTest, LoadsJsonAndSkipsBadEntries) {
     EXPECT_FALSE(settings.LayersCollide(9, 9));
     EXPECT_TRUE(settings.LayersCollide(8, 8));
     EXPECT_EQ(settings.gravity, Vec3(0, -20, 0));
-    EXPECT_TRUE(log.Contains("layer entry 'x'", LogLevel::Warning));
-    EXPECT_TRUE(log.Contains("ignore entry", LogLevel::Warning));
+    EXPECT_TRUE(log.Contains("physics.json: layers.x", LogLevel::Error));
+    EXPECT_TRUE(log.Contains("physics.json: ignore[2]", LogLevel::Error));
+}
+
+// Each bad value is one error line naming the file and the value's path, and the setting
+// keeps what it had.
+TEST_F(PhysicsSettingsTest, EachBadValueIsOneErrorLineAndKeepsTheDefault) {
+    const struct {
+        const char* json;
+        const char* path;
+    } cases[] = {
+        {R"({"gravity": [0, "down", 0]})", "settings.json: gravity"},
+        {R"({"gravity": [0, -2000, 0]})", "settings.json: gravity"},
+        {R"({"gravity": [0, -9.81]})", "settings.json: gravity"},
+        {R"({"gravity": "down"})", "settings.json: gravity"},
+        {R"({"layers": {"40": "Far"}})", "settings.json: layers.40"},
+        {R"({"layers": {"-1": "Below"}})", "settings.json: layers.-1"},
+        {R"({"layers": {"10": 5}})", "settings.json: layers.10"},
+        {R"({"layers": {"10": ""}})", "settings.json: layers.10"},
+        {R"({"layers": ["Wall"]})", "settings.json: layers"},
+        {R"({"ignore": [["Default"]]})", "settings.json: ignore[0]"},
+        {R"({"ignore": [["Default", "Nope"]]})", "settings.json: ignore[0][1]"},
+        {R"({"ignore": [[0, 32]]})", "settings.json: ignore[0][1]"},
+        {R"({"ignore": [[0, 1.5]]})", "settings.json: ignore[0][1]"},
+        {R"({"ignore": {"0": 1}})", "settings.json: ignore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Log caseLog;
+        caseLog.SetSink([](LogLevel, std::string_view) {});
+        caseLog.StartCapture();
+        PhysicsSettings fresh(caseLog);
+        EXPECT_TRUE(fresh.LoadJson(c.json, "settings.json"));
+        size_t errors = 0;
+        for (const LogEntry& e : caseLog.captured()) errors += e.level >= LogLevel::Error;
+        EXPECT_EQ(errors, 1u);
+        EXPECT_TRUE(caseLog.Contains(c.path, LogLevel::Error));
+        EXPECT_EQ(fresh.gravity, Vec3(0, -9.81f, 0));
+        EXPECT_EQ(fresh.matrixRevision(), 0u);
+        for (int l = 1; l < PhysicsSettings::kLayerCount; ++l) EXPECT_EQ(fresh.LayerToName(l), "");
+    }
+    EXPECT_TRUE(settings.LoadJson(R"({"gravty": [0, 0, 0]})"));
+    EXPECT_TRUE(log.Contains("gravty", LogLevel::Warning)) << "a misspelt key is named";
 }
 
 TEST_F(PhysicsSettingsTest, MalformedJsonChangesNothing) {

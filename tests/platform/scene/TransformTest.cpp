@@ -85,3 +85,44 @@ TEST(Transform, HierarchyVersionGrowsWithAnyChangeUpTheChainAndOnlyThen) {
     c.SetParent(nullptr, true);
     EXPECT_GT(c.hierarchyVersion(), underA) << "a root now";
 }
+
+// What a watcher takes each step: the watched transforms written since, each once, found
+// through any ancestor's write, and nothing else.
+TEST(Transform, WrittenWatchedTransformsAreListedOncePerTake) {
+    Runtime rt;
+    Scene& s = rt.scene();
+    GameObject& root = s.CreateObject("root");
+    GameObject& mid = s.CreateObject("mid", &root.transform());
+    GameObject& leaf = s.CreateObject("leaf", &mid.transform());
+    GameObject& plain = s.CreateObject("plain", &root.transform());
+    GameObject& elsewhere = s.CreateObject("elsewhere");
+    leaf.transform().Watch(1);
+    elsewhere.transform().Watch(1);
+    std::vector<ObjectId> taken;
+    auto take = [&] {
+        Transform::TakeWritten(s, taken);
+        return taken;
+    };
+    take();
+
+    root.transform().SetPosition({1, 0, 0});
+    root.transform().localRotation = Quat::Euler(0, 90, 0);
+    mid.transform().localScale = {2, 2, 2};
+    plain.transform().localPosition = {3, 3, 3};
+    EXPECT_EQ(take(), std::vector<ObjectId>{leaf.id()}) << "once, through its ancestors";
+    EXPECT_TRUE(take().empty());
+    mid.transform().localPosition = {0, 1, 0};
+    EXPECT_EQ(take(), std::vector<ObjectId>{leaf.id()}) << "and again after each take";
+
+    leaf.transform().SetParent(&elsewhere.transform());
+    EXPECT_EQ(take().size(), 1u) << "a re-parenting is a write";
+    root.transform().localPosition = {5, 0, 0};
+    EXPECT_TRUE(take().empty()) << "its old ancestors no longer reach it";
+    elsewhere.layer = 4;
+    EXPECT_EQ(take(), (std::vector<ObjectId>{elsewhere.id(), leaf.id()})) << "a layer is told as a write";
+
+    leaf.transform().Watch(-1);
+    elsewhere.transform().Watch(-1);
+    elsewhere.transform().localPosition = {1, 1, 1};
+    EXPECT_TRUE(take().empty()) << "unwatched";
+}
