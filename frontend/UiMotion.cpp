@@ -28,8 +28,8 @@ void WDragRotation::Update() {
     const sc::Vec3 target{def.x - v.x * amount - mx * mouseamount, def.y - v.y * amount - my * mouseamount,
                           def.z - v.z * amountZ};
     const float k = sc::Mathf::Clamp01(runtime().time().deltaTime() * Smooth);
-    sc::Vec3& p = transform().localPosition;
-    p = p + (target - p) * k;
+    const sc::Vec3 p = transform().localPosition;
+    transform().localPosition = p + (target - p) * k;
 }
 
 }  // namespace game

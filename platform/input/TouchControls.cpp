@@ -63,8 +63,7 @@ void TouchStick::SetValue(Vec2 v) {
     float m = v.magnitude();
     value_ = m > 1 ? v / m : v;
     Vec2 knob = value_ * radius;
-    transform().localPosition.x = knob.x;
-    transform().localPosition.y = knob.y;
+    transform().localPosition = {knob.x, knob.y, transform().localPosition.z};
 }
 
 void TouchStick::DragTo(Vec2 pixel) {

@@ -44,8 +44,7 @@ Vec2 RectTransform::anchoredPosition() const {
 
 void RectTransform::SetAnchoredPosition(Vec2 p) {
     Vec2 local = AnchorReference() + p;
-    transform().localPosition.x = local.x;
-    transform().localPosition.y = local.y;
+    transform().localPosition = {local.x, local.y, transform().localPosition.z};
 }
 
 Vec3 RectTransform::scale() const { return transform().localScale; }
