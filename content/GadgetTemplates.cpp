@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/DetectObstruction.h"
+#include "common/GadgetTable.h"
 #include "common/Layers.h"
 #include "common/Messages.h"
 #include "common/Tags.h"
@@ -246,6 +247,7 @@ void RegisterGadgetTemplates(sc::Runtime& rt) {
                                               "no grenades, flashbangs, EMPs, noise makers, charges, ammunition bags "
                                               "or mines registered");
     if (!doc.ok()) return;
+    InstallGadgets(rt, ReadGadgetTable(doc));
     std::vector<EffectDef> effects;
     for (sc::DataReader& e : doc.List("effects", sc::Required)) {
         if (!e.ExpectObject()) continue;

@@ -41,6 +41,7 @@
 #include "frontend/UiMotion.h"
 #include "content/GunRecords.h"
 #include "content/WeaponTemplates.h"
+#include "common/GadgetTable.h"
 #include "common/Layers.h"
 #include "frontend/SoundManager.h"
 #include "platform/anim/Animator.h"
@@ -66,6 +67,8 @@
 #include "content/Sensors.h"
 #include "common/Messages.h"
 #include "player/FirstPersonController.h"
+#include "player/GadgetActions.h"
+#include "player/GadgetBelt.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 #include "player/ReviveCollider.h"
@@ -235,6 +238,8 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     auto& controllerView = ctl.AddComponent<sc::NetView>();
     auto& player = b.Configure(ctl.AddComponent<Player>());  // before the controller: see UpdateSounds
     auto& fpc = b.Configure(ctl.AddComponent<FirstPersonController>());
+    // The gadgets of the records read when the body is built, of the types registered then.
+    ctl.AddComponent<GadgetBelt>().Equip(Gadgets(rt), rt.templates().components());
 
     sc::GameObject& sensors = b.Object("Sensors", ctl);
     fpc.DetectGround = &b.Sensor("DetectGround", sensors);
@@ -361,6 +366,7 @@ sc::GameObject& BuildRevivePulse(sc::Scene& scene, const PlayerData& data) {
 }  // namespace
 
 void RegisterPlayerTemplate(sc::Runtime& runtime) {
+    RegisterGadgetActions(runtime.templates().components());
     std::shared_ptr<const PlayerData> data = LoadPlayerData(runtime);
     runtime.templates().Register(kPlayerTemplate, [data](sc::Scene& scene) -> sc::GameObject& {
         return BuildPlayer(scene, *data);

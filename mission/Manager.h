@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/GadgetLoadout.h"
 #include "common/Gadgets.h"
 #include "common/LocalPlayer.h"
 #include "common/MissionProgress.h"
@@ -81,11 +82,6 @@ public:
     /// What is left of the gadget each ability button shows, written on the button.
     sc::Handle<sc::Text> Ability1Stock;
     sc::Handle<sc::Text> Ability2Stock;
-    // Gadget icons (sprite names).
-    std::string Grenade = "Grenade", Flashbang = "Flashbang", EMP = "EMP", Drone = "Drone",
-                Minicam = "Minicam", BreachCharge = "BreachCharge", WallBreachCharge = "WallBreachCharge",
-                Noisemaker = "Noisemaker", AdrenalineHealth = "AdrenalineHealth", RiotShield = "RiotShield",
-                ThermalVision = "ThermalVision", AmmoBag = "AmmoBag";
 
     // ---- state ----
     sc::Handle<sc::NetView> pv;
@@ -106,8 +102,8 @@ public:
     int moneyEarned = 0;
     /// A client whose "roomIndex" has not arrived yet waits for it (checked every frame).
     bool waitingForRoomIndex = false;
-    /// The gadget whose icon each ability button carries.
-    std::optional<Gadget> ability1Gadget, ability2Gadget;
+    /// The gadget (its index in the gadget table) whose icon each ability button carries.
+    std::optional<int> ability1Gadget, ability2Gadget;
 
     // ---- operations ----
     void SetMap();
@@ -157,9 +153,11 @@ private:
     void UpdateScreens();
     void SetPaused(bool on);
     std::string DeviceHintText(RemoteDevice::Kind kind) const;
-    /// The gadget bound to `key` whose icon a button shows: the last match in icon order.
-    std::optional<Gadget> ShownGadget(sc::KeyCode key) const;
-    const std::string& Icon(Gadget g) const;
+    /// The gadget bound to `key` whose icon a button shows: the one ranked highest.
+    std::optional<int> ShownGadget(sc::KeyCode key) const;
+    /// The local player's gadgets, beside it.
+    GadgetLoadout* Loadout();
+    const GadgetLoadout* Loadout() const;
     bool Offline() const;
 
     std::string refusedRoomIndex_;
@@ -171,6 +169,7 @@ private:
     uint64_t deviceViewFrame_ = 0;
     RemoteDevice::Kind deviceViewKind_ = RemoteDevice::Kind::Drone;
     Ref<PlayerBody> localBody_;
+    mutable Ref<GadgetLoadout> loadout_;
 };
 
 }  // namespace game

@@ -26,6 +26,7 @@
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
 #include "player/FirstPersonController.h"
+#include "player/GadgetBelt.h"
 #include "player/PlayerGFX.h"
 
 namespace game {
@@ -213,6 +214,7 @@ void Player::Start() {
 
     rb = GetComponentInParent<sc::Rigidbody>();
     rbfps = GetComponent<FirstPersonController>();
+    belt_ = GetComponent<GadgetBelt>();
     if (!rb || !rbfps) {
         runtime().log().Warning("Player on \"" + gameObject().path() +
                                 "\": needs a Rigidbody on its object or above and a FirstPersonController "
@@ -559,9 +561,9 @@ void Player::RiotShieldHit() {
 
 // ---- the adrenaline shots ----
 
-void Player::AdrenalineKeys() {
+void Player::AdrenalineKeys(bool pressed) {
     const sc::Input& in = sc::Input::Of(runtime());
-    if (in.GetKeyDown(AdrenalineHealth_Key) && !IsAction && !adrenaline_speed && AdrenalineHealth_Amount >= 1) {
+    if (pressed && !IsAction && !adrenaline_speed && AdrenalineHealth_Amount >= 1) {
         AdrenalineHealth_Amount -= 1;
         HolsterWeapon(1);
         if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
@@ -679,63 +681,6 @@ bool Player::Grounded() const { return rbfps && rbfps->m_IsGrounded; }
 sc::GameObject& Player::body() const {
     if (sc::Rigidbody* r = rb.get()) return r->gameObject();
     return gameObject();
-}
-
-sc::KeyCode Player::*Player::KeyOf(Gadget g) {
-    switch (g) {
-        case Gadget::Grenade: return &Player::Grenade_Key;
-        case Gadget::Flashbang: return &Player::Flashbang_Key;
-        case Gadget::EMP: return &Player::EMP_Key;
-        case Gadget::Drone: return &Player::Drone_Key;
-        case Gadget::Minicam: return &Player::MiniCam_Key;
-        case Gadget::Breach: return &Player::Breach_Key;
-        case Gadget::WallBreach: return &Player::WallBreach_Key;
-        case Gadget::NoiseMaker: return &Player::NoiseMaker_Key;
-        case Gadget::AdrenalineHealth: return &Player::AdrenalineHealth_Key;
-        case Gadget::RiotShield: return &Player::RiotShield_Key;
-        case Gadget::ThermalVision: return &Player::ThermalVision_Key;
-        case Gadget::AmmoBag: return &Player::AmmoBag_Key;
-    }
-    return &Player::AmmoBag_Key;  // not reached: every gadget is listed
-}
-
-void Player::SetGadgetAmount(Gadget g, float amount) {
-    const int count = static_cast<int>(amount);
-    switch (g) {
-        case Gadget::Grenade: GrenadeAmount = count; break;
-        case Gadget::Flashbang: FlashAmount = count; break;
-        case Gadget::EMP: EMPAmount = count; break;
-        case Gadget::Drone: DroneAmount = amount; break;
-        case Gadget::Minicam: MinicamAmount = amount; break;
-        case Gadget::Breach: Breach_Amount = count; break;
-        case Gadget::WallBreach: WallBreach_Amount = count; break;
-        case Gadget::NoiseMaker: NoiseMakerAmount = count; break;
-        case Gadget::AdrenalineHealth: AdrenalineHealth_Amount = count; break;
-        case Gadget::RiotShield: ShieldHp = amount; break;
-        case Gadget::ThermalVision: ThermalVisionAmount = amount * ThermalVisionBattery; break;
-        case Gadget::AmmoBag: ammoBag_amount = count; break;
-    }
-}
-
-float Player::GadgetAmount(Gadget g) const {
-    switch (g) {
-        case Gadget::Grenade: return static_cast<float>(GrenadeAmount);
-        case Gadget::Flashbang: return static_cast<float>(FlashAmount);
-        case Gadget::EMP: return static_cast<float>(EMPAmount);
-        case Gadget::Drone: return DroneAmount;
-        case Gadget::Minicam: return MinicamAmount;
-        case Gadget::Breach: return static_cast<float>(Breach_Amount);
-        case Gadget::WallBreach: return static_cast<float>(WallBreach_Amount);
-        case Gadget::NoiseMaker: return static_cast<float>(NoiseMakerAmount);
-        case Gadget::AdrenalineHealth: return static_cast<float>(AdrenalineHealth_Amount);
-        case Gadget::RiotShield: return ShieldHp;
-        case Gadget::ThermalVision:
-            // Batteries begun count whole: the button shows 1 until the last one runs out.
-            if (ThermalVisionAmount <= 0) return 0;
-            return ThermalVisionBattery > 0 ? std::ceil(ThermalVisionAmount / ThermalVisionBattery) : 1;
-        case Gadget::AmmoBag: return static_cast<float>(ammoBag_amount);
-    }
-    return 0;
 }
 
 void Player::PlaceBody(sc::Vec3 position, sc::Quat rotation) {

@@ -50,6 +50,7 @@ namespace game {
 class AudioManager;
 class DetectObstruction;
 class FirstPersonController;
+class GadgetBelt;
 class Manager;
 class PlayerGFX;
 class SoundManager;
@@ -209,6 +210,9 @@ public:
     std::string Drone = "Drone";
     std::string Minicam = "Minicam";
     std::string ammoBagTemplate = "AmmoBag";
+    /// Metres per second each leaves the hand with; set from the gadget records.
+    float GrenadeSpeed = 20, FlashbangSpeed = 20, EMPSpeed = 20, NoiseMakerSpeed = 20, MinicamSpeed = 20;
+    float DroneSpeed = 15, AmmoBagSpeed = 3;
     bool IsUsingThermalVision = false;
     bool ShieldOn = false;
     /// A grenade is held with its fuse running; holdTimer is what is left of the fuse.
@@ -247,9 +251,9 @@ public:
     /// A drone or mini-camera of this player is gone (picked up, shot).
     void DeviceDestroyed(RemoteDevice::Kind kind) override;
 
-private:
+    // Each gadget's turn of the frame, run by its action (player/GadgetActions.cpp) with
+    // its key's state.
     void RiotShieldStep(bool pressed);
-    void CloseRiotShield();
     void ThermalVisionStep(bool pressed);
     void FlashbangStep(bool pressed);
     void EMPStep(bool pressed);
@@ -258,9 +262,14 @@ private:
     void DroneStep(bool pressed);
     void PickUpOwnDevices();
     void MinicamStep(bool pressed);
-    void LostWhileOpening();
     void ChargeStep(bool pressed, bool wall);
     void AmmoBagStep(bool pressed);
+    /// The health shot's key, then the configured slow-motion key.
+    void AdrenalineKeys(bool pressed);
+
+private:
+    void CloseRiotShield();
+    void LostWhileOpening();
     bool GunDrawn() const;
     bool RigInState(const char* state) const;
     void RigPlay(const char* state);
@@ -268,7 +277,7 @@ private:
     sc::Quat RandomRotation();
     /// The networked spawn of "Gadgets/<name>" (a local copy outside a room).
     sc::GameObject* SpawnGadget(const std::string& name, sc::Vec3 position, sc::Quat rotation);
-    sc::GameObject* Throwable(const std::string& name, const sc::Handle<sc::GameObject>& heldMesh);
+    sc::GameObject* Throwable(const std::string& name, float speed, const sc::Handle<sc::GameObject>& heldMesh);
 
 public:
 
@@ -327,7 +336,7 @@ public:
     /// Back up from the downed state with 30 health, whatever the class.
     void Revive() override;
     /// Fell out of the map: down, at the last place it stood on the ground, at rest.
-    void DieOutOfBounds();
+    void DieOutOfBounds() override;
     /// Blinded for `time` seconds, if the flash sensor sees the flash.
     void GetFlashed(float time);
     /// Blinded for `time` seconds, seen or not (flash mines).
@@ -372,12 +381,8 @@ public:
     /// look to it, so that the next look frame continues from the new heading.
     void PlaceBody(sc::Vec3 position, sc::Quat rotation) override;
 
-    // ---- the loadout, as the mission controller fills it ----
+    // ---- the loadout, as the mission controller fills it (gadgets: GadgetBelt) ----
     void SetHealth(int value) override { health = value; }
-    void SetGadgetAmount(Gadget g, float amount) override;
-    float GadgetAmount(Gadget g) const override;
-    void SetGadgetKey(Gadget g, sc::KeyCode key) override { this->*KeyOf(g) = key; }
-    sc::KeyCode GadgetKey(Gadget g) const override { return this->*KeyOf(g); }
 
     /// The creation sequence (runs once every component of the template is awake).
     void Start() override;
@@ -411,14 +416,13 @@ private:
     void RappelSideways(float sign);
     void Knife();               // the automatic knife attack
     void ReviveTeamMate();      // reviving a downed team-mate in reach
-    void GadgetKeys();          // every gadget key, in its fixed order
+    void GadgetKeys();          // every gadget key, in the gadget records' step order
 
-    static sc::KeyCode Player::*KeyOf(Gadget g);
     void BeginHolster(bool showGadgets);
     void HudPlay(const char* state, int layer);
-    void AdrenalineKeys();
 
     sc::Handle<Manager> manager_;  // the mission controller that holds this player, if any
+    sc::Handle<GadgetBelt> belt_;  // beside this component, found at creation
     // The side the ledge probe was put on (0: none) and the physics clock then: the probe
     // answers only after a physics step, so a first answer on a new side is waited for.
     float ledgeProbeSide_ = 0;

@@ -21,6 +21,7 @@
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "player/FirstPersonController.h"
+#include "player/GadgetBelt.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 
@@ -46,9 +47,6 @@ Ref<I> Find(sc::GameObject* object) {
     return object ? Ref<I>(object->GetComponent<I>()) : Ref<I>();
 }
 
-constexpr float kThrowSpeed = 20;
-constexpr float kDroneThrowSpeed = 15;
-constexpr float kBagThrowSpeed = 3;
 constexpr float kGrenadeFuse = 3;
 constexpr float kKnifeDamage = 150;
 
@@ -91,21 +89,7 @@ void Player::KnifeHit() {
 }
 
 void Player::GadgetKeys() {
-    const sc::Input& in = sc::Input::Of(runtime());
-    auto down = [&in](sc::KeyCode key) { return key != sc::KeyCode::None && in.GetKeyDown(key); };
-    RiotShieldStep(down(RiotShield_Key));
-    ThermalVisionStep(down(ThermalVision_Key));
-    FlashbangStep(down(Flashbang_Key));
-    EMPStep(down(EMP_Key));
-    GrenadeStep(down(Grenade_Key), Grenade_Key != sc::KeyCode::None && in.GetKey(Grenade_Key));
-    NoiseMakerStep(down(NoiseMaker_Key));
-    DroneStep(down(Drone_Key));
-    PickUpOwnDevices();
-    MinicamStep(down(MiniCam_Key));
-    AdrenalineKeys();
-    ChargeStep(down(WallBreach_Key), true);
-    ChargeStep(down(Breach_Key), false);
-    AmmoBagStep(down(AmmoBag_Key));
+    if (GadgetBelt* belt = belt_.get()) belt->KeysStep();
 }
 
 // ---- riot shield ----
@@ -209,22 +193,22 @@ void Player::EMPStep(bool pressed) {
     ScheduleCall("InstantiateEMP", 0.7f);
 }
 
-sc::GameObject* Player::Throwable(const std::string& name, const sc::Handle<sc::GameObject>& heldMesh) {
+sc::GameObject* Player::Throwable(const std::string& name, float speed, const sc::Handle<sc::GameObject>& heldMesh) {
     Show(heldMesh, false);
     const sc::Vec3 at = flashbanglaunch ? flashbanglaunch->transform().position() : body().transform().position();
     sc::GameObject* thrown = SpawnGadget(name, at, RandomRotation());
-    Launch(thrown, CameraForward() * kThrowSpeed);
+    Launch(thrown, CameraForward() * speed);
     return thrown;
 }
 
 void Player::InstantiateFlashbang() {
     if (PlayerGFX* gfx = playerGFX.get()) gfx->ThrowAnimationGFX();
-    Throwable(flashbang, FlashBangMesh);
+    Throwable(flashbang, FlashbangSpeed, FlashBangMesh);
 }
 
 void Player::InstantiateEMP() {
     if (PlayerGFX* gfx = playerGFX.get()) gfx->ThrowAnimationGFX();
-    Throwable(EMPTemplate, EMPMesh);
+    Throwable(EMPTemplate, EMPSpeed, EMPMesh);
 }
 
 void Player::GrenadeStep(bool pressed, bool held) {
@@ -250,7 +234,7 @@ void Player::GrenadeStep(bool pressed, bool held) {
 }
 
 void Player::InstantiateGrenade() {
-    sc::GameObject* grenade = Throwable(GrenadeTemplate, GrenadeMesh);
+    sc::GameObject* grenade = Throwable(GrenadeTemplate, GrenadeSpeed, GrenadeMesh);
     if (FusedCharge* fuse = Find<FusedCharge>(grenade).get()) fuse->SetFuse(holdTimer);
 }
 
@@ -262,7 +246,7 @@ void Player::NoiseMakerStep(bool pressed) {
     // The lure exists on this peer only.
     const sc::Vec3 at = flashbanglaunch ? flashbanglaunch->transform().position() : body().transform().position();
     sc::GameObject* lure = scene().Instantiate(std::string(spawn::Gadgets) + NoiseMakerTemplate, at, RandomRotation());
-    Launch(lure, CameraForward() * kThrowSpeed);
+    Launch(lure, CameraForward() * NoiseMakerSpeed);
 }
 
 void Player::AmmoBagStep(bool pressed) {
@@ -278,7 +262,7 @@ void Player::InstantiateAmmoBag() {
     const sc::Camera* camera = cam.get();
     const sc::Transform& from = camera ? camera->transform() : body().transform();
     sc::GameObject* bag = SpawnGadget(ammoBagTemplate, from.position() + CameraForward(), from.rotation());
-    Launch(bag, CameraForward() * kBagThrowSpeed);
+    Launch(bag, CameraForward() * AmmoBagSpeed);
 }
 
 // ---- drone and mini-camera ----
@@ -313,7 +297,7 @@ void Player::ThrowDrone() {
     const sc::Vec3 at = dronelaunch ? dronelaunch->transform().position() : body().transform().position();
     const sc::Quat yaw = sc::Quat::Euler(0, body().transform().eulerAngles().y, 0);
     sc::GameObject* drone = SpawnGadget(Drone, at, yaw);
-    Launch(drone, CameraForward() * kDroneThrowSpeed);
+    Launch(drone, CameraForward() * DroneSpeed);
     Currentdrone = Find<RemoteDevice>(drone);
     DroneActive = true;
 }
@@ -366,7 +350,7 @@ void Player::ThrowMinicam() {
     const sc::Vec3 at = flashbanglaunch ? flashbanglaunch->transform().position() : body().transform().position();
     const sc::Quat yaw = sc::Quat::Euler(0, body().transform().eulerAngles().y, 0);
     sc::GameObject* camera = SpawnGadget(Minicam, at, yaw);
-    Launch(camera, CameraForward() * kThrowSpeed);
+    Launch(camera, CameraForward() * MinicamSpeed);
     CurrentMinicam = Find<RemoteDevice>(camera);
     MinicamActive = true;
 }
