@@ -7,7 +7,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Scene.h"
-#include "player/Player.h"
+#include "common/PlayerFlash.h"
 #include "weapons/Removal.h"
 
 namespace game {
@@ -48,8 +48,8 @@ void Flashbang::Flash() {
         // the bang for a player; a low obstacle can shield one and not the other.
         if (auto* guard = o.GetComponent<Flashable>())
             if (blast::ClearLine(scene(), P, o.transform().position() + up, walls)) guard->GetFlashed(kFlashTime);
-        if (Player* p = blast::PlayerOf(*c))
-            if (blast::ClearLine(scene(), P + up, p->transform().position(), walls)) p->GetFlashed(kFlashTime);
+        if (PlayerFlash* p = blast::PlayerOf(*c))
+            if (blast::ClearLine(scene(), P + up, p->FlashPoint(), walls)) p->GetFlashed(kFlashTime);
     }
 }
 

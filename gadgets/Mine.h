@@ -7,6 +7,8 @@
 // asks once, buffered, so late joiners stretch theirs too): ends differ between peers.
 #include <string>
 
+#include "common/MissionAccess.h"
+#include "common/Ref.h"
 #include "common/Targets.h"
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
@@ -23,7 +25,6 @@ class NetView;
 namespace game {
 
 class DetectObstruction;
-class LevelHolder;
 
 class Mine : public sc::Component, public Disableable, public sc::RoomObjectOnly {
     SC_COMPONENT(Mine)
@@ -45,7 +46,7 @@ public:
 
     // ---- state ----
     bool exploded = false;                // this peer has set it off
-    sc::Handle<LevelHolder> lvlholder;    // found when created: FloorWallLayer
+    Ref<MissionAccess> mission;  // found when created: the surfaces a wire is stretched to
     sc::NetView* pv = nullptr;
 
     /// Seconds a player in a flash trap's radius stays blinded.

@@ -366,6 +366,19 @@ void Manager::UpdateAbilities() {
     }
 }
 
+void Manager::PlayerStarted(LocalPlayer& local) {
+    player = &local;
+    loadout_.reset();
+    UpdateAbilities();
+    SetMap();
+}
+
+sc::LayerMask Manager::PlacementMask() const {
+    const LevelHolder* holder = levelholder.get();
+    if (!holder) holder = scene().FindObjectOfType<LevelHolder>(true);
+    return holder ? holder->FloorWallLayer : WallFloorSpawnableLayer;
+}
+
 GadgetLoadout* Manager::Loadout() {
     return const_cast<GadgetLoadout*>(static_cast<const Manager*>(this)->Loadout());
 }

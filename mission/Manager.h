@@ -11,7 +11,7 @@
 #include "common/GadgetLoadout.h"
 #include "common/Gadgets.h"
 #include "common/LocalPlayer.h"
-#include "common/MissionProgress.h"
+#include "common/MissionAccess.h"
 #include "common/PlayerBody.h"
 #include "common/Ref.h"
 #include "mission/ClassTable.h"
@@ -36,7 +36,7 @@ class ConnectionStatus;
 class DetectObstruction;
 class LevelHolder;
 
-class Manager : public sc::Component, public MissionProgress {
+class Manager : public sc::Component, public MissionAccess {
     SC_COMPONENT(Manager)
 public:
     // ---- configuration (scene) ----
@@ -115,14 +115,14 @@ public:
     void AssignSprite(sc::KeyCode key, sc::Image* button);
     void StartLevel();
     void MissionFinish();
-    void GotDowned();
+    void GotDowned() override;
     void MissionFailed();
     void Pause();
     void DoubleMoney();
     void MainMenu();
     void RestartNow();
     /// A device the local player looks through says so, every frame it is viewed.
-    void DeviceViewed(RemoteDevice::Kind kind);
+    void DeviceViewed(RemoteDevice::Kind kind) override;
 
     // ---- remote-call handlers ----
     void readyUp();
@@ -137,6 +137,13 @@ public:
     sc::LayerMask WallFloorMask() const override { return WallFloorSpawnableLayer; }
     void CountKill() override { ++EnemiesKilled; }
     void CountBag() override { ++BagsCollected; }
+
+    // ---- what the local player and its gadgets see of the mission ----
+    /// Takes the player on, applies the class and chooses or takes the map.
+    void PlayerStarted(LocalPlayer& local) override;
+    bool MissionOver() const override { return GameEnd; }
+    /// The current map's placement layers (the first map's before one is chosen).
+    sc::LayerMask PlacementMask() const override;
 
     void Awake() override;
     void Update() override;

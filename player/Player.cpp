@@ -8,7 +8,7 @@
 #include "common/WeaponSelection.h"
 #include "frontend/AudioManager.h"
 #include "frontend/SoundManager.h"
-#include "mission/Manager.h"
+#include "common/MissionAccess.h"
 #include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -248,12 +248,10 @@ void Player::Start() {
             adrenaline_slowmo_screen = &screen->gameObject();
     }
 
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) {
-        manager_ = manager;
-        manager->player = this;
-        manager->UpdateAbilities();
-        manager->SetMap();
-        WallsFloors = manager->WallFloorSpawnableLayer;
+    if (MissionAccess* mission = scene().FindObjectOfType<MissionAccess>()) {
+        mission_ = mission;
+        mission->PlayerStarted(*this);
+        WallsFloors = mission->WallFloorMask();
     } else {
         runtime().log().Info("Player: no mission controller in the scene; no loadout, no map");
     }
@@ -414,7 +412,7 @@ void Player::UpdateSounds() {
 void Player::TakeDamage(int Damage) {
     // Once the mission's outcome is shown nothing harms the squad: a bullet in flight, a
     // blast or a trap that lands on the finish screen.
-    if (const Manager* m = manager_.get(); m && m->GameEnd) return;
+    if (const MissionAccess* m = mission_.get(); m && m->MissionOver()) return;
     HudPlay("RedVignette", 2);
     health -= Damage;
     // Every hit stops the body dead, a hit of nothing included.
@@ -467,7 +465,7 @@ void Player::HealthAndDowned() {
 void Player::DownedRPC() {
     // On every peer, the owner's included; this peer's controller passes it to the host.
     // Runs on copies whose controller object is off, so the controller is looked up here.
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) manager->GotDowned();
+    if (MissionAccess* mission = scene().FindObjectOfType<MissionAccess>()) mission->GotDowned();
 }
 
 void Player::Revive() {
@@ -534,6 +532,8 @@ void Player::GetFlashedUnconditionally(float time) {
     // Each flash ends on its own schedule; a later one does not extend an earlier one.
     ScheduleCall("StopFlash", time);
 }
+
+sc::Vec3 Player::FlashPoint() const { return transform().position(); }
 
 void Player::StopFlash() {
     if (sc::Animator* hud = canvasAnims.get()) hud->SetBool("Flashed", false);

@@ -24,7 +24,9 @@
 #include "common/AimState.h"
 #include "common/Gadgets.h"
 #include "common/LocalPlayer.h"
+#include "common/MissionAccess.h"
 #include "common/PlayerDamage.h"
+#include "common/PlayerFlash.h"
 #include "common/Ref.h"
 #include "common/Revivable.h"
 #include "common/RopeWobble.h"
@@ -51,7 +53,6 @@ class AudioManager;
 class DetectObstruction;
 class FirstPersonController;
 class GadgetBelt;
-class Manager;
 class PlayerGFX;
 class SoundManager;
 
@@ -59,7 +60,8 @@ class Player : public sc::Component,
                public LocalPlayer,
                public PlayerDamage,
                public Revivable,
-               public DeviceOwner {
+               public DeviceOwner,
+               public PlayerFlash {
     SC_COMPONENT(Player)
 public:
     // ---- class loadout, filled by Manager::UpdateAbilities ----
@@ -338,9 +340,10 @@ public:
     /// Fell out of the map: down, at the last place it stood on the ground, at rest.
     void DieOutOfBounds() override;
     /// Blinded for `time` seconds, if the flash sensor sees the flash.
-    void GetFlashed(float time);
+    void GetFlashed(float time) override;
     /// Blinded for `time` seconds, seen or not (flash mines).
-    void GetFlashedUnconditionally(float time);
+    void GetFlashedUnconditionally(float time) override;
+    sc::Vec3 FlashPoint() const override;
     void StopFlash();
     void Hitmarker();
     /// A bullet hit the raised riot shield.
@@ -421,7 +424,7 @@ private:
     void BeginHolster(bool showGadgets);
     void HudPlay(const char* state, int layer);
 
-    sc::Handle<Manager> manager_;  // the mission controller that holds this player, if any
+    Ref<MissionAccess> mission_;  // the mission controller that holds this player, if any
     sc::Handle<GadgetBelt> belt_;  // beside this component, found at creation
     // The side the ledge probe was put on (0: none) and the physics clock then: the probe
     // answers only after a physics step, so a first answer on a new side is waited for.
