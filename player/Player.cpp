@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/GunHolster.h"
+#include "common/Layers.h"
 #include "common/Tags.h"
 #include "common/WeaponSelection.h"
 #include "frontend/AudioManager.h"
@@ -94,13 +95,8 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("dragAir", &P::dragAir)
         .field("dragGround", &P::dragGround)
         .field("input", &P::input)
-        .field("WallsFloors", "int", [](const P& p) { return std::to_string(p.WallsFloors.value); },
-               [](P& p, const std::string& s) {
-                   int bits = 0;
-                   if (!sc::detail::ParseField(s, bits)) return false;
-                   p.WallsFloors = sc::LayerMask(static_cast<uint32_t>(bits));
-                   return true;
-               })
+        .field("WallsFloors", &P::WallsFloors, "int", layers::ParseMask, layers::FormatMask)
+        .unranged(layers::kMaskUnranged)
         .field("stepTimer", &P::stepTimer)
         .field("lastGroundedPos", &P::lastGroundedPos)
         .field("lastGrounded_timer", &P::lastGrounded_timer)

@@ -256,5 +256,30 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
     std::filesystem::remove_all(dir_);
 }
 
+// The one text form of a layer mask, as the player's wall mask (and a map's placement mask)
+// read it from data and scripts.
+TEST(LayerMaskField, ReadsTheBitsAsAWholeNumberAndRefusesAnythingElse) {
+    struct Case { const char* text; bool ok; uint32_t bits; };
+    const Case cases[] = {
+        {"256", true, 256u},          {"0", true, 0u},       {"4294967295", true, 0xFFFFFFFFu},
+        {"-1", true, 0xFFFFFFFFu},    {"4294967296", false, 0}, {"12abc", false, 0},
+        {"", false, 0},               {" 256", false, 0},    {"1.5", false, 0},
+    };
+    sc::Runtime rt;
+    Player& p = rt.scene().CreateObject("P").AddComponent<Player>();
+    const sc::FieldInfo* f = Player::StaticType().FindField("WallsFloors");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->NeedsRange());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        p.WallsFloors = sc::LayerMask(7);
+        EXPECT_EQ(f->set(p, c.text), c.ok);
+        EXPECT_EQ(p.WallsFloors.value, c.ok ? c.bits : 7u) << "a refused text changes nothing";
+        if (c.ok) {
+            EXPECT_EQ(f->get(p), std::to_string(c.bits));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace game::test
