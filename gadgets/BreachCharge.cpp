@@ -22,8 +22,8 @@ constexpr float kPropDamage = 300;
 void BreachCharge::Reflect(sc::TypeBuilder<BreachCharge>& t) {
     using B = BreachCharge;
     t.field("radius", &B::radius, sc::Range::AtLeast(0))
-        .field("power", &B::power)
-        .field("up_power", &B::up_power)
+        .field("power", &B::power, sc::Range{0, 1000})
+        .field("up_power", &B::up_power, sc::Range{0, 1000})
         .field("kill_radius", &B::kill_radius, sc::Range::AtLeast(0))
         .field("concuss_radius", &B::concuss_radius, sc::Range::AtLeast(0))
         .field("sound_radius", &B::sound_radius, sc::Range::AtLeast(0))

@@ -26,8 +26,8 @@ constexpr float kPropDamage = 300;
 void Grenade::Reflect(sc::TypeBuilder<Grenade>& t) {
     using G = Grenade;
     t.field("timer", &G::timer, sc::Range::AtLeast(0))
-        .field("power", &G::power)
-        .field("up_power", &G::up_power)
+        .field("power", &G::power, sc::Range{0, 1000})
+        .field("up_power", &G::up_power, sc::Range{0, 1000})
         .field("kill_radius", &G::kill_radius, sc::Range::AtLeast(0))
         .field("sound_radius", &G::sound_radius, sc::Range::AtLeast(0))
         .field("explosionFX", &G::explosionFX)

@@ -25,7 +25,9 @@ constexpr float kWallOffset = 0.1f;       // metres out of the wall along its no
 }  // namespace
 
 void MiniCam::Reflect(sc::TypeBuilder<MiniCam>& t) {
-    t.field("hitpoint", &MiniCam::hitpoint).method("DestroyMinicam", &MiniCam::DestroyMinicam);
+    t.field("hitpoint", &MiniCam::hitpoint)
+        .unranged("a point anywhere in a map")
+        .method("DestroyMinicam", &MiniCam::DestroyMinicam);
 }
 
 void MiniCam::Awake() {

@@ -9,7 +9,7 @@ namespace game {
 
 void NoiseMaker::Reflect(sc::TypeBuilder<NoiseMaker>& t) {
     using N = NoiseMaker;
-    t.field("timer", &N::timer)
+    t.field("timer", &N::timer, sc::Range{0, 600})
         .field("sound_radius", &N::sound_radius, sc::Range::AtLeast(0))
         .field("noiseFX", &N::noiseFX)
         .method("MakeNoise", &N::MakeNoise)

@@ -1,5 +1,6 @@
 #include "player/Player.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -42,6 +43,26 @@ void Hide(const sc::Handle<sc::GameObject>& object) {
     if (sc::GameObject* o = object.get()) o->SetActive(false);
 }
 
+// A gadget timing, under "times.<name>".
+void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::GadgetTimes::*member) {
+    t.field(
+         "times." + name, "float",
+         [member](const Player& p) {
+             char text[32];
+             const auto [end, err] = std::to_chars(text, text + sizeof text, p.times.*member);
+             return err == std::errc() ? std::string(text, end) : std::string("0");
+         },
+         [member](Player& p, const std::string& text) {
+             float v = 0;
+             const char* end = text.data() + text.size();
+             const auto [at, err] = std::from_chars(text.data(), end, v);
+             if (err != std::errc() || at != end) return false;
+             p.times.*member = v;
+             return true;
+         })
+        .range({0, 60});
+}
+
 // Key fields travel as their text form ("E", "1", "None").
 void KeyField(sc::TypeBuilder<Player>& t, std::string name, sc::KeyCode Player::*member) {
     t.field(
@@ -62,20 +83,24 @@ constexpr float kRegrowRate = 5.0f;   // metres per second
 
 void Player::Reflect(sc::TypeBuilder<Player>& t) {
     using P = Player;
-    t.field("health", &P::health)
-        .field("GrenadeAmount", &P::GrenadeAmount)
-        .field("FlashAmount", &P::FlashAmount)
-        .field("EMPAmount", &P::EMPAmount)
-        .field("DroneAmount", &P::DroneAmount)
-        .field("MinicamAmount", &P::MinicamAmount)
-        .field("Breach_Amount", &P::Breach_Amount)
-        .field("WallBreach_Amount", &P::WallBreach_Amount)
-        .field("NoiseMakerAmount", &P::NoiseMakerAmount)
-        .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount)
-        .field("ShieldHp", &P::ShieldHp)
-        .field("ThermalVisionAmount", &P::ThermalVisionAmount)
-        .field("ThermalVisionBattery", &P::ThermalVisionBattery)
-        .field("ammoBag_amount", &P::ammoBag_amount);
+    const sc::Range kCount{0, 99};
+    const sc::Range kSeconds{0, 600};
+    const sc::Range kSpeed{0, 100};
+    const char* kAnywhere = "a position anywhere in a map";
+    t.field("health", &P::health, sc::Range{0, 100000})
+        .field("GrenadeAmount", &P::GrenadeAmount, kCount)
+        .field("FlashAmount", &P::FlashAmount, kCount)
+        .field("EMPAmount", &P::EMPAmount, kCount)
+        .field("DroneAmount", &P::DroneAmount, kCount)
+        .field("MinicamAmount", &P::MinicamAmount, kCount)
+        .field("Breach_Amount", &P::Breach_Amount, kCount)
+        .field("WallBreach_Amount", &P::WallBreach_Amount, kCount)
+        .field("NoiseMakerAmount", &P::NoiseMakerAmount, kCount)
+        .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount, kCount)
+        .field("ShieldHp", &P::ShieldHp, sc::Range{0, 100000})
+        .field("ThermalVisionAmount", &P::ThermalVisionAmount, sc::Range{0, 100000})
+        .field("ThermalVisionBattery", &P::ThermalVisionBattery, sc::Range{0, 600, true})
+        .field("ammoBag_amount", &P::ammoBag_amount, kCount);
     KeyField(t, "Grenade_Key", &P::Grenade_Key);
     KeyField(t, "Flashbang_Key", &P::Flashbang_Key);
     KeyField(t, "EMP_Key", &P::EMP_Key);
@@ -89,34 +114,34 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
     KeyField(t, "ThermalVision_Key", &P::ThermalVision_Key);
     KeyField(t, "AmmoBag_Key", &P::AmmoBag_Key);
     KeyField(t, "AdrenalineSlowmo_Key", &P::AdrenalineSlowmo_Key);
-    t.field("currentSpeed", &P::currentSpeed)
-        .field("default_speed", &P::default_speed)
+    t.field("currentSpeed", &P::currentSpeed, sc::Range{0, 10000})
+        .field("default_speed", &P::default_speed, sc::Range{0, 10000})
         .field("Slowed", &P::Slowed)
-        .field("dragAir", &P::dragAir)
-        .field("dragGround", &P::dragGround)
-        .field("input", &P::input)
+        .field("dragAir", &P::dragAir, sc::Range{0, 100})
+        .field("dragGround", &P::dragGround, sc::Range{0, 100})
+        .field("input", &P::input, sc::Range{-1, 1})
         .field("WallsFloors", &P::WallsFloors, "int", layers::ParseMask, layers::FormatMask)
         .unranged(layers::kMaskUnranged)
-        .field("stepTimer", &P::stepTimer)
-        .field("lastGroundedPos", &P::lastGroundedPos)
-        .field("lastGrounded_timer", &P::lastGrounded_timer)
-        .field("fallDamageTimer", &P::fallDamageTimer)
+        .field("stepTimer", &P::stepTimer, sc::Range{0, 10})
+        .field("lastGroundedPos", &P::lastGroundedPos).unranged(kAnywhere)
+        .field("lastGrounded_timer", &P::lastGrounded_timer).unranged("a countdown that runs on below zero while the body is in the air")
+        .field("fallDamageTimer", &P::fallDamageTimer, kSeconds)
         .field("IsCrouch", &P::IsCrouch)
-        .field("gravityForce", &P::gravityForce)
+        .field("gravityForce", &P::gravityForce, sc::Range{0, 100})
         .field("lean_left", &P::lean_left)
         .field("lean_right", &P::lean_right)
-        .field("vault_time", &P::vault_time)
-        .field("currentposref", &P::currentposref)
-        .field("playerpos", &P::playerpos)
+        .field("vault_time", &P::vault_time, sc::Range{0, 10, true})
+        .field("currentposref", &P::currentposref).unranged(kAnywhere)
+        .field("playerpos", &P::playerpos).unranged(kAnywhere)
         .field("Vaulting", &P::Vaulting)
-        .field("t_vault", &P::t_vault)
+        .field("t_vault", &P::t_vault, sc::Range{0, 10})
         .field("Downed", &P::Downed)
-        .field("Revives", &P::Revives)
-        .field("reviveTimer", &P::reviveTimer)
+        .field("Revives", &P::Revives, kCount)
+        .field("reviveTimer", &P::reviveTimer, kSeconds)
         .field("Reviving", &P::Reviving)
-        .field("duration", &P::duration)
+        .field("duration", &P::duration, kSeconds)
         .field("adrenaline_speed", &P::adrenaline_speed)
-        .field("adrenaline_slowmo_amount", &P::adrenaline_slowmo_amount)
+        .field("adrenaline_slowmo_amount", &P::adrenaline_slowmo_amount, kCount)
         .field("adrenaline_slowmo", &P::adrenaline_slowmo)
         .field("IsAction", &P::IsAction)
         .field("IsDroning", &P::IsDroning)
@@ -130,25 +155,32 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("Drone", &P::Drone)
         .field("Minicam", &P::Minicam)
         .field("ammoBagTemplate", &P::ammoBagTemplate)
+        .field("GrenadeSpeed", &P::GrenadeSpeed, kSpeed)
+        .field("FlashbangSpeed", &P::FlashbangSpeed, kSpeed)
+        .field("EMPSpeed", &P::EMPSpeed, kSpeed)
+        .field("NoiseMakerSpeed", &P::NoiseMakerSpeed, kSpeed)
+        .field("MinicamSpeed", &P::MinicamSpeed, kSpeed)
+        .field("DroneSpeed", &P::DroneSpeed, kSpeed)
+        .field("AmmoBagSpeed", &P::AmmoBagSpeed, kSpeed)
         .field("IsUsingThermalVision", &P::IsUsingThermalVision)
         .field("ShieldOn", &P::ShieldOn)
         .field("HoldGrenade", &P::HoldGrenade)
-        .field("holdTimer", &P::holdTimer)
-        .field("breachpos", &P::breachpos)
+        .field("holdTimer", &P::holdTimer, sc::Range{-10, 600})
+        .field("breachpos", &P::breachpos).unranged(kAnywhere)
         .field("breachrot", &P::breachrot)
         .field("breachplaced", &P::breachplaced)
         .field("DroneActive", &P::DroneActive)
         .field("MinicamActive", &P::MinicamActive)
-        .field("initialspring", &P::initialspring)
-        .field("initialdamp", &P::initialdamp)
-        .field("RappelSpeed", &P::RappelSpeed)
-        .field("RappelSpeedHorizontal", &P::RappelSpeedHorizontal)
+        .field("initialspring", &P::initialspring, sc::Range{0, 100000})
+        .field("initialdamp", &P::initialdamp, sc::Range{0, 100000})
+        .field("RappelSpeed", &P::RappelSpeed, sc::Range{0, 100})
+        .field("RappelSpeedHorizontal", &P::RappelSpeedHorizontal, sc::Range{0, 10})
         .field("IsRappelling", &P::IsRappelling)
         .field("OnRappel", &P::OnRappel)
         .field("RappelWalking", &P::RappelWalking)
-        .field("rappelhitpoint", &P::rappelhitpoint)
-        .field("t_hook", &P::t_hook)
-        .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction)
+        .field("rappelhitpoint", &P::rappelhitpoint).unranged(kAnywhere)
+        .field("t_hook", &P::t_hook, sc::Range{0, 2})
+        .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction, sc::Range{-1, 1})
         .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned)
         .method("ShootHook", &P::ShootHook)
         .method("StopHook", &P::StopHook)
@@ -190,6 +222,34 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .method("CloseNV", &P::CloseNV)
         .method("RiotShieldOpen", &P::RiotShieldOpen)
         .method("KnifeHit", &P::KnifeHit);
+    using T = Player::GadgetTimes;
+    const std::pair<const char*, float T::*> timings[] = {
+        {"knifeHolster", &T::knifeHolster},   {"knifeHit", &T::knifeHit},
+        {"shieldRaise", &T::shieldRaise},     {"shieldLower", &T::shieldLower},
+        {"visionHolster", &T::visionHolster}, {"visionOn", &T::visionOn},
+        {"visionOff", &T::visionOff},         {"flashbangHolster", &T::flashbangHolster},
+        {"empHolster", &T::empHolster},       {"throwSwing", &T::throwSwing},
+        {"throwRelease", &T::throwRelease},   {"grenadeFuse", &T::grenadeFuse},
+        {"grenadeCook", &T::grenadeCook},     {"grenadeLastMoment", &T::grenadeLastMoment},
+        {"grenadeHolster", &T::grenadeHolster}, {"grenadeRelease", &T::grenadeRelease},
+        {"lureHolster", &T::lureHolster},     {"bagHolster", &T::bagHolster},
+        {"bagRelease", &T::bagRelease},       {"deviceHolster", &T::deviceHolster},
+        {"droneRelease", &T::droneRelease},   {"minicamRelease", &T::minicamRelease},
+        {"tabletOpen", &T::tabletOpen},       {"tabletClose", &T::tabletClose},
+        {"pickUpHolster", &T::pickUpHolster}, {"chargeHolster", &T::chargeHolster},
+        {"chargePlace", &T::chargePlace},     {"detonateHolster", &T::detonateHolster},
+        {"detonate", &T::detonate},           {"adrenalineHolster", &T::adrenalineHolster},
+        {"adrenalineStart", &T::adrenalineStart}, {"slowmoStart", &T::slowmoStart},
+        {"slowmoStop", &T::slowmoStop},
+    };
+    for (const auto& [name, member] : timings) Timing(t, name, member);
+    t.field("KnifeDamage", &P::KnifeDamage, sc::Range{0, 10000})
+        .field("ChargeReach", &P::ChargeReach, sc::Range{0, 20})
+        .field("AdrenalineHealLow", &P::AdrenalineHealLow, sc::Range{0, 10000})
+        .field("AdrenalineHealHigh", &P::AdrenalineHealHigh, sc::Range{0, 10000})
+        .field("AdrenalineLowHealth", &P::AdrenalineLowHealth, sc::Range{0, 100000})
+        .field("FallDamageAfter", &P::FallDamageAfter, kSeconds)
+        .field("FallDamagePerSecond", &P::FallDamagePerSecond, sc::Range{0, 10000});
     // Reaches every copy of the body, so that each peer's controller asks the host to count.
     Handle<msg::DownedRPC>(t, &P::DownedRPC, sc::RpcSender::Owner);
 }
@@ -385,9 +445,10 @@ void Player::UpdateDrag() {
         lastGrounded_timer = 2;
     }
 
-    // Fall damage counts air time, not height: 70 per second beyond 0.8 s.
+    // Fall damage counts air time, not height: FallDamagePerSecond for every second in the
+    // air once it is beyond FallDamageAfter.
     fallDamageTimer += dt;
-    if (grounded && fallDamageTimer > 0.8f) TakeDamage(static_cast<int>(fallDamageTimer * 70));
+    if (grounded && fallDamageTimer > FallDamageAfter) TakeDamage(static_cast<int>(fallDamageTimer * FallDamagePerSecond));
     if (grounded || IsRappelling || Vaulting) fallDamageTimer = 0;
 }
 
@@ -561,18 +622,18 @@ void Player::AdrenalineKeys(bool pressed) {
     const sc::Input& in = sc::Input::Of(runtime());
     if (pressed && !IsAction && !adrenaline_speed && AdrenalineHealth_Amount >= 1) {
         AdrenalineHealth_Amount -= 1;
-        HolsterWeapon(1);
+        HolsterWeapon(times.adrenalineHolster);
         if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSpeedStart", 0.5f);
-        ScheduleCall("AdrenalineSpeedStop", duration + 0.5f);
+        ScheduleCall("AdrenalineSpeedStart", times.adrenalineStart);
+        ScheduleCall("AdrenalineSpeedStop", duration + times.adrenalineStart);
         adrenaline_speed = true;
     }
     if (in.GetKeyDown(AdrenalineSlowmo_Key) && !IsAction && !adrenaline_slowmo && adrenaline_slowmo_amount >= 1) {
         adrenaline_slowmo_amount -= 1;
-        HolsterWeapon(1);
+        HolsterWeapon(times.adrenalineHolster);
         if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSlowmoStart", 2.0f);
-        ScheduleCall("AdrenalineSlowmoStop", 3.2f);
+        ScheduleCall("AdrenalineSlowmoStart", times.slowmoStart);
+        ScheduleCall("AdrenalineSlowmoStop", times.slowmoStop);
         adrenaline_slowmo = true;
     }
 }
@@ -580,7 +641,7 @@ void Player::AdrenalineKeys(bool pressed) {
 void Player::AdrenalineSpeedStart() {
     adrenaline_speed = true;
     // No upper bound: the shot may lift health above the class's starting value.
-    health += health <= 50 ? 70 : 30;
+    health += health <= AdrenalineLowHealth ? AdrenalineHealLow : AdrenalineHealHigh;
 }
 
 void Player::AdrenalineSpeedStop() { adrenaline_speed = false; }

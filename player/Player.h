@@ -126,6 +126,9 @@ public:
     float lastGrounded_timer = 0;
     /// Seconds in the air since the body was last grounded, on the rope or vaulting.
     float fallDamageTimer = 0;
+    /// Configured: a landing after more than FallDamageAfter seconds in the air takes
+    /// FallDamagePerSecond for each second of it.
+    float FallDamageAfter = 0.8f, FallDamagePerSecond = 70;
     /// Configured: hold the capsule at crouch height.
     bool IsCrouch = false;
     /// Configured: extra downward force while airborne.
@@ -231,6 +234,31 @@ public:
     Ref<RemoteDevice> Currentdrone;
     bool MinicamActive = false;
     Ref<RemoteDevice> CurrentMinicam;
+
+    /// Configured: the gadget actions' timings, seconds: holsters (how long the gun stays
+    /// away), and delays from the press to the action's later steps.
+    struct GadgetTimes {
+        float knifeHolster = 0.6f, knifeHit = 0.2f;
+        float shieldRaise = 0.8f, shieldLower = 1;
+        float visionHolster = 1, visionOn = 0.5f, visionOff = 0.33f;
+        float flashbangHolster = 2, empHolster = 1, throwSwing = 0.5f, throwRelease = 0.7f;
+        /// The grenade's fuse from the press; it leaves no earlier than `grenadeCook` after
+        /// the press, and by itself with `grenadeLastMoment` left.
+        float grenadeFuse = 3, grenadeCook = 0.5f, grenadeLastMoment = 0.3f;
+        float grenadeHolster = 0.8f, grenadeRelease = 0.2f;
+        float lureHolster = 0.8f, bagHolster = 0.8f, bagRelease = 0.2f;
+        float deviceHolster = 1.1f, droneRelease = 0.4f, minicamRelease = 0.1f;
+        float tabletOpen = 0.5f, tabletClose = 0.5f, pickUpHolster = 0.8f;
+        float chargeHolster = 1.3f, chargePlace = 0.66f, detonateHolster = 0.6f, detonate = 0.3f;
+        float adrenalineHolster = 1, adrenalineStart = 0.5f, slowmoStart = 2, slowmoStop = 3.2f;
+    } times;
+    /// Configured: what the knife takes off each guard in reach.
+    float KnifeDamage = 150;
+    /// Configured: metres ahead within which a charge finds a surface.
+    float ChargeReach = 2;
+    /// Configured: the health shot heals AdrenalineHealLow at or below AdrenalineLowHealth,
+    /// AdrenalineHealHigh above it.
+    int AdrenalineHealLow = 70, AdrenalineHealHigh = 30, AdrenalineLowHealth = 50;
 
     // Scheduled steps of the gadget actions (addressed by name).
     void Throw();
