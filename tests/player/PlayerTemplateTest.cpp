@@ -234,6 +234,7 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         {R"({"fields": {"Player": {"vault_time": -1}}})", "fields.Player.vault_time: must be above"},
         {R"({"fields": {"Player": {"dragGround": -3}}})", "fields.Player.dragGround: must be at least"},
         {R"({"fields": {"Player": {"warp": 3}}})", "fields.Player.warp: is not a field of Player"},
+        {R"({"fields": {"Player": {"times.grenadeFuse": 90}}})", "fields.Player.times.grenadeFuse: must be"},
         {R"({"fields": {"CapsuleCollider": {"height": "tall"}}})", "fields.CapsuleCollider.height: is not a valid float"},
         {R"({"fields": {"Player": {"AdrenalineSlowmo_Key": "Banana"}}})", "is not a valid KeyCode"},
         {R"({"fields": {"Ghost": {"speed": 1}}})", "fields.Ghost: is not a configurable part"},
@@ -250,6 +251,7 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->vault_time, 0.4f);
         EXPECT_EQ(player->dragGround, 5);
+        EXPECT_EQ(player->times.grenadeFuse, 3.0f);
         EXPECT_EQ(player->cc->height, 2);
         EXPECT_GT(player->vault_obs->GetComponent<sc::BoxCollider>()->size.x, 0);
     }
