@@ -12,7 +12,6 @@
 
 namespace game {
 namespace {
-constexpr float kRemoveAfter = 0.5f;  // seconds after the flash
 constexpr float kLift = 0.5f;         // metres; see Flash
 constexpr float kEffectLift = 0.2f;
 }  // namespace
@@ -21,6 +20,7 @@ void Flashbang::Reflect(sc::TypeBuilder<Flashbang>& t) {
     using F = Flashbang;
     t.field("TimeToFlash", &F::TimeToFlash, sc::Range::AtLeast(0))
         .field("flashRadius", &F::flashRadius, sc::Range::AtLeast(0))
+        .field("removeAfter", &F::removeAfter, sc::Range{0, 600})
         .field("flashParticle", &F::flashParticle)
         .method("Flash", &F::Flash)
         .method("DestroyNow", &F::DestroyNow);
@@ -33,7 +33,7 @@ void Flashbang::Awake() {
 
 void Flashbang::Start() {
     ScheduleCall("Flash", TimeToFlash);
-    ScheduleCall("DestroyNow", TimeToFlash + kRemoveAfter);
+    ScheduleCall("DestroyNow", TimeToFlash + removeAfter);
 }
 
 void Flashbang::Flash() {

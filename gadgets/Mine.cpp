@@ -32,6 +32,7 @@ void Mine::Reflect(sc::TypeBuilder<Mine>& t) {
         .field("exploded", &M::exploded)
         .field("isFlashTrap", &M::isFlashTrap)
         .field("flashRadius", &M::flashRadius, sc::Range::AtLeast(0))
+        .field("flashTime", &M::flashTime, sc::Range{0, 600})
         .field("flashParticle", &M::flashParticle)
         .field("WireTrap", &M::WireTrap)
         .method("Explode", &M::Explode)
@@ -83,7 +84,7 @@ void Mine::ExplodeRPC() {
     if (isFlashTrap) {
         blast::Effect(scene(), flashParticle, P + sc::Vec3::up() * kFlashLift);
         for (sc::Collider* c : scene().system<sc::PhysicsWorld>().OverlapSphere(P, flashRadius))
-            if (PlayerFlash* p = blast::PlayerOf(*c)) p->GetFlashedUnconditionally(kFlashTime);
+            if (PlayerFlash* p = blast::PlayerOf(*c)) p->GetFlashedUnconditionally(flashTime);
         if (radius) radius->SoundAlert(sound_radius);
     } else {
         blast::Effect(scene(), explosionFX, P);

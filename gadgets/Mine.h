@@ -39,6 +39,7 @@ public:
     std::string smallExplosion;           // shown when disabled
     bool isFlashTrap = false;             // blinds instead of exploding
     float flashRadius = 6;                // metres
+    float flashTime = 2;                  // seconds a flash trap blinds the player
     std::string flashParticle;
     bool WireTrap = false;
     sc::Handle<sc::LineRenderer> rend;    // draws the wire; its object is the wire's start
@@ -50,7 +51,6 @@ public:
     sc::NetView* pv = nullptr;
 
     /// Seconds a player in a flash trap's radius stays blinded.
-    static constexpr float kFlashTime = 2;
     /// Length of a wire candidate's ray, metres; attempts per wire; shortest wire, metres.
     static constexpr float kWireRay = 20;
     static constexpr int kWireAttempts = 10;
