@@ -79,6 +79,85 @@ constexpr float kFullHeight = 2.0f;   // standing capsule, metres
 constexpr float kShortHeight = 0.5f;  // vaulting, crouching, hanging under open sky
 constexpr float kRegrowRate = 5.0f;   // metres per second
 
+// The names scheduled calls and scripts address.
+void ReflectMethods(sc::TypeBuilder<Player>& t) {
+    using P = Player;
+    t.method("ShootHook", &P::ShootHook)
+        .method("StopHook", &P::StopHook)
+        .method("TakeDamage", &P::TakeDamage)
+        .method("UpdateDrag", &P::UpdateDrag)
+        .method("UpdateSounds", &P::UpdateSounds)
+        .method("Revive", &P::Revive)
+        .method("DieOutOfBounds", &P::DieOutOfBounds)
+        .method("GetFlashed", &P::GetFlashed)
+        .method("GetFlashedUnconditionally", &P::GetFlashedUnconditionally)
+        .method("StopFlash", &P::StopFlash)
+        .method("Hitmarker", &P::Hitmarker)
+        .method("RiotShieldHit", &P::RiotShieldHit)
+        .method("AdrenalineSpeedStart", &P::AdrenalineSpeedStart)
+        .method("AdrenalineSpeedStop", &P::AdrenalineSpeedStop)
+        .method("AdrenalineSlowmoStart", &P::AdrenalineSlowmoStart)
+        .method("AdrenalineSlowmoStop", &P::AdrenalineSlowmoStop)
+        .method("HolsterWeapon", &P::HolsterWeapon)
+        .method("HolsterWeaponNoGadget", &P::HolsterWeaponNoGadget)
+        .method("HolsterNoTimer", &P::HolsterNoTimer)
+        .method("HolsterNoTimer_Instant", &P::HolsterNoTimer_Instant)
+        .method("Holster", &P::Holster)
+        .method("UnHolster", &P::UnHolster)
+        .method("ForceGetOutDrone", &P::ForceGetOutDrone)
+        .method("Throw", &P::Throw)
+        .method("InstantiateGrenade", &P::InstantiateGrenade)
+        .method("InstantiateFlashbang", &P::InstantiateFlashbang)
+        .method("InstantiateEMP", &P::InstantiateEMP)
+        .method("InstantiateAmmoBag", &P::InstantiateAmmoBag)
+        .method("PlaceBreach", &P::PlaceBreach)
+        .method("PlaceWallBreach", &P::PlaceWallBreach)
+        .method("ExplodeBreach", &P::ExplodeBreach)
+        .method("ExplodeWallBreach", &P::ExplodeWallBreach)
+        .method("ThrowDrone", &P::ThrowDrone)
+        .method("OpenDrone", &P::OpenDrone)
+        .method("ThrowMinicam", &P::ThrowMinicam)
+        .method("OpenMinicam", &P::OpenMinicam)
+        .method("OpenNV", &P::OpenNV)
+        .method("CloseNV", &P::CloseNV)
+        .method("RiotShieldOpen", &P::RiotShieldOpen)
+        .method("KnifeHit", &P::KnifeHit);
+}
+
+// The gadget actions' numbers, configured from data.
+void ReflectGadgetNumbers(sc::TypeBuilder<Player>& t) {
+    using P = Player;
+    const sc::Range kSeconds{0, 600};
+    using T = Player::GadgetTimes;
+    const std::pair<const char*, float T::*> timings[] = {
+        {"knifeHolster", &T::knifeHolster},   {"knifeHit", &T::knifeHit},
+        {"shieldRaise", &T::shieldRaise},     {"shieldLower", &T::shieldLower},
+        {"visionHolster", &T::visionHolster}, {"visionOn", &T::visionOn},
+        {"visionOff", &T::visionOff},         {"flashbangHolster", &T::flashbangHolster},
+        {"empHolster", &T::empHolster},       {"throwSwing", &T::throwSwing},
+        {"throwRelease", &T::throwRelease},   {"grenadeFuse", &T::grenadeFuse},
+        {"grenadeCook", &T::grenadeCook},     {"grenadeLastMoment", &T::grenadeLastMoment},
+        {"grenadeHolster", &T::grenadeHolster}, {"grenadeRelease", &T::grenadeRelease},
+        {"lureHolster", &T::lureHolster},     {"bagHolster", &T::bagHolster},
+        {"bagRelease", &T::bagRelease},       {"deviceHolster", &T::deviceHolster},
+        {"droneRelease", &T::droneRelease},   {"minicamRelease", &T::minicamRelease},
+        {"tabletOpen", &T::tabletOpen},       {"tabletClose", &T::tabletClose},
+        {"pickUpHolster", &T::pickUpHolster}, {"chargeHolster", &T::chargeHolster},
+        {"chargePlace", &T::chargePlace},     {"detonateHolster", &T::detonateHolster},
+        {"detonate", &T::detonate},           {"adrenalineHolster", &T::adrenalineHolster},
+        {"adrenalineStart", &T::adrenalineStart}, {"slowmoStart", &T::slowmoStart},
+        {"slowmoStop", &T::slowmoStop},
+    };
+    for (const auto& [name, member] : timings) Timing(t, name, member);
+    t.field("KnifeDamage", &P::KnifeDamage, sc::Range{0, 10000})
+        .field("ChargeReach", &P::ChargeReach, sc::Range{0, 20})
+        .field("AdrenalineHealLow", &P::AdrenalineHealLow, sc::Range{0, 10000})
+        .field("AdrenalineHealHigh", &P::AdrenalineHealHigh, sc::Range{0, 10000})
+        .field("AdrenalineLowHealth", &P::AdrenalineLowHealth, sc::Range{0, 100000})
+        .field("FallDamageAfter", &P::FallDamageAfter, kSeconds)
+        .field("FallDamagePerSecond", &P::FallDamagePerSecond, sc::Range{0, 10000});
+}
+
 }  // namespace
 
 void Player::Reflect(sc::TypeBuilder<Player>& t) {
@@ -181,75 +260,9 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("rappelhitpoint", &P::rappelhitpoint).unranged(kAnywhere)
         .field("t_hook", &P::t_hook, sc::Range{0, 2})
         .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction, sc::Range{-1, 1})
-        .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned)
-        .method("ShootHook", &P::ShootHook)
-        .method("StopHook", &P::StopHook)
-        .method("TakeDamage", &P::TakeDamage)
-        .method("UpdateDrag", &P::UpdateDrag)
-        .method("UpdateSounds", &P::UpdateSounds)
-        .method("Revive", &P::Revive)
-        .method("DieOutOfBounds", &P::DieOutOfBounds)
-        .method("GetFlashed", &P::GetFlashed)
-        .method("GetFlashedUnconditionally", &P::GetFlashedUnconditionally)
-        .method("StopFlash", &P::StopFlash)
-        .method("Hitmarker", &P::Hitmarker)
-        .method("RiotShieldHit", &P::RiotShieldHit)
-        .method("AdrenalineSpeedStart", &P::AdrenalineSpeedStart)
-        .method("AdrenalineSpeedStop", &P::AdrenalineSpeedStop)
-        .method("AdrenalineSlowmoStart", &P::AdrenalineSlowmoStart)
-        .method("AdrenalineSlowmoStop", &P::AdrenalineSlowmoStop)
-        .method("HolsterWeapon", &P::HolsterWeapon)
-        .method("HolsterWeaponNoGadget", &P::HolsterWeaponNoGadget)
-        .method("HolsterNoTimer", &P::HolsterNoTimer)
-        .method("HolsterNoTimer_Instant", &P::HolsterNoTimer_Instant)
-        .method("Holster", &P::Holster)
-        .method("UnHolster", &P::UnHolster)
-        .method("ForceGetOutDrone", &P::ForceGetOutDrone)
-        .method("Throw", &P::Throw)
-        .method("InstantiateGrenade", &P::InstantiateGrenade)
-        .method("InstantiateFlashbang", &P::InstantiateFlashbang)
-        .method("InstantiateEMP", &P::InstantiateEMP)
-        .method("InstantiateAmmoBag", &P::InstantiateAmmoBag)
-        .method("PlaceBreach", &P::PlaceBreach)
-        .method("PlaceWallBreach", &P::PlaceWallBreach)
-        .method("ExplodeBreach", &P::ExplodeBreach)
-        .method("ExplodeWallBreach", &P::ExplodeWallBreach)
-        .method("ThrowDrone", &P::ThrowDrone)
-        .method("OpenDrone", &P::OpenDrone)
-        .method("ThrowMinicam", &P::ThrowMinicam)
-        .method("OpenMinicam", &P::OpenMinicam)
-        .method("OpenNV", &P::OpenNV)
-        .method("CloseNV", &P::CloseNV)
-        .method("RiotShieldOpen", &P::RiotShieldOpen)
-        .method("KnifeHit", &P::KnifeHit);
-    using T = Player::GadgetTimes;
-    const std::pair<const char*, float T::*> timings[] = {
-        {"knifeHolster", &T::knifeHolster},   {"knifeHit", &T::knifeHit},
-        {"shieldRaise", &T::shieldRaise},     {"shieldLower", &T::shieldLower},
-        {"visionHolster", &T::visionHolster}, {"visionOn", &T::visionOn},
-        {"visionOff", &T::visionOff},         {"flashbangHolster", &T::flashbangHolster},
-        {"empHolster", &T::empHolster},       {"throwSwing", &T::throwSwing},
-        {"throwRelease", &T::throwRelease},   {"grenadeFuse", &T::grenadeFuse},
-        {"grenadeCook", &T::grenadeCook},     {"grenadeLastMoment", &T::grenadeLastMoment},
-        {"grenadeHolster", &T::grenadeHolster}, {"grenadeRelease", &T::grenadeRelease},
-        {"lureHolster", &T::lureHolster},     {"bagHolster", &T::bagHolster},
-        {"bagRelease", &T::bagRelease},       {"deviceHolster", &T::deviceHolster},
-        {"droneRelease", &T::droneRelease},   {"minicamRelease", &T::minicamRelease},
-        {"tabletOpen", &T::tabletOpen},       {"tabletClose", &T::tabletClose},
-        {"pickUpHolster", &T::pickUpHolster}, {"chargeHolster", &T::chargeHolster},
-        {"chargePlace", &T::chargePlace},     {"detonateHolster", &T::detonateHolster},
-        {"detonate", &T::detonate},           {"adrenalineHolster", &T::adrenalineHolster},
-        {"adrenalineStart", &T::adrenalineStart}, {"slowmoStart", &T::slowmoStart},
-        {"slowmoStop", &T::slowmoStop},
-    };
-    for (const auto& [name, member] : timings) Timing(t, name, member);
-    t.field("KnifeDamage", &P::KnifeDamage, sc::Range{0, 10000})
-        .field("ChargeReach", &P::ChargeReach, sc::Range{0, 20})
-        .field("AdrenalineHealLow", &P::AdrenalineHealLow, sc::Range{0, 10000})
-        .field("AdrenalineHealHigh", &P::AdrenalineHealHigh, sc::Range{0, 10000})
-        .field("AdrenalineLowHealth", &P::AdrenalineLowHealth, sc::Range{0, 100000})
-        .field("FallDamageAfter", &P::FallDamageAfter, kSeconds)
-        .field("FallDamagePerSecond", &P::FallDamagePerSecond, sc::Range{0, 10000});
+        .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned);
+    ReflectMethods(t);
+    ReflectGadgetNumbers(t);
     // Reaches every copy of the body, so that each peer's controller asks the host to count.
     Handle<msg::DownedRPC>(t, &P::DownedRPC, sc::RpcSender::Owner);
 }
