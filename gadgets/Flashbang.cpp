@@ -1,6 +1,7 @@
 #include "gadgets/Flashbang.h"
 
 #include "common/Flashable.h"
+#include "common/Tags.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "gadgets/Blast.h"
 #include "platform/net/NetView.h"
@@ -27,6 +28,7 @@ void Flashbang::Reflect(sc::TypeBuilder<Flashbang>& t) {
 }
 
 void Flashbang::Awake() {
+    gameObject().SetTag(tags::Flashbang);  // what the player's flash sensor looks for
     pv = GetComponent<sc::NetView>();
     manager = scene().FindObjectOfType<MissionProgress>(true);
 }

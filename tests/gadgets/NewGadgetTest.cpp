@@ -15,6 +15,7 @@
 #include "common/Scenes.h"
 #include "content/Content.h"
 #include "frontend/ManagerMenu.h"
+#include "gadgets/NoiseMaker.h"
 #include "frontend/StoredKeys.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
@@ -24,6 +25,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/net/NetHub.h"
+#include "platform/net/NetView.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "player/GadgetBelt.h"
@@ -167,6 +169,23 @@ TEST_F(NewGadget, ARowWhoseBehaviourIsNoRegisteredTypeIsReportedAndCarriesNothin
     EXPECT_EQ(belt.GadgetAmount(ghost), 0) << "nothing carried of it";
     EXPECT_EQ(belt.GadgetKey(ghost), sc::KeyCode::None);
     EXPECT_NE(belt.Action(table.IndexOf("Decoy_Amount")), nullptr) << "the others are carried";
+}
+
+TEST_F(NewGadget, AThrownRowNamingNoRegisteredComponentIsReportedAndLeftOut) {
+    nlohmann::json gadgets = ReadJson(dir / "gadgets.json");
+    gadgets["thrown"].push_back({{"name", "Dud"}, {"component", "NoSuchPart"}});
+    gadgets["thrown"].push_back({{"name", "Lure2"}, {"component", "NoiseMaker"}, {"networked", false}});
+    std::ofstream(dir / "gadgets.json") << gadgets.dump();
+    rt.log().StartCapture();
+    content::RegisterGadgetTemplates(rt);
+    EXPECT_TRUE(rt.log().Contains("gadgets.json: thrown[4].component: \"NoSuchPart\" is no registered component type",
+                                  sc::LogLevel::Error));
+    EXPECT_FALSE(rt.templates().Has("Gadgets/Dud"));
+    rt.LoadScene(scenes::Mission);
+    sc::GameObject* lure = rt.scene().Instantiate("Gadgets/Lure2", {});
+    ASSERT_NE(lure, nullptr) << "a row naming a registered part is built";
+    EXPECT_NE(lure->GetComponent<NoiseMaker>(), nullptr);
+    EXPECT_EQ(lure->GetComponent<sc::NetView>(), nullptr) << "not networked";
 }
 
 }  // namespace
