@@ -2,7 +2,7 @@
 // A gadget's handling on the local player: a component of the type its record names,
 // registered by type name with the device's component types (in the gadget's own files) and
 // put on the player by the gadget belt, which tests its key every frame in the records' step
-// order.
+// order. What it does with the player's hands goes through GadgetHands, beside it.
 #include "common/Gadgets.h"
 #include "platform/input/KeyCode.h"
 

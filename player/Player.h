@@ -22,6 +22,7 @@
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/RaycastHit.h"
 #include "common/AimState.h"
+#include "common/GadgetHands.h"
 #include "common/Gadgets.h"
 #include "common/LocalPlayer.h"
 #include "common/MissionAccess.h"
@@ -61,7 +62,8 @@ class Player : public sc::Component,
                public PlayerDamage,
                public Revivable,
                public DeviceOwner,
-               public PlayerFlash {
+               public PlayerFlash,
+               public GadgetHands {
     SC_COMPONENT(Player)
 public:
     // ---- class loadout, filled by Manager::UpdateAbilities ----
@@ -411,6 +413,12 @@ public:
     /// Puts the body at a pose (the vehicle seat, a start point) and re-synchronises the
     /// look to it, so that the next look frame continues from the new heading.
     void PlaceBody(sc::Vec3 position, sc::Quat rotation) override;
+
+    // ---- what a gadget's action does with the hands ----
+    bool ReadyForGadget() const override { return GunDrawn() && !IsAction; }
+    void HolsterFor(float seconds) override { HolsterWeapon(seconds); }
+    void PlayRig(const std::string& state) override { RigPlay(state.c_str()); }
+    sc::GameObject* ThrowGadget(const std::string& name, float speed) override;
 
     // ---- the loadout, as the mission controller fills it (gadgets: GadgetBelt) ----
     void SetHealth(int value) override { health = value; }

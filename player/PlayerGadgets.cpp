@@ -193,6 +193,10 @@ void Player::EMPStep(bool pressed) {
 
 sc::GameObject* Player::Throwable(const std::string& name, float speed, const sc::Handle<sc::GameObject>& heldMesh) {
     Show(heldMesh, false);
+    return ThrowGadget(name, speed);
+}
+
+sc::GameObject* Player::ThrowGadget(const std::string& name, float speed) {
     const sc::Vec3 at = flashbanglaunch ? flashbanglaunch->transform().position() : body().transform().position();
     sc::GameObject* thrown = SpawnGadget(name, at, RandomRotation());
     Launch(thrown, CameraForward() * speed);

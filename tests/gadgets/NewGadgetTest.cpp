@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/GadgetAction.h"
+#include "common/GadgetHands.h"
 #include "common/GadgetTable.h"
 #include "common/Scenes.h"
 #include "content/Content.h"
@@ -35,23 +36,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The new gadget's handling: each press spends one.
+/// The new gadget's handling: a press with the hands free throws one of its record's
+/// template and puts the gun away for a moment.
 class Decoy : public sc::Component, public GadgetAction {
     SC_COMPONENT(Decoy)
 public:
     float amount = 0;
     sc::KeyCode key = sc::KeyCode::None;
     int used = 0;
+    std::string spawn;
+    float speed = 0;
 
-    void Bind(const GadgetRecord&) override {}
+    void Bind(const GadgetRecord& r) override {
+        spawn = r.spawn;
+        speed = r.speed;
+    }
     float Amount() const override { return amount; }
     void SetAmount(float a) override { amount = a; }
     sc::KeyCode Key() const override { return key; }
     void SetKey(sc::KeyCode k) override { key = k; }
     void Step(bool pressed, bool) override {
-        if (!pressed || amount < 1) return;
+        GadgetHands* hands = GetComponent<GadgetHands>();
+        if (!pressed || amount < 1 || !hands || !hands->ReadyForGadget()) return;
         amount -= 1;
         ++used;
+        hands->HolsterFor(0.5f);
+        hands->PlayRig("FlashBang");
+        hands->ThrowGadget(spawn, speed);
     }
     static void Reflect(sc::TypeBuilder<Decoy>& t) {
         t.field("amount", &Decoy::amount, sc::Range{0, 99}).field("used", &Decoy::used, sc::Range{0, 999});
@@ -76,7 +87,8 @@ protected:
         fs::copy(SC_DATA_DIR, dir, fs::copy_options::recursive);
         nlohmann::json gadgets = ReadJson(dir / "gadgets.json");
         gadgets["gadgets"].push_back({{"key", "Decoy_Amount"}, {"label", "Decoy"}, {"icon", "decoy_icon"},
-                                      {"behaviour", "Decoy"}, {"use", "self"}, {"step", 12}, {"iconRank", 12}});
+                                      {"behaviour", "Decoy"}, {"use", "thrown"}, {"spawn", "NoiseMaker"}, {"speed", 5},
+                                      {"step", 12}, {"iconRank", 12}});
         std::ofstream(dir / "gadgets.json") << gadgets.dump();
         nlohmann::json classes = ReadJson(dir / "classes.json");
         classIndex = static_cast<int>(classes["classes"].size());
@@ -131,8 +143,17 @@ TEST_F(NewGadget, ADataRowAndItsComponentShowInTheLoadoutOnTheButtonAndOnThePlay
     EXPECT_EQ(m->Ability1->sprite, "decoy_icon");
     EXPECT_EQ(m->Ability1Stock->text, "2");
 
+    EXPECT_EQ(rt.scene().FindObjectOfType<NoiseMaker>(), nullptr);
     auto& keys = sc::ScriptedInput::Of(sc::Input::Of(rt));
-    for (const char* left : {"1", "0", "0"}) {
+    keys.PressKey(sc::KeyCode::Alpha1);
+    rt.Run(3);
+    EXPECT_EQ(m->Ability1Stock->text, "1");
+    EXPECT_NE(rt.scene().FindObjectOfType<NoiseMaker>(), nullptr) << "its record's template was thrown";
+    keys.PressKey(sc::KeyCode::Alpha1);
+    rt.Run(3);
+    EXPECT_EQ(m->Ability1Stock->text, "1") << "refused while the gun is away";
+    for (const char* left : {"0", "0"}) {
+        rt.Run(60);
         keys.PressKey(sc::KeyCode::Alpha1);
         rt.Run(3);
         EXPECT_EQ(m->Ability1Stock->text, left);
