@@ -510,13 +510,15 @@ void ManagerMenu::CancelQuit() { Show(QuitConfirm, false); }
 void ManagerMenu::Button_MissionChooseName(std::string name) { Say(currentLevelName, std::move(name)); }
 
 void ManagerMenu::Reflect(sc::TypeBuilder<ManagerMenu>& t) {
-    t.field("currentMoney", &ManagerMenu::currentMoney)
-        .field("currentGold", &ManagerMenu::currentGold)
-        .field("currentClassIndex", &ManagerMenu::currentClassIndex)
-        .field("currentScopeIndex", &ManagerMenu::currentScopeIndex)
-        .field("level_index", &ManagerMenu::level_index)
-        .field("serverIndex", &ManagerMenu::serverIndex)
-        .field("errorsShown", &ManagerMenu::errorsShown)
+    const sc::Range kBalance{0, 1000000000};
+    const sc::Range kPosition{0, 999};  // in a carousel or a list
+    t.field("currentMoney", &ManagerMenu::currentMoney, kBalance)
+        .field("currentGold", &ManagerMenu::currentGold, kBalance)
+        .field("currentClassIndex", &ManagerMenu::currentClassIndex, kPosition)
+        .field("currentScopeIndex", &ManagerMenu::currentScopeIndex, kPosition)
+        .field("level_index", &ManagerMenu::level_index, kPosition)
+        .field("serverIndex", &ManagerMenu::serverIndex, kPosition)
+        .field("errorsShown", &ManagerMenu::errorsShown, sc::Range{0, 1000000})
         .method("ButtonMissionSelect", &ManagerMenu::ButtonMissionSelect)
         .method("ButtonLoadout", &ManagerMenu::ButtonLoadout)
         .method("ButtonClass", &ManagerMenu::ButtonClass)
