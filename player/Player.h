@@ -7,12 +7,14 @@
 // is absent on every other peer's copy.
 //
 // The health, gadget and presentation steps of the frame keep their place in the order as
-// private steps; their behaviour lands with those features. The hook's two steps, its
-// launch and the first-person rope are in PlayerRope.cpp.
+// private steps. The gadget keys are tested by the GadgetBelt beside it, whose actions run
+// the gadget steps in PlayerGadgets.cpp. The hook's two steps, its launch and the
+// first-person rope are in PlayerRope.cpp.
 //
 // The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
-// PlayerDamage and Revivable (common/); it reaches the gun through AimState and the weapon
-// manager through WeaponSelection. Its references to anything outside its own object and
+// PlayerDamage and Revivable (common/), blasts through PlayerFlash, gadget actions through
+// GadgetHands; it reaches the mission through MissionAccess, the gun through AimState and
+// the weapon manager through WeaponSelection. Its references to anything outside its own object and
 // children (the body's parts, the HUD, the gun, the controller) are handles.
 #include <string>
 #include <vector>
