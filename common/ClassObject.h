@@ -17,19 +17,15 @@ struct ClassObject {
     /// are indexed by. Resolved from `Gun` when the table is read.
     int GunIndex = 0;
     int Health = 100;
-    int Grenade_Amount = 0;
-    int Flashbang_Amount = 0;
-    int EMP_Amount = 0;
-    int Drone_Amount = 0;
-    int Minicam_Amount = 0;
-    int BreachCharge_Amount = 0;
-    int WallBreachCharge_Amount = 0;
-    int AdrenalineHealth_Amount = 0;
-    int RiotShieldHP = 0;
-    int ThermalVisionAmount = 0;
-    int AmmoBagAmount = 0;
+    /// What the class carries of each gadget, by gadget index (common/GadgetTable.h): a
+    /// count, or the riot shield's hit points. Shorter than the table where the rest is 0.
+    std::vector<int> gadgets{};
     /// A decimal number followed by "M" (money) or "G" (gold), e.g. "150M".
     std::string cost = "0M";
+
+    int Amount(int gadget) const {
+        return gadget >= 0 && gadget < static_cast<int>(gadgets.size()) ? gadgets[static_cast<size_t>(gadget)] : 0;
+    }
 };
 
 }  // namespace game

@@ -1,8 +1,9 @@
 // The gadgets' templates, from data/gadgets.json.
 //
 //   <effect>                DestroyIn, a drawn dot, a sound played on awake (local copies)
-//   Gadgets/<thrown>        Rigidbody, SphereCollider, SoundCamshakeRadius and one of Grenade,
-//                           Flashbang, EMP (networked) or NoiseMaker (local, no NetView)
+//   Gadgets/<thrown>        Rigidbody, SphereCollider, SoundCamshakeRadius and the component
+//                           its row names ("component": Grenade, Flashbang, EMP, NoiseMaker,
+//                           registered by type name); networked unless "networked": false
 //   Gadgets/<charge>        BreachCharge on a flat box; forward is the surface normal
 //   Gadgets/<bag>           NetView, NetTransformSync, Rigidbody, BoxCollider, AmmoBag with its
 //                           PlayerDetect (a trigger listing "Player" bodies) around it
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/DetectObstruction.h"
+#include "common/GadgetTable.h"
 #include "common/Layers.h"
 #include "common/Messages.h"
 #include "common/Tags.h"
@@ -58,11 +60,10 @@ struct EffectDef {
     float length = 1;   // of the clip, seconds
 };
 
-enum class Kind { Grenade, Flashbang, EMP, NoiseMaker };
-
 struct ThrownDef {
     std::string name;
-    Kind kind = Kind::Grenade;
+    const sc::TypeInfo* part = nullptr;  // what the thrown object does
+    bool networked = true;
     float radius = 0.06f, mass = 0.4f;
     sc::Color color = sc::Color::white();
     TemplateData data;
@@ -94,15 +95,10 @@ struct MineDef {
     TemplateData data;
 };
 
-const sc::TypeInfo* GadgetPart(const std::string& name) {
-    if (name == "Grenade") return &Grenade::StaticType();
-    if (name == "Flashbang") return &Flashbang::StaticType();
-    if (name == "EMP") return &EMP::StaticType();
-    if (name == "NoiseMaker") return &NoiseMaker::StaticType();
-    if (name == "BreachCharge") return &BreachCharge::StaticType();
-    if (name == "Mine") return &Mine::StaticType();
-    if (name == "Rigidbody") return &sc::Rigidbody::StaticType();
-    return nullptr;
+/// Registers each type by its type name, once per device.
+template <class... T>
+void RegisterOnce(sc::ComponentTypes& types) {
+    ((types.Find(T::StaticType().name()) ? void() : types.Register<T>()), ...);
 }
 
 // ---- builders ----
@@ -130,8 +126,8 @@ sc::GameObject& BuildEffect(sc::Scene& scene, const EffectDef& d) {
 sc::GameObject& BuildThrown(sc::Scene& scene, const ThrownDef& d) {
     TemplateBuilder b(scene, d.data);
     sc::GameObject& root = scene.CreateObject(d.name);
-    // The noise maker lives on its thrower's peer only.
-    if (d.kind != Kind::NoiseMaker) root.AddComponent<sc::NetView>();
+    // A lure lives on its thrower's peer only.
+    if (d.networked) root.AddComponent<sc::NetView>();
     root.layer = layers::Props;
     auto& body = root.AddComponent<sc::Rigidbody>();
     body.mass = d.mass;
@@ -139,14 +135,9 @@ sc::GameObject& BuildThrown(sc::Scene& scene, const ThrownDef& d) {
     b.Configure(body);
     root.AddComponent<sc::SphereCollider>().radius = d.radius;
     root.AddComponent<SoundCamshakeRadius>();
-    switch (d.kind) {
-        case Kind::Grenade: b.Configure(root.AddComponent<Grenade>()); break;
-        case Kind::Flashbang:
-            root.SetTag(tags::Flashbang);  // what the player's flash sensor looks for
-            b.Configure(root.AddComponent<Flashbang>());
-            break;
-        case Kind::EMP: b.Configure(root.AddComponent<EMP>()); break;
-        case Kind::NoiseMaker: b.Configure(root.AddComponent<NoiseMaker>()); break;
+    if (sc::Component* part = scene.runtime().templates().components().Add(root, d.part->name())) {
+        auto values = d.data.fields.find(d.part->name());
+        if (values != d.data.fields.end()) values->second.ApplyTo(*part, scene.runtime().log());
     }
     sc::GameObject& model = scene.CreateObject("Model", &root.transform());
     model.transform().localScale = sc::Vec3::one() * (d.radius * 2);
@@ -246,6 +237,13 @@ void RegisterGadgetTemplates(sc::Runtime& rt) {
                                               "no grenades, flashbangs, EMPs, noise makers, charges, ammunition bags "
                                               "or mines registered");
     if (!doc.ok()) return;
+    InstallGadgets(rt, ReadGadgetTable(doc));
+    sc::ComponentTypes& types = rt.templates().components();
+    // The gadgets' parts, for the rows and their "fields" to name.
+    RegisterOnce<Grenade, Flashbang, EMP, NoiseMaker, BreachCharge, Mine>(types);
+    auto GadgetPart = [&types](const std::string& name) -> const sc::TypeInfo* {
+        return name == "Rigidbody" ? &sc::Rigidbody::StaticType() : types.Find(name);
+    };
     std::vector<EffectDef> effects;
     for (sc::DataReader& e : doc.List("effects", sc::Required)) {
         if (!e.ExpectObject()) continue;
@@ -262,15 +260,15 @@ void RegisterGadgetTemplates(sc::Runtime& rt) {
     for (sc::DataReader& e : doc.List("thrown", sc::Required)) {
         if (!e.ExpectObject()) continue;
         ThrownDef d;
-        std::string kind;
+        std::string part;
         ReadLook(e, d.name, d.color);
-        e.ReadChoice("kind", kind, {"grenade", "flashbang", "emp", "noiseMaker"}, sc::Required);
+        if (e.Read("component", part, sc::Required) && !(d.part = types.Find(part)))
+            e.Error("component", "\"" + part + "\" is no registered component type; the row is left out");
+        e.Read("networked", d.networked);
         e.Read("radius", d.radius, sc::Optional, {0.01, 1});
         e.Read("mass", d.mass, sc::Optional, {0.01, 100});
         ReadFields(e, d.data, GadgetPart);
-        if (e.skipped()) continue;
-        d.kind = kind == "flashbang" ? Kind::Flashbang : kind == "emp" ? Kind::EMP
-                 : kind == "noiseMaker" ? Kind::NoiseMaker : Kind::Grenade;
+        if (e.skipped() || !d.part) continue;
         thrown.push_back(std::move(d));
     }
     std::vector<ChargeDef> charges;

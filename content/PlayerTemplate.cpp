@@ -41,6 +41,7 @@
 #include "frontend/UiMotion.h"
 #include "content/GunRecords.h"
 #include "content/WeaponTemplates.h"
+#include "common/GadgetTable.h"
 #include "common/Layers.h"
 #include "frontend/SoundManager.h"
 #include "platform/anim/Animator.h"
@@ -66,6 +67,8 @@
 #include "content/Sensors.h"
 #include "common/Messages.h"
 #include "player/FirstPersonController.h"
+#include "player/GadgetActions.h"
+#include "player/GadgetBelt.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 #include "player/ReviveCollider.h"
@@ -168,11 +171,35 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
 
 // ---- building ----
 
-sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
-    TemplateBuilder b(scene, data.parts);
-    sc::Runtime& rt = scene.runtime();
+/// The parts one piece of the template builds and a later one links to.
+struct PlayerParts {
+    sc::GameObject* root = nullptr;
+    PlayerGFX* gfx = nullptr;
+    sc::SpringJoint* rope = nullptr;
+    sc::CapsuleCollider* capsule = nullptr;
+    // The third-person presentation.
+    sc::GameObject* third = nullptr;
+    sc::Animator* gfxAnim = nullptr;
+    sc::GameObject* model = nullptr;
+    sc::CapsuleCollider* hitVolume = nullptr;
+    sc::GameObject* weapons = nullptr;
+    sc::GameObject* muzzle = nullptr;
+    sc::GameObject* nameTag = nullptr;
+    sc::GameObject* ropeStart = nullptr;
+    sc::GameObject* shield = nullptr;
+    DetectObstruction* forwardGfx = nullptr;
+    sc::LineRenderer* ropeRenderer = nullptr;
+    // The first-person controller.
+    sc::GameObject* ctl = nullptr;
+    sc::NetView* controllerView = nullptr;
+    Player* player = nullptr;
+    FirstPersonController* fpc = nullptr;
+    sc::GameObject* pivot = nullptr;
+    sc::Camera* camera = nullptr;
+};
 
-    // ---- the body, on every peer ----
+// ---- the body, on every peer ----
+void BuildBody(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
     sc::GameObject& root = scene.CreateObject(kPlayerTemplate);
     root.SetTag("Player");
     root.layer = layers::Player;
@@ -181,28 +208,31 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     // Other peers' copies move only where the network puts them; the owner's controller
     // makes its own body dynamic every frame.
     body.isKinematic = true;
-    auto& capsule = b.Configure(root.AddComponent<sc::CapsuleCollider>());
+    p.capsule = &b.Configure(root.AddComponent<sc::CapsuleCollider>());
     root.AddComponent<sc::NetView>();
     root.AddComponent<sc::NetTransformSync>();
-    auto& gfx = root.AddComponent<PlayerGFX>();
-    auto& rope = b.Configure(root.AddComponent<sc::SpringJoint>());
-    rope.minDistance = 0;
-    rope.maxDistance = 0;
+    p.gfx = &root.AddComponent<PlayerGFX>();
+    p.rope = &b.Configure(root.AddComponent<sc::SpringJoint>());
+    p.rope->minDistance = 0;
+    p.rope->maxDistance = 0;
+    p.root = &root;
+}
 
-    // ---- the third-person presentation ----
-    sc::GameObject& third = b.Object("ThirdPerson", root);
-    auto& gfxAnim = b.Rig("GFXAnim", third);
+// ---- the third-person presentation ----
+void BuildThirdPerson(TemplateBuilder& b, const PlayerData& data, PlayerParts& p) {
+    sc::GameObject& third = b.Object("ThirdPerson", *p.root);
+    p.gfxAnim = &b.Rig("GFXAnim", third);
     // The owner places and tilts the model itself (the rope pose); the others follow.
     third.AddComponent<sc::NetTransformSync>();
     sc::GameObject& model = b.Object("Model", third);
     auto& mesh = model.AddComponent<sc::SkinnedMeshRenderer>();
     mesh.primitive = sc::PrimitiveType::Capsule;
     mesh.material().color = data.bodyColor;
-    auto& hitVolume = b.Configure(model.AddComponent<sc::CapsuleCollider>());
-    hitVolume.SetEnabled(false);
+    p.hitVolume = &b.Configure(model.AddComponent<sc::CapsuleCollider>());
+    p.hitVolume->SetEnabled(false);
     sc::GameObject& head = b.Point("Head", third);
     head.transform().localScale = data.headSize;
-    gfx.OtherGFX.push_back(&Shape(head, sc::PrimitiveType::Sphere, data.headColor));
+    p.gfx->OtherGFX.push_back(&Shape(head, sc::PrimitiveType::Sphere, data.headColor));
     sc::GameObject& weapons = b.Object("Weapons", third);
     sc::GameObject& muzzle = b.Point("Muzzle", weapons);
     // Each model ends at the muzzle point, so the smoke leaves the barrel whatever the gun.
@@ -212,29 +242,40 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
         gun.transform().localScale = g.model.size;
         Shape(gun, sc::PrimitiveType::Cube, g.model.color);
         gun.SetActive(false);
-        gfx.CurrentWeapon.push_back(&gun);
+        p.gfx->CurrentWeapon.push_back(&gun);
     }
     sc::GameObject& nameTag = b.Point("NameTag", third);
     nameTag.AddComponent<sc::TextMesh>();
     nameTag.AddComponent<NameTag>();
-    sc::GameObject& ropeStart = b.Point("RopeStart", third);
+    p.ropeStart = &b.Point("RopeStart", third);
     sc::GameObject& shield = b.Object("RiotShieldCollider", third, {0, 0, 0.6f});
     shield.SetTag("RiotShield");
     shield.AddComponent<sc::BoxCollider>().size = {0.8f, 1.6f, 0.1f};
     shield.SetActive(false);
-    DetectObstruction& forwardGfx = b.Sensor("Rappel_ForwardDetectGFX", third);
-    sc::GameObject& ropeLine = b.Object("Rope", root);
-    auto& ropeRenderer = ropeLine.AddComponent<sc::LineRenderer>();
-    ropeRenderer.SetWidth(0.03f);
-    ropeRenderer.SetEnabled(false);
+    p.forwardGfx = &b.Sensor("Rappel_ForwardDetectGFX", third);
+    sc::GameObject& ropeLine = b.Object("Rope", *p.root);
+    p.ropeRenderer = &ropeLine.AddComponent<sc::LineRenderer>();
+    p.ropeRenderer->SetWidth(0.03f);
+    p.ropeRenderer->SetEnabled(false);
+    p.third = &third;
+    p.model = &model;
+    p.weapons = &weapons;
+    p.muzzle = &muzzle;
+    p.nameTag = &nameTag;
+    p.shield = &shield;
+}
 
-    // ---- the first-person controller, on the owner's peer ----
-    sc::GameObject& ctl = b.Object("Controller", root);
+// ---- the first-person controller, on the owner's peer: its sensors ----
+void BuildController(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
+    sc::Runtime& rt = scene.runtime();
+    sc::GameObject& ctl = b.Object("Controller", *p.root);
     // The controller's own identity: its "DownedRPC" reaches every copy of the controller,
     // beside the presentation's on the body.
-    auto& controllerView = ctl.AddComponent<sc::NetView>();
-    auto& player = b.Configure(ctl.AddComponent<Player>());  // before the controller: see UpdateSounds
-    auto& fpc = b.Configure(ctl.AddComponent<FirstPersonController>());
+    p.controllerView = &ctl.AddComponent<sc::NetView>();
+    Player& player = b.Configure(ctl.AddComponent<Player>());  // before the controller: see UpdateSounds
+    FirstPersonController& fpc = b.Configure(ctl.AddComponent<FirstPersonController>());
+    // The gadgets of the records read when the body is built, of the types registered then.
+    ctl.AddComponent<GadgetBelt>().Equip(Gadgets(rt), rt.templates().components());
 
     sc::GameObject& sensors = b.Object("Sensors", ctl);
     fpc.DetectGround = &b.Sensor("DetectGround", sensors);
@@ -244,17 +285,24 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     player.Wall_Above = &b.Sensor("Wall_Above", sensors);
     player.Rappel_ForwardDetect = &b.Sensor("Rappel_ForwardDetect", sensors);
     player.Rappel_GroundDetect = &b.Sensor("Rappel_GroundDetect", sensors);
-    player.Rappel_ForwardDetectGFX = &forwardGfx;
+    player.Rappel_ForwardDetectGFX = p.forwardGfx;
     player.detectRevive = &b.Sensor("detectRevive", sensors);
     player.KnifeDetect = &b.Sensor("KnifeDetect", sensors);
     player.MinicamDetect = &b.Sensor("MinicamDetect", sensors);
+    p.ctl = &ctl;
+    p.player = &player;
+    p.fpc = &fpc;
+}
 
-    sc::GameObject& pivot = b.Point("CamRotation", ctl);
+// ---- the first-person view: camera, guns, the gadget rig and the launch points ----
+void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
+    Player& player = *p.player;
+    sc::GameObject& pivot = b.Point("CamRotation", *p.ctl);
     sc::GameObject& leanCam = b.Object("LeanCamera", pivot);
     player.LeanCamera = &b.Rig("LeanCamera", leanCam);
     sc::GameObject& camObj = b.Object("Main Camera", leanCam);
     camObj.SetTag("MainCamera");
-    auto& camera = b.Configure(camObj.AddComponent<sc::Camera>());
+    p.camera = &b.Configure(camObj.AddComponent<sc::Camera>());
     player.camshake = &camObj.AddComponent<sc::CameraShaker>();
     camObj.AddComponent<sc::AudioListener>();
     player.flash_detect = &b.Sensor("flash_detect", camObj);
@@ -284,64 +332,82 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     player.dronelaunch = &b.Point("dronelaunch", camObj);
     player.HookLaunchPos = &b.Point("HookLaunchPos", camObj);
     player.hookstart = &b.Point("hookstart", camObj);
+    player.vaultposref = &b.Point("vaultposref", *p.ctl);
+    p.pivot = &pivot;
+}
 
-    player.vaultposref = &b.Point("vaultposref", ctl);
-
-    sc::GameObject& steps = b.Object("FootstepAudio", ctl, {0, -1, 0});
+// ---- footsteps, and the hook with its rope ----
+void BuildFootstepsAndHook(sc::Scene& scene, TemplateBuilder& b, const PlayerData& data, PlayerParts& p) {
+    Player& player = *p.player;
+    sc::GameObject& steps = b.Object("FootstepAudio", *p.ctl, {0, -1, 0});
     auto& stepSource = steps.AddComponent<sc::AudioSource>();
     stepSource.playOnAwake = false;
     stepSource.spatial = true;
     auto& footsteps = steps.AddComponent<SoundManager>();
-    sc::Audio& audio = sc::Audio::Of(rt);
+    sc::Audio& audio = sc::Audio::Of(scene.runtime());
     for (const auto& [clip, length] : data.footsteps) {
         sc::AudioClipRef c = audio.FindClip(clip);
         footsteps.clips.push_back(c ? c : audio.AddClip(clip, length));
     }
     player.footstepAudio = &footsteps;
 
-    sc::GameObject& hookRope = b.Object("HookRope", ctl);
+    sc::GameObject& hookRope = b.Object("HookRope", *p.ctl);
     player.hookrend = &hookRope.AddComponent<sc::LineRenderer>();
     player.hookrend->SetEnabled(false);
     auto& jiggle = b.Configure(hookRope.AddComponent<GrappleJiggle>());
     player.jiggle = &jiggle;
-    sc::GameObject& anchor = b.Object("SpringObject", ctl);
+    sc::GameObject& anchor = b.Object("SpringObject", *p.ctl);
     player.springObject = &anchor;
     player.springObjDetection = &b.Sensor("springObjDetection", anchor);
-    sc::GameObject& hookHead = b.Object("HookHead", ctl);
+    sc::GameObject& hookHead = b.Object("HookHead", *p.ctl);
     hookHead.AddComponent<sc::MeshRenderer>().primitive = sc::PrimitiveType::Sphere;
     player.HookTemplate = &hookHead;
     jiggle.rend = player.hookrend;
     jiggle.Hookstart = player.hookstart;
     jiggle.Hook = &hookHead;
-    rope.SetConnectedObject(&anchor);
+    p.rope->SetConnectedObject(&anchor);
+}
 
-    // ---- links ----
-    player.cam = &camera;
-    player.cc = &capsule;
+// ---- links between the pieces ----
+void LinkPlayer(PlayerParts& p) {
+    Player& player = *p.player;
+    PlayerGFX& gfx = *p.gfx;
+    player.cam = p.camera;
+    player.cc = p.capsule;
     player.playerGFX = &gfx;
-    player.pv = &controllerView;
-    player.CamRotation = &pivot.transform();
-    player.hookspring = &rope;
-    player.thirdperson_GFX = &weapons;
-    player.GFX = &third;
-    player.GFXAnim = &gfxAnim;
-    fpc.cam = &pivot.transform();
-    fpc.player = &player;
+    player.pv = p.controllerView;
+    player.CamRotation = &p.pivot->transform();
+    player.hookspring = p.rope;
+    player.thirdperson_GFX = p.weapons;
+    player.GFX = p.third;
+    player.GFXAnim = p.gfxAnim;
+    p.fpc->cam = &p.pivot->transform();
+    p.fpc->player = &player;
     gfx.player = &player;
-    gfx.GFXAnim = &gfxAnim;
-    gfx.GFXMesh = &model;
-    gfx.cc = &hitVolume;
-    gfx.Controller = &ctl;
-    gfx.nametag = &nameTag;
-    gfx.Name = nameTag.GetComponent<sc::TextMesh>();
-    gfx.MuzzlePos = &muzzle;
-    gfx.lineRend = &ropeRenderer;
-    gfx.startpos = &ropeStart;
-    gfx.RiotShieldCollider = &shield;
+    gfx.GFXAnim = p.gfxAnim;
+    gfx.GFXMesh = p.model;
+    gfx.cc = p.hitVolume;
+    gfx.Controller = p.ctl;
+    gfx.nametag = p.nameTag;
+    gfx.Name = p.nameTag->GetComponent<sc::TextMesh>();
+    gfx.MuzzlePos = p.muzzle;
+    gfx.lineRend = p.ropeRenderer;
+    gfx.startpos = p.ropeStart;
+    gfx.RiotShieldCollider = p.shield;
+}
 
+sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
+    TemplateBuilder b(scene, data.parts);
+    PlayerParts p;
+    BuildBody(scene, b, p);
+    BuildThirdPerson(b, data, p);
+    BuildController(scene, b, p);
+    BuildFirstPersonView(scene, b, p);
+    BuildFootstepsAndHook(scene, b, data, p);
+    LinkPlayer(p);
     // PlayerGFX switches it on for the owner once the body is networked.
-    ctl.SetActive(false);
-    return root;
+    p.ctl->SetActive(false);
+    return *p.root;
 }
 
 // The revive pulse: a short-lived sensor for downed bodies, networked so that every peer
@@ -361,6 +427,7 @@ sc::GameObject& BuildRevivePulse(sc::Scene& scene, const PlayerData& data) {
 }  // namespace
 
 void RegisterPlayerTemplate(sc::Runtime& runtime) {
+    RegisterGadgetActions(runtime.templates().components());
     std::shared_ptr<const PlayerData> data = LoadPlayerData(runtime);
     runtime.templates().Register(kPlayerTemplate, [data](sc::Scene& scene) -> sc::GameObject& {
         return BuildPlayer(scene, *data);

@@ -58,22 +58,14 @@ bool CreatedRoomCode(const std::string& code) {
 
 }  // namespace
 
-std::vector<GadgetSlot> CarriedGadgets(const ClassObject& c, const GadgetIcons& icons) {
+std::vector<GadgetSlot> CarriedGadgets(const ClassObject& c, const GadgetTable& gadgets) {
     std::vector<GadgetSlot> out;
-    auto counted = [&](int amount, const char* name, const std::string& icon) {
-        if (amount > 0) out.push_back({std::string(name) + " x" + std::to_string(amount), icon});
-    };
-    counted(c.Grenade_Amount, "Grenade", icons.Grenade);
-    counted(c.Flashbang_Amount, "Flashbang", icons.Flashbang);
-    counted(c.EMP_Amount, "EMP", icons.EMP);
-    counted(c.Drone_Amount, "Drone", icons.Drone);
-    counted(c.Minicam_Amount, "Minicam", icons.Minicam);
-    counted(c.BreachCharge_Amount, "Breach Charge", icons.BreachCharge);
-    counted(c.WallBreachCharge_Amount, "Wall Charge", icons.WallBreachCharge);
-    counted(c.AdrenalineHealth_Amount, "Adrenaline Shot", icons.AdrenalineHealth);
-    if (c.RiotShieldHP > 0) out.push_back({"Riot Shield", icons.RiotShield});
-    if (c.ThermalVisionAmount > 0) out.push_back({"Thermal Vision", icons.ThermalVision});
-    if (c.AmmoBagAmount > 0) out.push_back({"Ammo Bag", icons.AmmoBag});
+    for (int g = 0; g < static_cast<int>(gadgets.size()); ++g) {
+        const int amount = c.Amount(g);
+        if (amount <= 0) continue;
+        const GadgetRecord& r = *gadgets.At(g);
+        out.push_back({r.menuCount ? r.label + " x" + std::to_string(amount) : r.label, r.icon});
+    }
     return out;
 }
 
@@ -222,7 +214,8 @@ void ManagerMenu::UpdateClassIcons() {
     // Every carried gadget in a slot of its own, and nothing left over from the class shown
     // before: the design's two slots showed the first and the last, and kept the second
     // slot of the previous class for a class with one gadget.
-    std::vector<GadgetSlot> carried = CarriedGadgets(*c, icons);
+    if (!gadgets) gadgets = Gadgets(runtime());
+    std::vector<GadgetSlot> carried = CarriedGadgets(*c, *gadgets);
     const std::pair<sc::Handle<sc::Text>*, sc::Handle<sc::Image>*> slots[] = {
         {&Ability1, &Ability1Image}, {&Ability2, &Ability2Image}, {&Ability3, &Ability3Image}};
     if (carried.size() > std::size(slots))
@@ -517,13 +510,15 @@ void ManagerMenu::CancelQuit() { Show(QuitConfirm, false); }
 void ManagerMenu::Button_MissionChooseName(std::string name) { Say(currentLevelName, std::move(name)); }
 
 void ManagerMenu::Reflect(sc::TypeBuilder<ManagerMenu>& t) {
-    t.field("currentMoney", &ManagerMenu::currentMoney)
-        .field("currentGold", &ManagerMenu::currentGold)
-        .field("currentClassIndex", &ManagerMenu::currentClassIndex)
-        .field("currentScopeIndex", &ManagerMenu::currentScopeIndex)
-        .field("level_index", &ManagerMenu::level_index)
-        .field("serverIndex", &ManagerMenu::serverIndex)
-        .field("errorsShown", &ManagerMenu::errorsShown)
+    const sc::Range kBalance{0, 1000000000};
+    const sc::Range kPosition{0, 999};  // in a carousel or a list
+    t.field("currentMoney", &ManagerMenu::currentMoney, kBalance)
+        .field("currentGold", &ManagerMenu::currentGold, kBalance)
+        .field("currentClassIndex", &ManagerMenu::currentClassIndex, kPosition)
+        .field("currentScopeIndex", &ManagerMenu::currentScopeIndex, kPosition)
+        .field("level_index", &ManagerMenu::level_index, kPosition)
+        .field("serverIndex", &ManagerMenu::serverIndex, kPosition)
+        .field("errorsShown", &ManagerMenu::errorsShown, sc::Range{0, 1000000})
         .method("ButtonMissionSelect", &ManagerMenu::ButtonMissionSelect)
         .method("ButtonLoadout", &ManagerMenu::ButtonLoadout)
         .method("ButtonClass", &ManagerMenu::ButtonClass)

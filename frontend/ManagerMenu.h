@@ -3,10 +3,12 @@
 // the selection that the mission reads, the mission browser, the play modes, the region
 // and the outside links. All state lives in the stored keys; the controller keeps working
 // copies of the balances and of the carousel positions.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/ClassObject.h"
+#include "common/GadgetTable.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -18,21 +20,14 @@ class Text;
 
 namespace game {
 
-/// The gadget icons of the class panel, by sprite name.
-struct GadgetIcons {
-    std::string Grenade = "Grenade", Flashbang = "Flashbang", EMP = "EMP", Drone = "Drone",
-                Minicam = "Minicam", BreachCharge = "BreachCharge", WallBreachCharge = "WallBreachCharge",
-                AdrenalineHealth = "AdrenalineHealth", RiotShield = "RiotShield", ThermalVision = "ThermalVision",
-                AmmoBag = "AmmoBag";
-};
-
 /// One carried gadget as the class panel shows it.
 struct GadgetSlot {
     std::string text;
     std::string icon;
 };
-/// The carried gadgets of a class, in the panel's fixed order.
-std::vector<GadgetSlot> CarriedGadgets(const ClassObject& c, const GadgetIcons& icons);
+/// The carried gadgets of a class, in gadget-table order: the record's label, with the
+/// amount where the record counts it, and its icon.
+std::vector<GadgetSlot> CarriedGadgets(const ClassObject& c, const GadgetTable& gadgets);
 
 /// A parsed price: "150M" is 150 money, "40G" 40 gold. Neither letter parses as 0.
 struct Price {
@@ -65,7 +60,8 @@ public:
     sc::Handle<sc::Text> Ability1, Ability2, Ability3;
     sc::Handle<sc::Image> Ability1Image, Ability2Image, Ability3Image;
     sc::Handle<sc::Text> Health;
-    GadgetIcons icons;
+    /// The gadget records the classes' amounts are indexed by; the device's when not set.
+    std::shared_ptr<const GadgetTable> gadgets;
     /// Price of each scope position ("cost" form) and the stored scope value it selects.
     std::vector<std::string> ScopePrices;
     std::vector<int> ScopeRealIndex{0, 2, 3, 1};

@@ -1,6 +1,7 @@
 #include "gadgets/Blast.h"
 
 #include "common/Layers.h"
+#include "common/PlayerFlash.h"
 #include "common/Tags.h"
 #include "common/Targets.h"
 #include "platform/app/Runtime.h"
@@ -8,7 +9,6 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Scene.h"
-#include "player/Player.h"
 
 namespace game::blast {
 
@@ -33,7 +33,7 @@ void BreakWalls(sc::Scene& scene, sc::Vec3 center, float radius) {
         if (c->gameObject().tag() == tags::Fragments) c->gameObject().SetActive(false);
 }
 
-Player* PlayerOf(sc::Collider& c) { return c.gameObject().GetComponentInChildren<Player>(); }
+PlayerFlash* PlayerOf(sc::Collider& c) { return c.gameObject().GetComponentInChildren<PlayerFlash>(); }
 
 bool ClearLine(sc::Scene& scene, sc::Vec3 from, sc::Vec3 to, sc::LayerMask mask) {
     return !scene.system<sc::PhysicsWorld>().Linecast(from, to, mask);

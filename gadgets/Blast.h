@@ -18,7 +18,7 @@ class Scene;
 
 namespace game {
 
-class Player;
+class PlayerFlash;
 
 namespace blast {
 
@@ -34,9 +34,9 @@ void Effect(sc::Scene& scene, const std::string& name, sc::Vec3 at, sc::Quat rot
 /// "Fragments") in the same sphere.
 void BreakWalls(sc::Scene& scene, sc::Vec3 center, float radius);
 
-/// The active Player of a body collider: only the local body carries one, so each peer
+/// The active player of a body collider: only the local body carries one, so each peer
 /// reaches its own player.
-Player* PlayerOf(sc::Collider& c);
+PlayerFlash* PlayerOf(sc::Collider& c);
 
 /// True when nothing on `mask` lies on the segment.
 bool ClearLine(sc::Scene& scene, sc::Vec3 from, sc::Vec3 to, sc::LayerMask mask);

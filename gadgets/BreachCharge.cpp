@@ -16,14 +16,14 @@
 
 namespace game {
 namespace {
-constexpr float kPropDamage = 300;
 }  // namespace
 
 void BreachCharge::Reflect(sc::TypeBuilder<BreachCharge>& t) {
     using B = BreachCharge;
     t.field("radius", &B::radius, sc::Range::AtLeast(0))
-        .field("power", &B::power)
-        .field("up_power", &B::up_power)
+        .field("propDamage", &B::propDamage, sc::Range{0, 10000})
+        .field("power", &B::power, sc::Range{0, 1000})
+        .field("up_power", &B::up_power, sc::Range{0, 1000})
         .field("kill_radius", &B::kill_radius, sc::Range::AtLeast(0))
         .field("concuss_radius", &B::concuss_radius, sc::Range::AtLeast(0))
         .field("sound_radius", &B::sound_radius, sc::Range::AtLeast(0))
@@ -57,7 +57,7 @@ void BreachCharge::ExplodeRPC() {
         if (auto* enemy = o.GetComponent<EnemyHealth>()) enemy->GetDamage(enemy->Health);
         if (auto* body = o.GetComponent<sc::Rigidbody>())
             body->SetVelocity(blast::KnockBack(P, o.transform().position(), power, up_power));
-        if (auto* prop = o.GetComponent<Props>()) prop->GetDamage(kPropDamage);
+        if (auto* prop = o.GetComponent<Props>()) prop->GetDamage(propDamage);
         if (auto* decoy = o.GetComponent<ShotTarget>()) decoy->GetShot(P);
         if (auto* device = o.GetComponent<Disableable>()) device->Disable();
     }

@@ -22,6 +22,7 @@ public:
     float kill_radius = 2;       // metres; the kill sphere touches the charge, behind the surface
     float concuss_radius = 4;    // metres; the stun sphere, likewise
     float sound_radius = 30;     // metres
+    float propDamage = 300;      // to each prop in the kill sphere
     std::string explosionFX;
 
     sc::NetView* pv = nullptr;

@@ -4,7 +4,7 @@
 
 #include "common/DetectObstruction.h"
 #include "gadgets/CameraThrowable.h"
-#include "mission/Manager.h"
+#include "common/MissionAccess.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetView.h"
@@ -39,17 +39,14 @@ void Drone::Awake() {
 }
 
 void Drone::Start() {
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) {
-        player = manager->player;
-        mission = manager;
-    }
+    mission = scene().FindObjectOfType<MissionAccess>();
 }
 
 void Drone::Update() {
     ShowDeviceView(dronecam.get(), isactive);
     if (!isactive) return;
     // The mission's HUD trades the gun's figures for the view's frame and way out.
-    if (Manager* m = mission.get()) m->DeviceViewed(Kind::Drone);
+    if (MissionAccess* m = mission.get()) m->DeviceViewed(Kind::Drone);
     Drive(runtime().time().deltaTime());
 }
 

@@ -2,7 +2,7 @@
 // The drone: a small scout body its owner drives through the map while looking through its
 // camera. Its owner's peer simulates it; the other peers' copies follow the owner's pose.
 #include "common/Gadgets.h"
-#include "common/LocalPlayer.h"
+#include "common/MissionAccess.h"
 #include "common/Ref.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
@@ -11,7 +11,6 @@ namespace sc { class Camera; class NetView; class Rigidbody; }
 
 namespace game {
 
-class Manager;
 
 class DetectObstruction;
 
@@ -31,8 +30,7 @@ public:
     // ---- state ----
     /// The owner looks through the drone: it takes the controls and its camera shows.
     bool isactive = false;
-    sc::Handle<Manager> mission;  // the mission controller, told while the view is on
-    Ref<LocalPlayer> player;  // the local player, from the mission controller
+    Ref<MissionAccess> mission;  // the mission controller, told while the view is on
     sc::NetView* pv = nullptr;  // on its own object
 
     /// Picked up: on the owner's peer, the view ends, the owner is told and the drone is

@@ -14,6 +14,7 @@ public:
     // ---- configured ----
     float TimetoEMP = 1.5f;  // fuse, seconds
     float radius = 8;        // metres
+    float removeAfter = 0.5f;  // seconds from its own pulse to the removal
 
     sc::NetView* pv = nullptr;
 

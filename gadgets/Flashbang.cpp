@@ -1,18 +1,18 @@
 #include "gadgets/Flashbang.h"
 
 #include "common/Flashable.h"
+#include "common/Tags.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "gadgets/Blast.h"
 #include "platform/net/NetView.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/Scene.h"
-#include "player/Player.h"
+#include "common/PlayerFlash.h"
 #include "weapons/Removal.h"
 
 namespace game {
 namespace {
-constexpr float kRemoveAfter = 0.5f;  // seconds after the flash
 constexpr float kLift = 0.5f;         // metres; see Flash
 constexpr float kEffectLift = 0.2f;
 }  // namespace
@@ -21,19 +21,21 @@ void Flashbang::Reflect(sc::TypeBuilder<Flashbang>& t) {
     using F = Flashbang;
     t.field("TimeToFlash", &F::TimeToFlash, sc::Range::AtLeast(0))
         .field("flashRadius", &F::flashRadius, sc::Range::AtLeast(0))
+        .field("removeAfter", &F::removeAfter, sc::Range{0, 600})
         .field("flashParticle", &F::flashParticle)
         .method("Flash", &F::Flash)
         .method("DestroyNow", &F::DestroyNow);
 }
 
 void Flashbang::Awake() {
+    gameObject().SetTag(tags::Flashbang);  // what the player's flash sensor looks for
     pv = GetComponent<sc::NetView>();
     manager = scene().FindObjectOfType<MissionProgress>(true);
 }
 
 void Flashbang::Start() {
     ScheduleCall("Flash", TimeToFlash);
-    ScheduleCall("DestroyNow", TimeToFlash + kRemoveAfter);
+    ScheduleCall("DestroyNow", TimeToFlash + removeAfter);
 }
 
 void Flashbang::Flash() {
@@ -48,8 +50,8 @@ void Flashbang::Flash() {
         // the bang for a player; a low obstacle can shield one and not the other.
         if (auto* guard = o.GetComponent<Flashable>())
             if (blast::ClearLine(scene(), P, o.transform().position() + up, walls)) guard->GetFlashed(kFlashTime);
-        if (Player* p = blast::PlayerOf(*c))
-            if (blast::ClearLine(scene(), P + up, p->transform().position(), walls)) p->GetFlashed(kFlashTime);
+        if (PlayerFlash* p = blast::PlayerOf(*c))
+            if (blast::ClearLine(scene(), P + up, p->FlashPoint(), walls)) p->GetFlashed(kFlashTime);
     }
 }
 

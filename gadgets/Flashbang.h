@@ -17,6 +17,7 @@ public:
     // ---- configured ----
     float TimeToFlash = 1.5f;  // fuse, seconds
     float flashRadius = 8;     // metres
+    float removeAfter = 0.5f;  // seconds after the flash
     std::string flashParticle;
 
     sc::NetView* pv = nullptr;

@@ -16,18 +16,18 @@
 
 namespace game {
 namespace {
-constexpr float kRemoveAfter = 0.5f;  // seconds from the blast to the removal
 constexpr float kWallRadius = 2;      // metres: walls and debris at the centre
 constexpr float kGuardAim = 0.5f;     // metres above a guard's position, for the clear-line test
-constexpr float kPlayerDamage = 100;
-constexpr float kPropDamage = 300;
 }  // namespace
 
 void Grenade::Reflect(sc::TypeBuilder<Grenade>& t) {
     using G = Grenade;
     t.field("timer", &G::timer, sc::Range::AtLeast(0))
-        .field("power", &G::power)
-        .field("up_power", &G::up_power)
+        .field("playerDamage", &G::playerDamage, sc::Range{0, 10000})
+        .field("propDamage", &G::propDamage, sc::Range{0, 10000})
+        .field("removeAfter", &G::removeAfter, sc::Range{0, 600})
+        .field("power", &G::power, sc::Range{0, 1000})
+        .field("up_power", &G::up_power, sc::Range{0, 1000})
         .field("kill_radius", &G::kill_radius, sc::Range::AtLeast(0))
         .field("sound_radius", &G::sound_radius, sc::Range::AtLeast(0))
         .field("explosionFX", &G::explosionFX)
@@ -57,7 +57,7 @@ void Grenade::Light() {
     CancelScheduledCall("Explode");
     CancelScheduledCall("DestroyNow");
     ScheduleCall("Explode", timer);
-    ScheduleCall("DestroyNow", timer + kRemoveAfter);
+    ScheduleCall("DestroyNow", timer + removeAfter);
 }
 
 void Grenade::Explode() {
@@ -73,7 +73,7 @@ void Grenade::ExplodeRPC() {
     if (auto* radius = GetComponent<SoundCamshakeRadius>()) {
         radius->CamShake(5, 10, 0.1f, 1, 10);
         radius->SoundAlert(sound_radius);
-        radius->PlayerDamageFaloff(kPlayerDamage, kill_radius);
+        radius->PlayerDamageFaloff(playerDamage, kill_radius);
     }
     blast::BreakWalls(scene(), P, kWallRadius);
 
@@ -86,7 +86,7 @@ void Grenade::ExplodeRPC() {
         }
         if (auto* body = o.GetComponent<sc::Rigidbody>())
             body->SetVelocity(blast::KnockBack(P, o.transform().position(), power, up_power));
-        if (auto* prop = o.GetComponent<Props>()) prop->GetDamage(kPropDamage);
+        if (auto* prop = o.GetComponent<Props>()) prop->GetDamage(propDamage);
         if (auto* device = o.GetComponent<Disableable>()) device->Disable();
         if (auto* wire = o.GetComponent<BarbedWire>()) wire->Disable();
     }

@@ -22,6 +22,9 @@ public:
     float up_power = 5;      // m/s upward, given to loose bodies
     float kill_radius = 5;   // metres: kills, knock-back and player damage
     float sound_radius = 30; // metres
+    float playerDamage = 100;  // at the centre, falling off to the kill radius
+    float propDamage = 300;    // to each prop in the kill radius
+    float removeAfter = 0.5f;  // seconds from the blast to the removal
     std::string explosionFX; // local effect template
 
     // ---- found when created ----

@@ -6,7 +6,6 @@
 #include "enemies/RemoteCaller.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "gadgets/Blast.h"
-#include "mission/LevelHolder.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/Random.h"
 #include "platform/net/NetView.h"
@@ -14,7 +13,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/scene/Scene.h"
-#include "player/Player.h"
+#include "common/PlayerFlash.h"
 #include "weapons/Removal.h"
 
 namespace game {
@@ -33,6 +32,7 @@ void Mine::Reflect(sc::TypeBuilder<Mine>& t) {
         .field("exploded", &M::exploded)
         .field("isFlashTrap", &M::isFlashTrap)
         .field("flashRadius", &M::flashRadius, sc::Range::AtLeast(0))
+        .field("flashTime", &M::flashTime, sc::Range{0, 600})
         .field("flashParticle", &M::flashParticle)
         .field("WireTrap", &M::WireTrap)
         .method("Explode", &M::Explode)
@@ -47,7 +47,7 @@ void Mine::Reflect(sc::TypeBuilder<Mine>& t) {
 
 void Mine::Awake() {
     pv = GetComponent<sc::NetView>();
-    lvlholder = scene().FindObjectOfType<LevelHolder>(true);
+    mission = scene().FindObjectOfType<MissionAccess>(true);
 }
 
 void Mine::Start() {
@@ -84,7 +84,7 @@ void Mine::ExplodeRPC() {
     if (isFlashTrap) {
         blast::Effect(scene(), flashParticle, P + sc::Vec3::up() * kFlashLift);
         for (sc::Collider* c : scene().system<sc::PhysicsWorld>().OverlapSphere(P, flashRadius))
-            if (Player* p = blast::PlayerOf(*c)) p->GetFlashedUnconditionally(kFlashTime);
+            if (PlayerFlash* p = blast::PlayerOf(*c)) p->GetFlashedUnconditionally(flashTime);
         if (radius) radius->SoundAlert(sound_radius);
     } else {
         blast::Effect(scene(), explosionFX, P);
@@ -109,7 +109,7 @@ void Mine::RemoveOnHost() {
 }
 
 sc::LayerMask Mine::SurfaceMask() const {
-    if (const LevelHolder* holder = lvlholder.get()) return holder->FloorWallLayer;
+    if (const MissionAccess* m = mission.get()) return m->PlacementMask();
     return sc::LayerMask::Layer(layers::Ground);
 }
 

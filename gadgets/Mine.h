@@ -7,6 +7,8 @@
 // asks once, buffered, so late joiners stretch theirs too): ends differ between peers.
 #include <string>
 
+#include "common/MissionAccess.h"
+#include "common/Ref.h"
 #include "common/Targets.h"
 #include "platform/core/Math.h"
 #include "platform/physics/LayerMask.h"
@@ -23,7 +25,6 @@ class NetView;
 namespace game {
 
 class DetectObstruction;
-class LevelHolder;
 
 class Mine : public sc::Component, public Disableable, public sc::RoomObjectOnly {
     SC_COMPONENT(Mine)
@@ -38,6 +39,7 @@ public:
     std::string smallExplosion;           // shown when disabled
     bool isFlashTrap = false;             // blinds instead of exploding
     float flashRadius = 6;                // metres
+    float flashTime = 2;                  // seconds a flash trap blinds the player
     std::string flashParticle;
     bool WireTrap = false;
     sc::Handle<sc::LineRenderer> rend;    // draws the wire; its object is the wire's start
@@ -45,11 +47,10 @@ public:
 
     // ---- state ----
     bool exploded = false;                // this peer has set it off
-    sc::Handle<LevelHolder> lvlholder;    // found when created: FloorWallLayer
+    Ref<MissionAccess> mission;  // found when created: the surfaces a wire is stretched to
     sc::NetView* pv = nullptr;
 
     /// Seconds a player in a flash trap's radius stays blinded.
-    static constexpr float kFlashTime = 2;
     /// Length of a wire candidate's ray, metres; attempts per wire; shortest wire, metres.
     static constexpr float kWireRay = 20;
     static constexpr int kWireAttempts = 10;

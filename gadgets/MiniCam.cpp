@@ -4,7 +4,7 @@
 
 #include "common/Tags.h"
 #include "gadgets/CameraThrowable.h"
-#include "mission/Manager.h"
+#include "common/MissionAccess.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetView.h"
@@ -25,15 +25,14 @@ constexpr float kWallOffset = 0.1f;       // metres out of the wall along its no
 }  // namespace
 
 void MiniCam::Reflect(sc::TypeBuilder<MiniCam>& t) {
-    t.field("hitpoint", &MiniCam::hitpoint).method("DestroyMinicam", &MiniCam::DestroyMinicam);
+    t.field("hitpoint", &MiniCam::hitpoint)
+        .unranged("a point anywhere in a map")
+        .method("DestroyMinicam", &MiniCam::DestroyMinicam);
 }
 
 void MiniCam::Awake() {
     pv = GetComponent<sc::NetView>();
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) {
-        player = manager->player;
-        mission = manager;
-    }
+    mission = scene().FindObjectOfType<MissionAccess>();
     ShowDeviceView(cam.get(), isactive);
     // Only the owner's copy flies and sticks; the others are put where the owner's pose says.
     if (sc::Rigidbody* body = rb.get(); body && pv && !pv->IsMine()) {
@@ -46,7 +45,7 @@ void MiniCam::Update() {
     ShowDeviceView(cam.get(), isactive);
     if (!isactive) return;
     // The mission's HUD trades the gun's figures for the view's frame and way out.
-    if (Manager* m = mission.get()) m->DeviceViewed(Kind::Minicam);
+    if (MissionAccess* m = mission.get()) m->DeviceViewed(Kind::Minicam);
     Look(runtime().time().deltaTime());
 }
 

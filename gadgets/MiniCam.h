@@ -3,7 +3,7 @@
 // looks around from it. Its owner's peer simulates it; the other peers' copies are
 // kinematic and follow the owner's pose. A shot removes it like a pick-up.
 #include "common/Gadgets.h"
-#include "common/LocalPlayer.h"
+#include "common/MissionAccess.h"
 #include "common/Ref.h"
 #include "common/Targets.h"
 #include "platform/core/Math.h"
@@ -14,7 +14,6 @@ namespace sc { class Camera; class NetView; class Rigidbody; }
 
 namespace game {
 
-class Manager;
 
 class MiniCam : public sc::Component, public RemoteDevice, public MinicamTarget {
     SC_COMPONENT(MiniCam)
@@ -28,8 +27,7 @@ public:
     bool isactive = false;
     /// Where it stuck: the first point of its contact with the wall.
     sc::Vec3 hitpoint;
-    sc::Handle<Manager> mission;  // the mission controller, told while the view is on
-    Ref<LocalPlayer> player;  // the local player, from the mission controller
+    Ref<MissionAccess> mission;  // the mission controller, told while the view is on
     sc::NetView* pv = nullptr;  // on its own object
 
     /// Picked up or shot: on the owner's peer, the view ends, the owner is told and the

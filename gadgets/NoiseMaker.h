@@ -15,8 +15,8 @@ public:
     float sound_radius = 15;  // metres, each alert
     std::string noiseFX;      // local effect with each noise
 
-    static constexpr float kFirstNoise = 2;  // seconds after the start
-    static constexpr float kInterval = 1;
+    float firstNoise = 2;  // seconds after the start
+    float interval = 1;    // seconds between alerts
 
     void MakeNoise();
     /// Removes the noise maker from this peer, which ends the noises.

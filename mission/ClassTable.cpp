@@ -30,7 +30,7 @@ void ReadGun(sc::DataReader& e, ClassObject& c, const GunKeys& guns) {
     c.GunIndex = static_cast<int>(it - guns.begin());
 }
 
-std::vector<ClassObject> ReadClassTable(sc::DataReader doc, const GunKeys& guns) {
+std::vector<ClassObject> ReadClassTable(sc::DataReader doc, const GunKeys& guns, const GadgetTable& gadgets) {
     std::vector<ClassObject> table;
     std::vector<sc::DataReader> entries = doc.List("classes", sc::Required);
     for (sc::DataReader& e : entries) {
@@ -39,21 +39,11 @@ std::vector<ClassObject> ReadClassTable(sc::DataReader doc, const GunKeys& guns)
         if (e.IsObject()) {
             if (!e.Read("Name", c.Name)) e.Error("Name", "missing or not a name; the class has none");
             ReadGun(e, c, guns);
-            struct IntField { const char* name; int* field; int max; };
-            const IntField ints[] = {
-                {"Grenade_Amount", &c.Grenade_Amount, 99},
-                {"Flashbang_Amount", &c.Flashbang_Amount, 99},
-                {"EMP_Amount", &c.EMP_Amount, 99},
-                {"Drone_Amount", &c.Drone_Amount, 99},
-                {"Minicam_Amount", &c.Minicam_Amount, 99},
-                {"BreachCharge_Amount", &c.BreachCharge_Amount, 99},
-                {"WallBreachCharge_Amount", &c.WallBreachCharge_Amount, 99},
-                {"AdrenalineHealth_Amount", &c.AdrenalineHealth_Amount, 99},
-                {"RiotShieldHP", &c.RiotShieldHP, 100000},
-                {"ThermalVisionAmount", &c.ThermalVisionAmount, 99},
-                {"AmmoBagAmount", &c.AmmoBagAmount, 99},
-            };
-            for (const auto& f : ints) e.Read(f.name, *f.field, sc::Optional, {0, static_cast<double>(f.max)});
+            c.gadgets.assign(gadgets.size(), 0);
+            for (size_t i = 0; i < gadgets.size(); ++i) {
+                const GadgetRecord& g = gadgets.records[i];
+                e.Read(g.key, c.gadgets[i], sc::Optional, {0, static_cast<double>(g.max)});
+            }
             e.Read("Health", c.Health, sc::Optional, {1, 100000});
             std::string cost;
             if (e.Read("cost", cost)) {
@@ -71,19 +61,28 @@ std::vector<ClassObject> ReadClassTable(sc::DataReader doc, const GunKeys& guns)
     return table;
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
 }  // namespace
 
-std::vector<ClassObject> ParseClassTable(const std::string& text, sc::Log& log, const GunKeys& guns) {
-    return ReadClassTable(sc::DataReader::Parse(text, "classes.json", log, "no classes loaded"), guns);
+std::vector<ClassObject> ParseClassTable(const std::string& text, sc::Log& log, const GunKeys& guns,
+                                         const GadgetTable& gadgets) {
+    return ReadClassTable(sc::DataReader::Parse(text, "classes.json", log, "no classes loaded"), guns, gadgets);
 }
 
 std::vector<ClassObject> LoadClassTable(const std::string& path, sc::Log& log, const GunKeys& guns) {
-    return ReadClassTable(sc::DataReader::Open(path, log, "no classes loaded"), guns);
+    // What is wrong with the gadget file is reported by its own reader, not here.
+    sc::Log quiet;
+    quiet.SetSink(nullptr);
+    const GadgetTable gadgets = LoadGadgetTable(FolderOf(path) + "/gadgets.json", quiet);
+    return ReadClassTable(sc::DataReader::Open(path, log, "no classes loaded"), guns, gadgets);
 }
 
 std::vector<ClassObject> LoadClassTable(const std::string& path, sc::Log& log) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    const std::string folder = FolderOf(path);
     sc::Log quiet;
     quiet.SetSink(nullptr);
     GunKeys keys;

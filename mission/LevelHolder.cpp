@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/Layers.h"
 #include "common/PatrolRoute.h"
 #include "frontend/AudioManager.h"
 #include "mission/Manager.h"
@@ -24,14 +25,8 @@ float AngleRad(sc::Vec3 a, sc::Vec3 b) { return std::acos(std::clamp(sc::Vec3::D
 }  // namespace
 
 void LevelHolder::Reflect(sc::TypeBuilder<LevelHolder>& t) {
-    t.field(
-         "FloorWallLayer", "int", [](const LevelHolder& h) { return std::to_string(h.FloorWallLayer.value); },
-         [](LevelHolder& h, const std::string& s) {
-             int v = 0;
-             if (!sc::detail::ParseField(s, v)) return false;
-             h.FloorWallLayer = sc::LayerMask(static_cast<uint32_t>(v));
-             return true;
-         })
+    t.field("FloorWallLayer", &LevelHolder::FloorWallLayer, "int", layers::ParseMask, layers::FormatMask)
+        .unranged(layers::kMaskUnranged)
         .field("rooms", "int", [](const LevelHolder& h) { return std::to_string(h.Rooms.size()); }, nullptr)
         .field("tempRot", &LevelHolder::tempRot)
         .method("SpawnObjects", &LevelHolder::SpawnObjects);

@@ -20,6 +20,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
+#include "common/GadgetTable.h"
 
 namespace game {
 
@@ -350,33 +351,46 @@ void Manager::UpdateAbilities() {
     const ClassObject& c = classes[static_cast<size_t>(index)];
     Set(prefs, keys::CurrentGun, c.GunIndex);
     p->SetHealth(c.Health);
-    const std::pair<Gadget, int> amounts[] = {
-        {Gadget::Grenade, c.Grenade_Amount},
-        {Gadget::Flashbang, c.Flashbang_Amount},
-        {Gadget::EMP, c.EMP_Amount},
-        {Gadget::Drone, c.Drone_Amount},
-        {Gadget::Minicam, c.Minicam_Amount},
-        {Gadget::Breach, c.BreachCharge_Amount},
-        {Gadget::WallBreach, c.WallBreachCharge_Amount},
-        {Gadget::AdrenalineHealth, c.AdrenalineHealth_Amount},
-        {Gadget::RiotShield, c.RiotShieldHP},
-        {Gadget::ThermalVision, c.ThermalVisionAmount},
-        {Gadget::AmmoBag, c.AmmoBagAmount},
-        {Gadget::NoiseMaker, 0},
-    };
-    for (const auto& [g, amount] : amounts) p->SetGadgetAmount(g, static_cast<float>(amount));
+    GadgetLoadout* loadout = Loadout();
+    if (!loadout) return;
+    const int count = static_cast<int>(loadout->Table().size());
+    for (int g = 0; g < count; ++g) loadout->SetGadgetAmount(g, static_cast<float>(c.Amount(g)));
 
     // Keys in gadget order: the first gadget the class has goes on Alpha1, every later one
     // on Alpha2.
     bool key1Taken = false;
-    for (int i = 0; i < kGadgetCount; ++i) {
-        const auto g = static_cast<Gadget>(i);
-        if (p->GadgetAmount(g) <= 0) continue;
+    for (int g = 0; g < count; ++g) {
+        if (loadout->GadgetAmount(g) <= 0) continue;
         const sc::KeyCode key = key1Taken ? sc::KeyCode::Alpha2 : sc::KeyCode::Alpha1;
-        p->SetGadgetKey(g, key);
+        loadout->SetGadgetKey(g, key);
         key1Taken = true;
         AssignButton(key);
     }
+}
+
+void Manager::PlayerStarted(LocalPlayer& local) {
+    player = &local;
+    loadout_.reset();
+    UpdateAbilities();
+    SetMap();
+}
+
+sc::LayerMask Manager::PlacementMask() const {
+    const LevelHolder* holder = levelholder.get();
+    if (!holder) holder = scene().FindObjectOfType<LevelHolder>(true);
+    return holder ? holder->FloorWallLayer : WallFloorSpawnableLayer;
+}
+
+GadgetLoadout* Manager::Loadout() {
+    return const_cast<GadgetLoadout*>(static_cast<const Manager*>(this)->Loadout());
+}
+
+const GadgetLoadout* Manager::Loadout() const {
+    sc::Component* p = player.component();
+    if (!p) return nullptr;
+    // Looked up again when another player took this one's place.
+    if (!loadout_ || &loadout_.component()->gameObject() != &p->gameObject()) loadout_ = p->GetComponent<GadgetLoadout>();
+    return loadout_.get();
 }
 
 void Manager::AssignButton(sc::KeyCode key) {
@@ -390,54 +404,34 @@ void Manager::AssignButton(sc::KeyCode key) {
     }
 }
 
-// This order differs from the key order on purpose: the last match wins.
-constexpr Gadget kIconOrder[] = {
-    Gadget::Grenade,    Gadget::Flashbang,        Gadget::EMP,        Gadget::Drone,
-    Gadget::Minicam,    Gadget::Breach,           Gadget::NoiseMaker, Gadget::AdrenalineHealth,
-    Gadget::WallBreach, Gadget::RiotShield,       Gadget::ThermalVision, Gadget::AmmoBag,
-};
-
-std::optional<Gadget> Manager::ShownGadget(sc::KeyCode key) const {
-    const LocalPlayer* p = player.get();
-    std::optional<Gadget> shown;
-    if (p)
-        for (Gadget g : kIconOrder)
-            if (p->GadgetKey(g) == key) shown = g;
+std::optional<int> Manager::ShownGadget(sc::KeyCode key) const {
+    const GadgetLoadout* loadout = Loadout();
+    std::optional<int> shown;
+    if (!loadout) return shown;
+    const GadgetTable& table = loadout->Table();
+    for (int g = 0; g < static_cast<int>(table.size()); ++g) {
+        if (loadout->GadgetKey(g) != key) continue;
+        // Ties go to the later record.
+        if (!shown || table.At(g)->iconRank >= table.At(*shown)->iconRank) shown = g;
+    }
     return shown;
 }
 
 void Manager::AssignSprite(sc::KeyCode key, sc::Image* button) {
     if (!button) return;
-    if (std::optional<Gadget> g = ShownGadget(key)) button->sprite = Icon(*g);
-}
-
-const std::string& Manager::Icon(Gadget g) const {
-    switch (g) {
-        case Gadget::Grenade: return Grenade;
-        case Gadget::Flashbang: return Flashbang;
-        case Gadget::EMP: return EMP;
-        case Gadget::Drone: return Drone;
-        case Gadget::Minicam: return Minicam;
-        case Gadget::Breach: return BreachCharge;
-        case Gadget::WallBreach: return WallBreachCharge;
-        case Gadget::NoiseMaker: return Noisemaker;
-        case Gadget::AdrenalineHealth: return AdrenalineHealth;
-        case Gadget::RiotShield: return RiotShield;
-        case Gadget::ThermalVision: return ThermalVision;
-        case Gadget::AmmoBag: return AmmoBag;
-    }
-    return Grenade;
+    const GadgetLoadout* loadout = Loadout();
+    if (std::optional<int> g = ShownGadget(key); g && loadout) button->sprite = loadout->Table().At(*g)->icon;
 }
 
 void Manager::UpdateStock() {
-    const LocalPlayer* p = player.get();
-    if (!p) return;
+    const GadgetLoadout* loadout = Loadout();
+    if (!loadout) return;
     for (auto [text, gadget] : {std::pair{Ability1Stock.get(), ability1Gadget}, {Ability2Stock.get(), ability2Gadget}}) {
         if (!text) continue;
         // Thermal vision batteries and shield points count down in fractions: show what is
         // left rounded up, so the last bit still reads as usable.
         const std::string shown =
-            gadget ? std::to_string(static_cast<int>(std::ceil(std::max(0.0f, p->GadgetAmount(*gadget))))) : "";
+            gadget ? std::to_string(static_cast<int>(std::ceil(std::max(0.0f, loadout->GadgetAmount(*gadget))))) : "";
         if (text->text != shown) text->text = shown;
     }
 }
@@ -478,8 +472,8 @@ void Manager::DeviceViewed(RemoteDevice::Kind kind) {
 
 std::string Manager::DeviceHintText(RemoteDevice::Kind kind) const {
     const bool drone = kind == RemoteDevice::Kind::Drone;
-    const LocalPlayer* p = player.get();
-    const sc::KeyCode key = p ? p->GadgetKey(drone ? Gadget::Drone : Gadget::Minicam) : sc::KeyCode::None;
+    const GadgetLoadout* loadout = Loadout();
+    const sc::KeyCode key = loadout ? loadout->GadgetKey(loadout->DeviceGadget(kind)) : sc::KeyCode::None;
     const std::string what = drone ? "Drone view" : "Camera view";
     if (key == sc::KeyCode::Alpha1 || key == sc::KeyCode::Alpha2) {
         const std::string digit = key == sc::KeyCode::Alpha1 ? "1" : "2";

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/GadgetLoadout.h"
 #include "common/Gadgets.h"
 #include "common/LocalPlayer.h"
-#include "common/MissionProgress.h"
+#include "common/MissionAccess.h"
 #include "common/PlayerBody.h"
 #include "common/Ref.h"
 #include "mission/ClassTable.h"
@@ -35,7 +36,7 @@ class ConnectionStatus;
 class DetectObstruction;
 class LevelHolder;
 
-class Manager : public sc::Component, public MissionProgress {
+class Manager : public sc::Component, public MissionAccess {
     SC_COMPONENT(Manager)
 public:
     // ---- configuration (scene) ----
@@ -81,11 +82,6 @@ public:
     /// What is left of the gadget each ability button shows, written on the button.
     sc::Handle<sc::Text> Ability1Stock;
     sc::Handle<sc::Text> Ability2Stock;
-    // Gadget icons (sprite names).
-    std::string Grenade = "Grenade", Flashbang = "Flashbang", EMP = "EMP", Drone = "Drone",
-                Minicam = "Minicam", BreachCharge = "BreachCharge", WallBreachCharge = "WallBreachCharge",
-                Noisemaker = "Noisemaker", AdrenalineHealth = "AdrenalineHealth", RiotShield = "RiotShield",
-                ThermalVision = "ThermalVision", AmmoBag = "AmmoBag";
 
     // ---- state ----
     sc::Handle<sc::NetView> pv;
@@ -109,8 +105,8 @@ public:
     int KillReward = 0, BagReward = 0, CompleteReward = 0;
     /// A client whose "roomIndex" has not arrived yet waits for it (checked every frame).
     bool waitingForRoomIndex = false;
-    /// The gadget whose icon each ability button carries.
-    std::optional<Gadget> ability1Gadget, ability2Gadget;
+    /// The gadget (its index in the gadget table) whose icon each ability button carries.
+    std::optional<int> ability1Gadget, ability2Gadget;
 
     // ---- operations ----
     void SetMap();
@@ -122,14 +118,14 @@ public:
     void AssignSprite(sc::KeyCode key, sc::Image* button);
     void StartLevel();
     void MissionFinish();
-    void GotDowned();
+    void GotDowned() override;
     void MissionFailed();
     void Pause();
     void DoubleMoney();
     void MainMenu();
     void RestartNow();
     /// A device the local player looks through says so, every frame it is viewed.
-    void DeviceViewed(RemoteDevice::Kind kind);
+    void DeviceViewed(RemoteDevice::Kind kind) override;
 
     // ---- remote-call handlers ----
     void readyUp();
@@ -144,6 +140,13 @@ public:
     sc::LayerMask WallFloorMask() const override { return WallFloorSpawnableLayer; }
     void CountKill() override { ++EnemiesKilled; }
     void CountBag() override { ++BagsCollected; }
+
+    // ---- what the local player and its gadgets see of the mission ----
+    /// Takes the player on, applies the class and chooses or takes the map.
+    void PlayerStarted(LocalPlayer& local) override;
+    bool MissionOver() const override { return GameEnd; }
+    /// The current map's placement layers (the first map's before one is chosen).
+    sc::LayerMask PlacementMask() const override;
 
     void Awake() override;
     void Update() override;
@@ -160,9 +163,11 @@ private:
     void UpdateScreens();
     void SetPaused(bool on);
     std::string DeviceHintText(RemoteDevice::Kind kind) const;
-    /// The gadget bound to `key` whose icon a button shows: the last match in icon order.
-    std::optional<Gadget> ShownGadget(sc::KeyCode key) const;
-    const std::string& Icon(Gadget g) const;
+    /// The gadget bound to `key` whose icon a button shows: the one ranked highest.
+    std::optional<int> ShownGadget(sc::KeyCode key) const;
+    /// The local player's gadgets, beside it.
+    GadgetLoadout* Loadout();
+    const GadgetLoadout* Loadout() const;
     bool Offline() const;
 
     std::string refusedRoomIndex_;
@@ -174,6 +179,7 @@ private:
     uint64_t deviceViewFrame_ = 0;
     RemoteDevice::Kind deviceViewKind_ = RemoteDevice::Kind::Drone;
     Ref<PlayerBody> localBody_;
+    mutable Ref<GadgetLoadout> loadout_;
 };
 
 }  // namespace game

@@ -2,18 +2,12 @@
 // A trigger volume under a map: a player who falls out of the map lands in it and goes
 // down where it last stood, where team-mates can reach it.
 #include "platform/scene/Component.h"
-#include "platform/scene/Handle.h"
 
 namespace game {
-
-class Manager;
 
 class OutOfBoundTrigger : public sc::Component {
     SC_COMPONENT(OutOfBoundTrigger)
 public:
-    sc::Handle<Manager> manager;  // found when created
-
-    void Awake() override;
     void OnTriggerEnter(sc::Collider& other) override;
     static void Reflect(sc::TypeBuilder<OutOfBoundTrigger>&) {}
 };

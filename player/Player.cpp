@@ -1,14 +1,16 @@
 #include "player/Player.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "common/GunHolster.h"
+#include "common/Layers.h"
 #include "common/Tags.h"
 #include "common/WeaponSelection.h"
 #include "frontend/AudioManager.h"
 #include "frontend/SoundManager.h"
-#include "mission/Manager.h"
+#include "common/MissionAccess.h"
 #include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
 #include "player/FirstPersonController.h"
+#include "player/GadgetBelt.h"
 #include "player/PlayerGFX.h"
 
 namespace game {
@@ -38,6 +41,26 @@ bool Reports(const sc::Handle<DetectObstruction>& sensor) {
 
 void Hide(const sc::Handle<sc::GameObject>& object) {
     if (sc::GameObject* o = object.get()) o->SetActive(false);
+}
+
+// A gadget timing, under "times.<name>".
+void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::GadgetTimes::*member) {
+    t.field(
+         "times." + name, "float",
+         [member](const Player& p) {
+             char text[32];
+             const auto [end, err] = std::to_chars(text, text + sizeof text, p.times.*member);
+             return err == std::errc() ? std::string(text, end) : std::string("0");
+         },
+         [member](Player& p, const std::string& text) {
+             float v = 0;
+             const char* end = text.data() + text.size();
+             const auto [at, err] = std::from_chars(text.data(), end, v);
+             if (err != std::errc() || at != end) return false;
+             p.times.*member = v;
+             return true;
+         })
+        .range({0, 60});
 }
 
 // Key fields travel as their text form ("E", "1", "None").
@@ -56,104 +79,10 @@ constexpr float kFullHeight = 2.0f;   // standing capsule, metres
 constexpr float kShortHeight = 0.5f;  // vaulting, crouching, hanging under open sky
 constexpr float kRegrowRate = 5.0f;   // metres per second
 
-}  // namespace
-
-void Player::Reflect(sc::TypeBuilder<Player>& t) {
+// The names scheduled calls and scripts address.
+void ReflectMethods(sc::TypeBuilder<Player>& t) {
     using P = Player;
-    t.field("health", &P::health)
-        .field("GrenadeAmount", &P::GrenadeAmount)
-        .field("FlashAmount", &P::FlashAmount)
-        .field("EMPAmount", &P::EMPAmount)
-        .field("DroneAmount", &P::DroneAmount)
-        .field("MinicamAmount", &P::MinicamAmount)
-        .field("Breach_Amount", &P::Breach_Amount)
-        .field("WallBreach_Amount", &P::WallBreach_Amount)
-        .field("NoiseMakerAmount", &P::NoiseMakerAmount)
-        .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount)
-        .field("ShieldHp", &P::ShieldHp)
-        .field("ThermalVisionAmount", &P::ThermalVisionAmount)
-        .field("ThermalVisionBattery", &P::ThermalVisionBattery)
-        .field("ammoBag_amount", &P::ammoBag_amount);
-    KeyField(t, "Grenade_Key", &P::Grenade_Key);
-    KeyField(t, "Flashbang_Key", &P::Flashbang_Key);
-    KeyField(t, "EMP_Key", &P::EMP_Key);
-    KeyField(t, "Drone_Key", &P::Drone_Key);
-    KeyField(t, "MiniCam_Key", &P::MiniCam_Key);
-    KeyField(t, "Breach_Key", &P::Breach_Key);
-    KeyField(t, "WallBreach_Key", &P::WallBreach_Key);
-    KeyField(t, "NoiseMaker_Key", &P::NoiseMaker_Key);
-    KeyField(t, "AdrenalineHealth_Key", &P::AdrenalineHealth_Key);
-    KeyField(t, "RiotShield_Key", &P::RiotShield_Key);
-    KeyField(t, "ThermalVision_Key", &P::ThermalVision_Key);
-    KeyField(t, "AmmoBag_Key", &P::AmmoBag_Key);
-    KeyField(t, "AdrenalineSlowmo_Key", &P::AdrenalineSlowmo_Key);
-    t.field("currentSpeed", &P::currentSpeed)
-        .field("default_speed", &P::default_speed)
-        .field("Slowed", &P::Slowed)
-        .field("dragAir", &P::dragAir)
-        .field("dragGround", &P::dragGround)
-        .field("input", &P::input)
-        .field("WallsFloors", "int", [](const P& p) { return std::to_string(p.WallsFloors.value); },
-               [](P& p, const std::string& s) {
-                   int bits = 0;
-                   if (!sc::detail::ParseField(s, bits)) return false;
-                   p.WallsFloors = sc::LayerMask(static_cast<uint32_t>(bits));
-                   return true;
-               })
-        .field("stepTimer", &P::stepTimer)
-        .field("lastGroundedPos", &P::lastGroundedPos)
-        .field("lastGrounded_timer", &P::lastGrounded_timer)
-        .field("fallDamageTimer", &P::fallDamageTimer)
-        .field("IsCrouch", &P::IsCrouch)
-        .field("gravityForce", &P::gravityForce)
-        .field("lean_left", &P::lean_left)
-        .field("lean_right", &P::lean_right)
-        .field("vault_time", &P::vault_time)
-        .field("currentposref", &P::currentposref)
-        .field("playerpos", &P::playerpos)
-        .field("Vaulting", &P::Vaulting)
-        .field("t_vault", &P::t_vault)
-        .field("Downed", &P::Downed)
-        .field("Revives", &P::Revives)
-        .field("reviveTimer", &P::reviveTimer)
-        .field("Reviving", &P::Reviving)
-        .field("duration", &P::duration)
-        .field("adrenaline_speed", &P::adrenaline_speed)
-        .field("adrenaline_slowmo_amount", &P::adrenaline_slowmo_amount)
-        .field("adrenaline_slowmo", &P::adrenaline_slowmo)
-        .field("IsAction", &P::IsAction)
-        .field("IsDroning", &P::IsDroning)
-        .field("IsUsingMinicam", &P::IsUsingMinicam)
-        .field("GrenadeTemplate", &P::GrenadeTemplate)
-        .field("flashbang", &P::flashbang)
-        .field("EMPTemplate", &P::EMPTemplate)
-        .field("NoiseMakerTemplate", &P::NoiseMakerTemplate)
-        .field("BreachTemplate", &P::BreachTemplate)
-        .field("WallBreachTemplate", &P::WallBreachTemplate)
-        .field("Drone", &P::Drone)
-        .field("Minicam", &P::Minicam)
-        .field("ammoBagTemplate", &P::ammoBagTemplate)
-        .field("IsUsingThermalVision", &P::IsUsingThermalVision)
-        .field("ShieldOn", &P::ShieldOn)
-        .field("HoldGrenade", &P::HoldGrenade)
-        .field("holdTimer", &P::holdTimer)
-        .field("breachpos", &P::breachpos)
-        .field("breachrot", &P::breachrot)
-        .field("breachplaced", &P::breachplaced)
-        .field("DroneActive", &P::DroneActive)
-        .field("MinicamActive", &P::MinicamActive)
-        .field("initialspring", &P::initialspring)
-        .field("initialdamp", &P::initialdamp)
-        .field("RappelSpeed", &P::RappelSpeed)
-        .field("RappelSpeedHorizontal", &P::RappelSpeedHorizontal)
-        .field("IsRappelling", &P::IsRappelling)
-        .field("OnRappel", &P::OnRappel)
-        .field("RappelWalking", &P::RappelWalking)
-        .field("rappelhitpoint", &P::rappelhitpoint)
-        .field("t_hook", &P::t_hook)
-        .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction)
-        .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned)
-        .method("ShootHook", &P::ShootHook)
+    t.method("ShootHook", &P::ShootHook)
         .method("StopHook", &P::StopHook)
         .method("TakeDamage", &P::TakeDamage)
         .method("UpdateDrag", &P::UpdateDrag)
@@ -193,6 +122,147 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .method("CloseNV", &P::CloseNV)
         .method("RiotShieldOpen", &P::RiotShieldOpen)
         .method("KnifeHit", &P::KnifeHit);
+}
+
+// The gadget actions' numbers, configured from data.
+void ReflectGadgetNumbers(sc::TypeBuilder<Player>& t) {
+    using P = Player;
+    const sc::Range kSeconds{0, 600};
+    using T = Player::GadgetTimes;
+    const std::pair<const char*, float T::*> timings[] = {
+        {"knifeHolster", &T::knifeHolster},   {"knifeHit", &T::knifeHit},
+        {"shieldRaise", &T::shieldRaise},     {"shieldLower", &T::shieldLower},
+        {"visionHolster", &T::visionHolster}, {"visionOn", &T::visionOn},
+        {"visionOff", &T::visionOff},         {"flashbangHolster", &T::flashbangHolster},
+        {"empHolster", &T::empHolster},       {"throwSwing", &T::throwSwing},
+        {"throwRelease", &T::throwRelease},   {"grenadeFuse", &T::grenadeFuse},
+        {"grenadeCook", &T::grenadeCook},     {"grenadeLastMoment", &T::grenadeLastMoment},
+        {"grenadeHolster", &T::grenadeHolster}, {"grenadeRelease", &T::grenadeRelease},
+        {"lureHolster", &T::lureHolster},     {"bagHolster", &T::bagHolster},
+        {"bagRelease", &T::bagRelease},       {"deviceHolster", &T::deviceHolster},
+        {"droneRelease", &T::droneRelease},   {"minicamRelease", &T::minicamRelease},
+        {"tabletOpen", &T::tabletOpen},       {"tabletClose", &T::tabletClose},
+        {"pickUpHolster", &T::pickUpHolster}, {"chargeHolster", &T::chargeHolster},
+        {"chargePlace", &T::chargePlace},     {"detonateHolster", &T::detonateHolster},
+        {"detonate", &T::detonate},           {"adrenalineHolster", &T::adrenalineHolster},
+        {"adrenalineStart", &T::adrenalineStart}, {"slowmoStart", &T::slowmoStart},
+        {"slowmoStop", &T::slowmoStop},
+    };
+    for (const auto& [name, member] : timings) Timing(t, name, member);
+    t.field("KnifeDamage", &P::KnifeDamage, sc::Range{0, 10000})
+        .field("ChargeReach", &P::ChargeReach, sc::Range{0, 20})
+        .field("AdrenalineHealLow", &P::AdrenalineHealLow, sc::Range{0, 10000})
+        .field("AdrenalineHealHigh", &P::AdrenalineHealHigh, sc::Range{0, 10000})
+        .field("AdrenalineLowHealth", &P::AdrenalineLowHealth, sc::Range{0, 100000})
+        .field("FallDamageAfter", &P::FallDamageAfter, kSeconds)
+        .field("FallDamagePerSecond", &P::FallDamagePerSecond, sc::Range{0, 10000});
+}
+
+}  // namespace
+
+void Player::Reflect(sc::TypeBuilder<Player>& t) {
+    using P = Player;
+    const sc::Range kCount{0, 99};
+    const sc::Range kSeconds{0, 600};
+    const sc::Range kSpeed{0, 100};
+    const char* kAnywhere = "a position anywhere in a map";
+    t.field("health", &P::health, sc::Range{0, 100000})
+        .field("GrenadeAmount", &P::GrenadeAmount, kCount)
+        .field("FlashAmount", &P::FlashAmount, kCount)
+        .field("EMPAmount", &P::EMPAmount, kCount)
+        .field("DroneAmount", &P::DroneAmount, kCount)
+        .field("MinicamAmount", &P::MinicamAmount, kCount)
+        .field("Breach_Amount", &P::Breach_Amount, kCount)
+        .field("WallBreach_Amount", &P::WallBreach_Amount, kCount)
+        .field("NoiseMakerAmount", &P::NoiseMakerAmount, kCount)
+        .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount, kCount)
+        .field("ShieldHp", &P::ShieldHp, sc::Range{0, 100000})
+        .field("ThermalVisionAmount", &P::ThermalVisionAmount, sc::Range{0, 100000})
+        .field("ThermalVisionBattery", &P::ThermalVisionBattery, sc::Range{0, 600, true})
+        .field("ammoBag_amount", &P::ammoBag_amount, kCount);
+    KeyField(t, "Grenade_Key", &P::Grenade_Key);
+    KeyField(t, "Flashbang_Key", &P::Flashbang_Key);
+    KeyField(t, "EMP_Key", &P::EMP_Key);
+    KeyField(t, "Drone_Key", &P::Drone_Key);
+    KeyField(t, "MiniCam_Key", &P::MiniCam_Key);
+    KeyField(t, "Breach_Key", &P::Breach_Key);
+    KeyField(t, "WallBreach_Key", &P::WallBreach_Key);
+    KeyField(t, "NoiseMaker_Key", &P::NoiseMaker_Key);
+    KeyField(t, "AdrenalineHealth_Key", &P::AdrenalineHealth_Key);
+    KeyField(t, "RiotShield_Key", &P::RiotShield_Key);
+    KeyField(t, "ThermalVision_Key", &P::ThermalVision_Key);
+    KeyField(t, "AmmoBag_Key", &P::AmmoBag_Key);
+    KeyField(t, "AdrenalineSlowmo_Key", &P::AdrenalineSlowmo_Key);
+    t.field("currentSpeed", &P::currentSpeed, sc::Range{0, 10000})
+        .field("default_speed", &P::default_speed, sc::Range{0, 10000})
+        .field("Slowed", &P::Slowed)
+        .field("dragAir", &P::dragAir, sc::Range{0, 100})
+        .field("dragGround", &P::dragGround, sc::Range{0, 100})
+        .field("input", &P::input, sc::Range{-1, 1})
+        .field("WallsFloors", &P::WallsFloors, "int", layers::ParseMask, layers::FormatMask)
+        .unranged(layers::kMaskUnranged)
+        .field("stepTimer", &P::stepTimer, sc::Range{0, 10})
+        .field("lastGroundedPos", &P::lastGroundedPos).unranged(kAnywhere)
+        .field("lastGrounded_timer", &P::lastGrounded_timer).unranged("a countdown that runs on below zero while the body is in the air")
+        .field("fallDamageTimer", &P::fallDamageTimer, kSeconds)
+        .field("IsCrouch", &P::IsCrouch)
+        .field("gravityForce", &P::gravityForce, sc::Range{0, 100})
+        .field("lean_left", &P::lean_left)
+        .field("lean_right", &P::lean_right)
+        .field("vault_time", &P::vault_time, sc::Range{0, 10, true})
+        .field("currentposref", &P::currentposref).unranged(kAnywhere)
+        .field("playerpos", &P::playerpos).unranged(kAnywhere)
+        .field("Vaulting", &P::Vaulting)
+        .field("t_vault", &P::t_vault, sc::Range{0, 10})
+        .field("Downed", &P::Downed)
+        .field("Revives", &P::Revives, kCount)
+        .field("reviveTimer", &P::reviveTimer, kSeconds)
+        .field("Reviving", &P::Reviving)
+        .field("duration", &P::duration, kSeconds)
+        .field("adrenaline_speed", &P::adrenaline_speed)
+        .field("adrenaline_slowmo_amount", &P::adrenaline_slowmo_amount, kCount)
+        .field("adrenaline_slowmo", &P::adrenaline_slowmo)
+        .field("IsAction", &P::IsAction)
+        .field("IsDroning", &P::IsDroning)
+        .field("IsUsingMinicam", &P::IsUsingMinicam)
+        .field("GrenadeTemplate", &P::GrenadeTemplate)
+        .field("flashbang", &P::flashbang)
+        .field("EMPTemplate", &P::EMPTemplate)
+        .field("NoiseMakerTemplate", &P::NoiseMakerTemplate)
+        .field("BreachTemplate", &P::BreachTemplate)
+        .field("WallBreachTemplate", &P::WallBreachTemplate)
+        .field("Drone", &P::Drone)
+        .field("Minicam", &P::Minicam)
+        .field("ammoBagTemplate", &P::ammoBagTemplate)
+        .field("GrenadeSpeed", &P::GrenadeSpeed, kSpeed)
+        .field("FlashbangSpeed", &P::FlashbangSpeed, kSpeed)
+        .field("EMPSpeed", &P::EMPSpeed, kSpeed)
+        .field("NoiseMakerSpeed", &P::NoiseMakerSpeed, kSpeed)
+        .field("MinicamSpeed", &P::MinicamSpeed, kSpeed)
+        .field("DroneSpeed", &P::DroneSpeed, kSpeed)
+        .field("AmmoBagSpeed", &P::AmmoBagSpeed, kSpeed)
+        .field("IsUsingThermalVision", &P::IsUsingThermalVision)
+        .field("ShieldOn", &P::ShieldOn)
+        .field("HoldGrenade", &P::HoldGrenade)
+        .field("holdTimer", &P::holdTimer, sc::Range{-10, 600})
+        .field("breachpos", &P::breachpos).unranged(kAnywhere)
+        .field("breachrot", &P::breachrot)
+        .field("breachplaced", &P::breachplaced)
+        .field("DroneActive", &P::DroneActive)
+        .field("MinicamActive", &P::MinicamActive)
+        .field("initialspring", &P::initialspring, sc::Range{0, 100000})
+        .field("initialdamp", &P::initialdamp, sc::Range{0, 100000})
+        .field("RappelSpeed", &P::RappelSpeed, sc::Range{0, 100})
+        .field("RappelSpeedHorizontal", &P::RappelSpeedHorizontal, sc::Range{0, 10})
+        .field("IsRappelling", &P::IsRappelling)
+        .field("OnRappel", &P::OnRappel)
+        .field("RappelWalking", &P::RappelWalking)
+        .field("rappelhitpoint", &P::rappelhitpoint).unranged(kAnywhere)
+        .field("t_hook", &P::t_hook, sc::Range{0, 2})
+        .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction, sc::Range{-1, 1})
+        .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned);
+    ReflectMethods(t);
+    ReflectGadgetNumbers(t);
     // Reaches every copy of the body, so that each peer's controller asks the host to count.
     Handle<msg::DownedRPC>(t, &P::DownedRPC, sc::RpcSender::Owner);
 }
@@ -213,6 +283,7 @@ void Player::Start() {
 
     rb = GetComponentInParent<sc::Rigidbody>();
     rbfps = GetComponent<FirstPersonController>();
+    belt_ = GetComponent<GadgetBelt>();
     if (!rb || !rbfps) {
         runtime().log().Warning("Player on \"" + gameObject().path() +
                                 "\": needs a Rigidbody on its object or above and a FirstPersonController "
@@ -246,12 +317,10 @@ void Player::Start() {
             adrenaline_slowmo_screen = &screen->gameObject();
     }
 
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) {
-        manager_ = manager;
-        manager->player = this;
-        manager->UpdateAbilities();
-        manager->SetMap();
-        WallsFloors = manager->WallFloorSpawnableLayer;
+    if (MissionAccess* mission = scene().FindObjectOfType<MissionAccess>()) {
+        mission_ = mission;
+        mission->PlayerStarted(*this);
+        WallsFloors = mission->WallFloorMask();
     } else {
         runtime().log().Info("Player: no mission controller in the scene; no loadout, no map");
     }
@@ -389,9 +458,10 @@ void Player::UpdateDrag() {
         lastGrounded_timer = 2;
     }
 
-    // Fall damage counts air time, not height: 70 per second beyond 0.8 s.
+    // Fall damage counts air time, not height: FallDamagePerSecond for every second in the
+    // air once it is beyond FallDamageAfter.
     fallDamageTimer += dt;
-    if (grounded && fallDamageTimer > 0.8f) TakeDamage(static_cast<int>(fallDamageTimer * 70));
+    if (grounded && fallDamageTimer > FallDamageAfter) TakeDamage(static_cast<int>(fallDamageTimer * FallDamagePerSecond));
     if (grounded || IsRappelling || Vaulting) fallDamageTimer = 0;
 }
 
@@ -412,7 +482,7 @@ void Player::UpdateSounds() {
 void Player::TakeDamage(int Damage) {
     // Once the mission's outcome is shown nothing harms the squad: a bullet in flight, a
     // blast or a trap that lands on the finish screen.
-    if (const Manager* m = manager_.get(); m && m->GameEnd) return;
+    if (const MissionAccess* m = mission_.get(); m && m->MissionOver()) return;
     HudPlay("RedVignette", 2);
     health -= Damage;
     // Every hit stops the body dead, a hit of nothing included.
@@ -465,7 +535,7 @@ void Player::HealthAndDowned() {
 void Player::DownedRPC() {
     // On every peer, the owner's included; this peer's controller passes it to the host.
     // Runs on copies whose controller object is off, so the controller is looked up here.
-    if (Manager* manager = scene().FindObjectOfType<Manager>()) manager->GotDowned();
+    if (MissionAccess* mission = scene().FindObjectOfType<MissionAccess>()) mission->GotDowned();
 }
 
 void Player::Revive() {
@@ -533,6 +603,8 @@ void Player::GetFlashedUnconditionally(float time) {
     ScheduleCall("StopFlash", time);
 }
 
+sc::Vec3 Player::FlashPoint() const { return transform().position(); }
+
 void Player::StopFlash() {
     if (sc::Animator* hud = canvasAnims.get()) hud->SetBool("Flashed", false);
 }
@@ -559,22 +631,22 @@ void Player::RiotShieldHit() {
 
 // ---- the adrenaline shots ----
 
-void Player::AdrenalineKeys() {
+void Player::AdrenalineKeys(bool pressed) {
     const sc::Input& in = sc::Input::Of(runtime());
-    if (in.GetKeyDown(AdrenalineHealth_Key) && !IsAction && !adrenaline_speed && AdrenalineHealth_Amount >= 1) {
+    if (pressed && !IsAction && !adrenaline_speed && AdrenalineHealth_Amount >= 1) {
         AdrenalineHealth_Amount -= 1;
-        HolsterWeapon(1);
+        HolsterWeapon(times.adrenalineHolster);
         if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSpeedStart", 0.5f);
-        ScheduleCall("AdrenalineSpeedStop", duration + 0.5f);
+        ScheduleCall("AdrenalineSpeedStart", times.adrenalineStart);
+        ScheduleCall("AdrenalineSpeedStop", duration + times.adrenalineStart);
         adrenaline_speed = true;
     }
     if (in.GetKeyDown(AdrenalineSlowmo_Key) && !IsAction && !adrenaline_slowmo && adrenaline_slowmo_amount >= 1) {
         adrenaline_slowmo_amount -= 1;
-        HolsterWeapon(1);
+        HolsterWeapon(times.adrenalineHolster);
         if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSlowmoStart", 2.0f);
-        ScheduleCall("AdrenalineSlowmoStop", 3.2f);
+        ScheduleCall("AdrenalineSlowmoStart", times.slowmoStart);
+        ScheduleCall("AdrenalineSlowmoStop", times.slowmoStop);
         adrenaline_slowmo = true;
     }
 }
@@ -582,7 +654,7 @@ void Player::AdrenalineKeys() {
 void Player::AdrenalineSpeedStart() {
     adrenaline_speed = true;
     // No upper bound: the shot may lift health above the class's starting value.
-    health += health <= 50 ? 70 : 30;
+    health += health <= AdrenalineLowHealth ? AdrenalineHealLow : AdrenalineHealHigh;
 }
 
 void Player::AdrenalineSpeedStop() { adrenaline_speed = false; }
@@ -679,63 +751,6 @@ bool Player::Grounded() const { return rbfps && rbfps->m_IsGrounded; }
 sc::GameObject& Player::body() const {
     if (sc::Rigidbody* r = rb.get()) return r->gameObject();
     return gameObject();
-}
-
-sc::KeyCode Player::*Player::KeyOf(Gadget g) {
-    switch (g) {
-        case Gadget::Grenade: return &Player::Grenade_Key;
-        case Gadget::Flashbang: return &Player::Flashbang_Key;
-        case Gadget::EMP: return &Player::EMP_Key;
-        case Gadget::Drone: return &Player::Drone_Key;
-        case Gadget::Minicam: return &Player::MiniCam_Key;
-        case Gadget::Breach: return &Player::Breach_Key;
-        case Gadget::WallBreach: return &Player::WallBreach_Key;
-        case Gadget::NoiseMaker: return &Player::NoiseMaker_Key;
-        case Gadget::AdrenalineHealth: return &Player::AdrenalineHealth_Key;
-        case Gadget::RiotShield: return &Player::RiotShield_Key;
-        case Gadget::ThermalVision: return &Player::ThermalVision_Key;
-        case Gadget::AmmoBag: return &Player::AmmoBag_Key;
-    }
-    return &Player::AmmoBag_Key;  // not reached: every gadget is listed
-}
-
-void Player::SetGadgetAmount(Gadget g, float amount) {
-    const int count = static_cast<int>(amount);
-    switch (g) {
-        case Gadget::Grenade: GrenadeAmount = count; break;
-        case Gadget::Flashbang: FlashAmount = count; break;
-        case Gadget::EMP: EMPAmount = count; break;
-        case Gadget::Drone: DroneAmount = amount; break;
-        case Gadget::Minicam: MinicamAmount = amount; break;
-        case Gadget::Breach: Breach_Amount = count; break;
-        case Gadget::WallBreach: WallBreach_Amount = count; break;
-        case Gadget::NoiseMaker: NoiseMakerAmount = count; break;
-        case Gadget::AdrenalineHealth: AdrenalineHealth_Amount = count; break;
-        case Gadget::RiotShield: ShieldHp = amount; break;
-        case Gadget::ThermalVision: ThermalVisionAmount = amount * ThermalVisionBattery; break;
-        case Gadget::AmmoBag: ammoBag_amount = count; break;
-    }
-}
-
-float Player::GadgetAmount(Gadget g) const {
-    switch (g) {
-        case Gadget::Grenade: return static_cast<float>(GrenadeAmount);
-        case Gadget::Flashbang: return static_cast<float>(FlashAmount);
-        case Gadget::EMP: return static_cast<float>(EMPAmount);
-        case Gadget::Drone: return DroneAmount;
-        case Gadget::Minicam: return MinicamAmount;
-        case Gadget::Breach: return static_cast<float>(Breach_Amount);
-        case Gadget::WallBreach: return static_cast<float>(WallBreach_Amount);
-        case Gadget::NoiseMaker: return static_cast<float>(NoiseMakerAmount);
-        case Gadget::AdrenalineHealth: return static_cast<float>(AdrenalineHealth_Amount);
-        case Gadget::RiotShield: return ShieldHp;
-        case Gadget::ThermalVision:
-            // Batteries begun count whole: the button shows 1 until the last one runs out.
-            if (ThermalVisionAmount <= 0) return 0;
-            return ThermalVisionBattery > 0 ? std::ceil(ThermalVisionAmount / ThermalVisionBattery) : 1;
-        case Gadget::AmmoBag: return static_cast<float>(ammoBag_amount);
-    }
-    return 0;
 }
 
 void Player::PlaceBody(sc::Vec3 position, sc::Quat rotation) {

@@ -7,12 +7,14 @@
 // is absent on every other peer's copy.
 //
 // The health, gadget and presentation steps of the frame keep their place in the order as
-// private steps; their behaviour lands with those features. The hook's two steps, its
-// launch and the first-person rope are in PlayerRope.cpp.
+// private steps. The gadget keys are tested by the GadgetBelt beside it, whose actions run
+// the gadget steps in PlayerGadgets.cpp. The hook's two steps, its launch and the
+// first-person rope are in PlayerRope.cpp.
 //
 // The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
-// PlayerDamage and Revivable (common/); it reaches the gun through AimState and the weapon
-// manager through WeaponSelection. Its references to anything outside its own object and
+// PlayerDamage and Revivable (common/), blasts through PlayerFlash, gadget actions through
+// GadgetHands; it reaches the mission through MissionAccess, the gun through AimState and
+// the weapon manager through WeaponSelection. Its references to anything outside its own object and
 // children (the body's parts, the HUD, the gun, the controller) are handles.
 #include <string>
 #include <vector>
@@ -22,10 +24,13 @@
 #include "platform/physics/LayerMask.h"
 #include "platform/physics/RaycastHit.h"
 #include "common/AimState.h"
+#include "common/GadgetHands.h"
 #include "common/Gadgets.h"
 #include "common/GunHolder.h"
 #include "common/LocalPlayer.h"
+#include "common/MissionAccess.h"
 #include "common/PlayerDamage.h"
+#include "common/PlayerFlash.h"
 #include "common/Ref.h"
 #include "common/Revivable.h"
 #include "common/RopeWobble.h"
@@ -52,7 +57,7 @@ namespace game {
 class AudioManager;
 class DetectObstruction;
 class FirstPersonController;
-class Manager;
+class GadgetBelt;
 class PlayerGFX;
 class SoundManager;
 
@@ -61,6 +66,8 @@ class Player : public sc::Component,
                public PlayerDamage,
                public Revivable,
                public DeviceOwner,
+               public PlayerFlash,
+               public GadgetHands,
                public Slowable,
                public GunHolder {
     SC_COMPONENT(Player)
@@ -127,6 +134,9 @@ public:
     float lastGrounded_timer = 0;
     /// Seconds in the air since the body was last grounded, on the rope or vaulting.
     float fallDamageTimer = 0;
+    /// Configured: a landing after more than FallDamageAfter seconds in the air takes
+    /// FallDamagePerSecond for each second of it.
+    float FallDamageAfter = 0.8f, FallDamagePerSecond = 70;
     /// Configured: hold the capsule at crouch height.
     bool IsCrouch = false;
     /// Configured: extra downward force while airborne.
@@ -213,6 +223,9 @@ public:
     std::string Drone = "Drone";
     std::string Minicam = "Minicam";
     std::string ammoBagTemplate = "AmmoBag";
+    /// Metres per second each leaves the hand with; set from the gadget records.
+    float GrenadeSpeed = 20, FlashbangSpeed = 20, EMPSpeed = 20, NoiseMakerSpeed = 20, MinicamSpeed = 20;
+    float DroneSpeed = 15, AmmoBagSpeed = 3;
     bool IsUsingThermalVision = false;
     bool ShieldOn = false;
     /// A grenade is held with its fuse running; holdTimer is what is left of the fuse.
@@ -229,6 +242,31 @@ public:
     Ref<RemoteDevice> Currentdrone;
     bool MinicamActive = false;
     Ref<RemoteDevice> CurrentMinicam;
+
+    /// Configured: the gadget actions' timings, seconds: holsters (how long the gun stays
+    /// away), and delays from the press to the action's later steps.
+    struct GadgetTimes {
+        float knifeHolster = 0.6f, knifeHit = 0.2f;
+        float shieldRaise = 0.8f, shieldLower = 1;
+        float visionHolster = 1, visionOn = 0.5f, visionOff = 0.33f;
+        float flashbangHolster = 2, empHolster = 1, throwSwing = 0.5f, throwRelease = 0.7f;
+        /// The grenade's fuse from the press; it leaves no earlier than `grenadeCook` after
+        /// the press, and by itself with `grenadeLastMoment` left.
+        float grenadeFuse = 3, grenadeCook = 0.5f, grenadeLastMoment = 0.3f;
+        float grenadeHolster = 0.8f, grenadeRelease = 0.2f;
+        float lureHolster = 0.8f, bagHolster = 0.8f, bagRelease = 0.2f;
+        float deviceHolster = 1.1f, droneRelease = 0.4f, minicamRelease = 0.1f;
+        float tabletOpen = 0.5f, tabletClose = 0.5f, pickUpHolster = 0.8f;
+        float chargeHolster = 1.3f, chargePlace = 0.66f, detonateHolster = 0.6f, detonate = 0.3f;
+        float adrenalineHolster = 1, adrenalineStart = 0.5f, slowmoStart = 2, slowmoStop = 3.2f;
+    } times;
+    /// Configured: what the knife takes off each guard in reach.
+    float KnifeDamage = 150;
+    /// Configured: metres ahead within which a charge finds a surface.
+    float ChargeReach = 2;
+    /// Configured: the health shot heals AdrenalineHealLow at or below AdrenalineLowHealth,
+    /// AdrenalineHealHigh above it.
+    int AdrenalineHealLow = 70, AdrenalineHealHigh = 30, AdrenalineLowHealth = 50;
 
     // Scheduled steps of the gadget actions (addressed by name).
     void Throw();
@@ -251,9 +289,9 @@ public:
     /// A drone or mini-camera of this player is gone (picked up, shot).
     void DeviceDestroyed(RemoteDevice::Kind kind) override;
 
-private:
+    // Each gadget's turn of the frame, run by its action (player/GadgetActions.cpp) with
+    // its key's state.
     void RiotShieldStep(bool pressed);
-    void CloseRiotShield();
     void ThermalVisionStep(bool pressed);
     void FlashbangStep(bool pressed);
     void EMPStep(bool pressed);
@@ -262,9 +300,14 @@ private:
     void DroneStep(bool pressed);
     void PickUpOwnDevices();
     void MinicamStep(bool pressed);
-    void LostWhileOpening();
     void ChargeStep(bool pressed, bool wall);
     void AmmoBagStep(bool pressed);
+    /// The health shot's key, then the configured slow-motion key.
+    void AdrenalineKeys(bool pressed);
+
+private:
+    void CloseRiotShield();
+    void LostWhileOpening();
     bool GunDrawn() const;
     bool RigInState(const char* state) const;
     void RigPlay(const char* state);
@@ -272,7 +315,7 @@ private:
     sc::Quat RandomRotation();
     /// The networked spawn of "Gadgets/<name>" (a local copy outside a room).
     sc::GameObject* SpawnGadget(const std::string& name, sc::Vec3 position, sc::Quat rotation);
-    sc::GameObject* Throwable(const std::string& name, const sc::Handle<sc::GameObject>& heldMesh);
+    sc::GameObject* Throwable(const std::string& name, float speed, const sc::Handle<sc::GameObject>& heldMesh);
 
 public:
 
@@ -331,11 +374,12 @@ public:
     /// Back up from the downed state with 30 health, whatever the class.
     void Revive() override;
     /// Fell out of the map: down, at the last place it stood on the ground, at rest.
-    void DieOutOfBounds();
+    void DieOutOfBounds() override;
     /// Blinded for `time` seconds, if the flash sensor sees the flash.
-    void GetFlashed(float time);
+    void GetFlashed(float time) override;
     /// Blinded for `time` seconds, seen or not (flash mines).
-    void GetFlashedUnconditionally(float time);
+    void GetFlashedUnconditionally(float time) override;
+    sc::Vec3 FlashPoint() const override;
     void StopFlash();
     void Hitmarker();
     /// A bullet hit the raised riot shield.
@@ -376,12 +420,14 @@ public:
     /// look to it, so that the next look frame continues from the new heading.
     void PlaceBody(sc::Vec3 position, sc::Quat rotation) override;
 
-    // ---- the loadout, as the mission controller fills it ----
+    // ---- what a gadget's action does with the hands ----
+    bool ReadyForGadget() const override { return GunDrawn() && !IsAction; }
+    void HolsterFor(float seconds) override { HolsterWeapon(seconds); }
+    void PlayRig(const std::string& state) override { RigPlay(state.c_str()); }
+    sc::GameObject* ThrowGadget(const std::string& name, float speed) override;
+
+    // ---- the loadout, as the mission controller fills it (gadgets: GadgetBelt) ----
     void SetHealth(int value) override { health = value; }
-    void SetGadgetAmount(Gadget g, float amount) override;
-    float GadgetAmount(Gadget g) const override;
-    void SetGadgetKey(Gadget g, sc::KeyCode key) override { this->*KeyOf(g) = key; }
-    sc::KeyCode GadgetKey(Gadget g) const override { return this->*KeyOf(g); }
 
     /// The creation sequence (runs once every component of the template is awake).
     void Start() override;
@@ -425,14 +471,13 @@ private:
     void RappelSideways(float sign);
     void Knife();               // the automatic knife attack
     void ReviveTeamMate();      // reviving a downed team-mate in reach
-    void GadgetKeys();          // every gadget key, in its fixed order
+    void GadgetKeys();          // every gadget key, in the gadget records' step order
 
-    static sc::KeyCode Player::*KeyOf(Gadget g);
     void BeginHolster(bool showGadgets);
     void HudPlay(const char* state, int layer);
-    void AdrenalineKeys();
 
-    sc::Handle<Manager> manager_;  // the mission controller that holds this player, if any
+    Ref<MissionAccess> mission_;  // the mission controller that holds this player, if any
+    sc::Handle<GadgetBelt> belt_;  // beside this component, found at creation
     // The side the ledge probe was put on (0: none) and the physics clock then: the probe
     // answers only after a physics step, so a first answer on a new side is waited for.
     float ledgeProbeSide_ = 0;

@@ -21,6 +21,7 @@
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "player/FirstPersonController.h"
+#include "player/GadgetBelt.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 
@@ -46,11 +47,6 @@ Ref<I> Find(sc::GameObject* object) {
     return object ? Ref<I>(object->GetComponent<I>()) : Ref<I>();
 }
 
-constexpr float kThrowSpeed = 20;
-constexpr float kDroneThrowSpeed = 15;
-constexpr float kBagThrowSpeed = 3;
-constexpr float kGrenadeFuse = 3;
-constexpr float kKnifeDamage = 150;
 
 }  // namespace
 
@@ -65,10 +61,10 @@ void Player::Knife() {
                        WallsFloors))
         return;
     ShakeCamera(2, 5, 0, 0.5f);
-    HolsterWeaponNoGadget(0.6f);
+    HolsterWeaponNoGadget(times.knifeHolster);
     Show(KnifeGO, true);
     if (sc::Animator* knife = KnifeAnim.get()) knife->Play(runtime().random().Range(0, 2) == 1 ? "knife" : "knife2");
-    ScheduleCall("KnifeHit", 0.2f);
+    ScheduleCall("KnifeHit", times.knifeHit);
     if (PlayerGFX* gfx = playerGFX.get()) gfx->KnifeAnimationGFX();
 }
 
@@ -76,7 +72,7 @@ void Player::KnifeHit() {
     // Every guard in reach now takes the blow; only the first one was tested for a clear line.
     if (const DetectObstruction* reach = KnifeDetect.get()) {
         for (sc::GameObject* guard : reach->Objects())
-            if (auto* health = guard->GetComponentInParent<DamageReceiver>()) health->GetDamage(kKnifeDamage);
+            if (auto* health = guard->GetComponentInParent<DamageReceiver>()) health->GetDamage(KnifeDamage);
     }
     const sc::Transform& t = body().transform();
     const sc::Vec3 from = t.position();
@@ -91,21 +87,7 @@ void Player::KnifeHit() {
 }
 
 void Player::GadgetKeys() {
-    const sc::Input& in = sc::Input::Of(runtime());
-    auto down = [&in](sc::KeyCode key) { return key != sc::KeyCode::None && in.GetKeyDown(key); };
-    RiotShieldStep(down(RiotShield_Key));
-    ThermalVisionStep(down(ThermalVision_Key));
-    FlashbangStep(down(Flashbang_Key));
-    EMPStep(down(EMP_Key));
-    GrenadeStep(down(Grenade_Key), Grenade_Key != sc::KeyCode::None && in.GetKey(Grenade_Key));
-    NoiseMakerStep(down(NoiseMaker_Key));
-    DroneStep(down(Drone_Key));
-    PickUpOwnDevices();
-    MinicamStep(down(MiniCam_Key));
-    AdrenalineKeys();
-    ChargeStep(down(WallBreach_Key), true);
-    ChargeStep(down(Breach_Key), false);
-    AmmoBagStep(down(AmmoBag_Key));
+    if (GadgetBelt* belt = belt_.get()) belt->KeysStep();
 }
 
 // ---- riot shield ----
@@ -124,7 +106,7 @@ void Player::RiotShieldStep(bool pressed) {
     HolsterNoTimer();
     RigPlay("OpenShield");
     if (PlayerGFX* gfx = playerGFX.get()) gfx->OpenShield();
-    ScheduleCall("RiotShieldOpen", 0.8f);
+    ScheduleCall("RiotShieldOpen", times.shieldRaise);
 }
 
 void Player::RiotShieldOpen() {
@@ -137,7 +119,7 @@ void Player::CloseRiotShield() {
     // A raise still under way would otherwise switch the blocking collider on afterwards.
     CancelScheduledCall("RiotShieldOpen");
     ShakeCamera(2, 5, 0, 0.5f);
-    HolsterWeapon(1);
+    HolsterWeapon(times.shieldLower);
     if (PlayerGFX* gfx = playerGFX.get()) gfx->RiotShieldClose();
     RigPlay("CloseShield");
 }
@@ -148,23 +130,23 @@ void Player::ThermalVisionStep(bool pressed) {
     // Not gated on being idle: it may start beside another action on the same key.
     if (pressed && !RigInState("NightVision") && !RigInState("NightVisionClose") && GunDrawn() &&
         ThermalVisionAmount > 0) {
-        HolsterWeapon(1);
+        HolsterWeapon(times.visionHolster);
         IsUsingThermalVision = !IsUsingThermalVision;
         if (IsUsingThermalVision) {
             RigPlay("NightVision");
-            ScheduleCall("OpenNV", 0.5f);
+            ScheduleCall("OpenNV", times.visionOn);
         } else {
             RigPlay("NightVisionClose");
-            ScheduleCall("CloseNV", 0.33f);
+            ScheduleCall("CloseNV", times.visionOff);
         }
     }
     if (!IsUsingThermalVision) return;
     ThermalVisionAmount -= runtime().time().deltaTime();
     if (ThermalVisionAmount <= 0) {
         IsUsingThermalVision = false;
-        HolsterWeapon(1);
+        HolsterWeapon(times.visionHolster);
         RigPlay("NightVisionClose");
-        ScheduleCall("CloseNV", 0.33f);
+        ScheduleCall("CloseNV", times.visionOff);
     }
 }
 
@@ -191,40 +173,44 @@ void Player::FlashbangStep(bool pressed) {
     if (!pressed || RigInState("Flashbang") || !GunDrawn() || IsAction || FlashAmount < 1) return;
     FlashAmount -= 1;
     Show(FlashBangMesh, true);
-    HolsterWeapon(2);
+    HolsterWeapon(times.flashbangHolster);
     RigPlay("Flash_Hold");
-    ScheduleCall("Throw", 0.5f);
+    ScheduleCall("Throw", times.throwSwing);
     ShakeCamera(1, 2, 0, 0.5f);
-    ScheduleCall("InstantiateFlashbang", 0.7f);
+    ScheduleCall("InstantiateFlashbang", times.throwRelease);
 }
 
 void Player::EMPStep(bool pressed) {
     if (!pressed || !GunDrawn() || IsAction || EMPAmount < 1) return;
     EMPAmount -= 1;
-    HolsterWeapon(1);
+    HolsterWeapon(times.empHolster);
     Show(EMPMesh, true);
     RigPlay("Flash_Hold");
-    ScheduleCall("Throw", 0.5f);
+    ScheduleCall("Throw", times.throwSwing);
     ShakeCamera(1, 2, 0, 0.5f);
-    ScheduleCall("InstantiateEMP", 0.7f);
+    ScheduleCall("InstantiateEMP", times.throwRelease);
 }
 
-sc::GameObject* Player::Throwable(const std::string& name, const sc::Handle<sc::GameObject>& heldMesh) {
+sc::GameObject* Player::Throwable(const std::string& name, float speed, const sc::Handle<sc::GameObject>& heldMesh) {
     Show(heldMesh, false);
+    return ThrowGadget(name, speed);
+}
+
+sc::GameObject* Player::ThrowGadget(const std::string& name, float speed) {
     const sc::Vec3 at = flashbanglaunch ? flashbanglaunch->transform().position() : body().transform().position();
     sc::GameObject* thrown = SpawnGadget(name, at, RandomRotation());
-    Launch(thrown, CameraForward() * kThrowSpeed);
+    Launch(thrown, CameraForward() * speed);
     return thrown;
 }
 
 void Player::InstantiateFlashbang() {
     if (PlayerGFX* gfx = playerGFX.get()) gfx->ThrowAnimationGFX();
-    Throwable(flashbang, FlashBangMesh);
+    Throwable(flashbang, FlashbangSpeed, FlashBangMesh);
 }
 
 void Player::InstantiateEMP() {
     if (PlayerGFX* gfx = playerGFX.get()) gfx->ThrowAnimationGFX();
-    Throwable(EMPTemplate, EMPMesh);
+    Throwable(EMPTemplate, EMPSpeed, EMPMesh);
 }
 
 void Player::GrenadeStep(bool pressed, bool held) {
@@ -234,51 +220,52 @@ void Player::GrenadeStep(bool pressed, bool held) {
     if (pressed && GunDrawn() && !IsAction && GrenadeAmount >= 1) {
         Show(GrenadeMesh, true);
         HoldGrenade = true;
-        holdTimer = kGrenadeFuse;
+        holdTimer = times.grenadeFuse;
         HolsterNoTimer();
         RigPlay("Flash_Hold");
     }
-    if (HoldGrenade && holdTimer <= 2.5f && (!held || holdTimer <= 0.3f)) {
+    if (HoldGrenade && holdTimer <= times.grenadeFuse - times.grenadeCook &&
+        (!held || holdTimer <= times.grenadeLastMoment)) {
         GrenadeAmount -= 1;
         HoldGrenade = false;
-        HolsterWeapon(0.8f);
+        HolsterWeapon(times.grenadeHolster);
         RigPlay("FlashBang");
         ShakeCamera(1, 2, 0, 0.5f);
         if (PlayerGFX* gfx = playerGFX.get()) gfx->ThrowAnimationGFX();
-        ScheduleCall("InstantiateGrenade", 0.2f);
+        ScheduleCall("InstantiateGrenade", times.grenadeRelease);
     }
 }
 
 void Player::InstantiateGrenade() {
-    sc::GameObject* grenade = Throwable(GrenadeTemplate, GrenadeMesh);
+    sc::GameObject* grenade = Throwable(GrenadeTemplate, GrenadeSpeed, GrenadeMesh);
     if (FusedCharge* fuse = Find<FusedCharge>(grenade).get()) fuse->SetFuse(holdTimer);
 }
 
 void Player::NoiseMakerStep(bool pressed) {
     if (!pressed || !GunDrawn() || IsAction || NoiseMakerAmount < 1) return;
     NoiseMakerAmount -= 1;
-    HolsterWeapon(0.8f);
+    HolsterWeapon(times.lureHolster);
     RigPlay("FlashBang");
     // The lure exists on this peer only.
     const sc::Vec3 at = flashbanglaunch ? flashbanglaunch->transform().position() : body().transform().position();
     sc::GameObject* lure = scene().Instantiate(std::string(spawn::Gadgets) + NoiseMakerTemplate, at, RandomRotation());
-    Launch(lure, CameraForward() * kThrowSpeed);
+    Launch(lure, CameraForward() * NoiseMakerSpeed);
 }
 
 void Player::AmmoBagStep(bool pressed) {
     if (!pressed || !GunDrawn() || IsAction || ammoBag_amount < 1) return;
     ammoBag_amount -= 1;
-    HolsterWeapon(0.8f);
+    HolsterWeapon(times.bagHolster);
     RigPlay("ThrowBag");
     ShakeCamera(2, 5, 0, 0.5f);
-    ScheduleCall("InstantiateAmmoBag", 0.2f);
+    ScheduleCall("InstantiateAmmoBag", times.bagRelease);
 }
 
 void Player::InstantiateAmmoBag() {
     const sc::Camera* camera = cam.get();
     const sc::Transform& from = camera ? camera->transform() : body().transform();
     sc::GameObject* bag = SpawnGadget(ammoBagTemplate, from.position() + CameraForward(), from.rotation());
-    Launch(bag, CameraForward() * kBagThrowSpeed);
+    Launch(bag, CameraForward() * AmmoBagSpeed);
 }
 
 // ---- drone and mini-camera ----
@@ -287,23 +274,23 @@ void Player::DroneStep(bool pressed) {
     if (!pressed) return;
     const bool free = GunDrawn() && rbfps && rbfps->canrotate && !IsAction;
     if (free && !DroneActive) {
-        HolsterWeapon(1.1f);
+        HolsterWeapon(times.deviceHolster);
         RigPlay("ThrowDrone");
-        ScheduleCall("ThrowDrone", 0.4f);
+        ScheduleCall("ThrowDrone", times.droneRelease);
         if (PlayerGFX* gfx = playerGFX.get()) gfx->ThrowAnimationGFX();
     }
     // Tests of the same press, in order: a throw just accepted has set IsAction.
     if (GunDrawn() && rbfps && rbfps->canrotate && DroneActive && !IsAction && !IsDroning && !IsRappelling) {
         rbfps->canrotate = false;
         HolsterNoTimer();
-        ScheduleCall("OpenDrone", 0.5f);
+        ScheduleCall("OpenDrone", times.tabletOpen);
         RigPlay("OpenTablet");
         return;  // the view opens 0.5 s later; this press cannot also close it
     }
     if (IsDroning) {
         IsDroning = false;
         if (RemoteDevice* d = Currentdrone.get()) d->SetViewActive(false);
-        HolsterWeapon(0.5f);
+        HolsterWeapon(times.tabletClose);
         RigPlay("CloseTablet");
         if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXOFF();
     }
@@ -313,7 +300,7 @@ void Player::ThrowDrone() {
     const sc::Vec3 at = dronelaunch ? dronelaunch->transform().position() : body().transform().position();
     const sc::Quat yaw = sc::Quat::Euler(0, body().transform().eulerAngles().y, 0);
     sc::GameObject* drone = SpawnGadget(Drone, at, yaw);
-    Launch(drone, CameraForward() * kDroneThrowSpeed);
+    Launch(drone, CameraForward() * DroneSpeed);
     Currentdrone = Find<RemoteDevice>(drone);
     DroneActive = true;
 }
@@ -332,7 +319,7 @@ void Player::OpenDrone() {
 void Player::LostWhileOpening() {
     // The device went (shot, picked up) while the tablet opened: no view of nothing, and
     // the look and the gun come back as from a closed view.
-    HolsterWeapon(0.5f);
+    HolsterWeapon(times.tabletClose);
     RigPlay("CloseTablet");
 }
 
@@ -340,23 +327,23 @@ void Player::MinicamStep(bool pressed) {
     if (!pressed) return;
     const bool free = GunDrawn() && rbfps && rbfps->canrotate && !IsAction;
     if (free && !MinicamActive && MinicamAmount > 0) {
-        HolsterWeapon(1.1f);
+        HolsterWeapon(times.deviceHolster);
         MinicamAmount -= 1;
-        ScheduleCall("ThrowMinicam", 0.1f);
+        ScheduleCall("ThrowMinicam", times.minicamRelease);
         RigPlay("FlashBang");
         if (PlayerGFX* gfx = playerGFX.get()) gfx->ThrowAnimationGFX();
     }
     if (GunDrawn() && rbfps && rbfps->canrotate && MinicamActive && !IsAction && !IsUsingMinicam && !IsRappelling) {
         rbfps->canrotate = false;
         HolsterNoTimer();
-        ScheduleCall("OpenMinicam", 0.5f);
+        ScheduleCall("OpenMinicam", times.tabletOpen);
         RigPlay("OpenTablet");
         return;
     }
     if (IsUsingMinicam) {
         IsUsingMinicam = false;
         if (RemoteDevice* d = CurrentMinicam.get()) d->SetViewActive(false);
-        HolsterWeapon(0.5f);
+        HolsterWeapon(times.tabletClose);
         RigPlay("CloseTablet");
         if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXOFF();
     }
@@ -366,7 +353,7 @@ void Player::ThrowMinicam() {
     const sc::Vec3 at = flashbanglaunch ? flashbanglaunch->transform().position() : body().transform().position();
     const sc::Quat yaw = sc::Quat::Euler(0, body().transform().eulerAngles().y, 0);
     sc::GameObject* camera = SpawnGadget(Minicam, at, yaw);
-    Launch(camera, CameraForward() * kThrowSpeed);
+    Launch(camera, CameraForward() * MinicamSpeed);
     CurrentMinicam = Find<RemoteDevice>(camera);
     MinicamActive = true;
 }
@@ -399,7 +386,7 @@ void Player::PickUpOwnDevices() {
         device->DestroyDevice();
         DroneAmount += 1;
     }
-    HolsterWeapon(0.8f);
+    HolsterWeapon(times.pickUpHolster);
     RigPlay("Take");
 }
 
@@ -409,7 +396,7 @@ void Player::DeviceDestroyed(RemoteDevice::Kind kind) {
     const bool drone = kind == RemoteDevice::Kind::Drone;
     if (drone ? IsDroning : IsUsingMinicam) {
         (drone ? IsDroning : IsUsingMinicam) = false;
-        HolsterWeapon(0.5f);
+        HolsterWeapon(times.tabletClose);
         RigPlay("CloseTablet");
         if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXOFF();
     }
@@ -428,7 +415,7 @@ void Player::ForceGetOutDrone() {
         if (RemoteDevice* d = Currentdrone.get()) d->SetViewActive(false);
         // A hit that downs the player leaves the view without drawing the gun.
         if (health > 0) {
-            HolsterWeapon(0.5f);
+            HolsterWeapon(times.tabletClose);
             RigPlay("CloseTablet");
         }
         if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXOFF();
@@ -437,7 +424,7 @@ void Player::ForceGetOutDrone() {
         IsUsingMinicam = false;
         if (RemoteDevice* d = CurrentMinicam.get()) d->SetViewActive(false);
         if (health > 0) {
-            HolsterWeapon(0.5f);
+            HolsterWeapon(times.tabletClose);
             RigPlay("CloseTablet");
         }
         if (PlayerGFX* gfx = playerGFX.get()) gfx->GFXOFF();
@@ -453,21 +440,21 @@ void Player::ChargeStep(bool pressed, bool wall) {
     if (breachplaced) {
         // Either key sets off the one charge placed, and spends its own kind's stock.
         breachplaced = false;
-        HolsterWeapon(0.6f);
+        HolsterWeapon(times.detonateHolster);
         RigPlay("Detonate");
         if (PlayerGFX* gfx = playerGFX.get()) gfx->Detonate();
-        ScheduleCall(wall ? "ExplodeWallBreach" : "ExplodeBreach", 0.3f);
+        ScheduleCall(wall ? "ExplodeWallBreach" : "ExplodeBreach", times.detonate);
         return;
     }
     const sc::Camera* camera = cam.get();
     if (!camera || !(Grounded() || OnRappel)) return;
     const sc::Ray ray = camera->ViewportPointToRay({0.5f, 0.5f, 0});
     sc::RaycastHit hit;
-    if (!scene().system<sc::PhysicsWorld>().Raycast(ray.origin, ray.direction, hit, 2, WallsFloors)) return;
+    if (!scene().system<sc::PhysicsWorld>().Raycast(ray.origin, ray.direction, hit, ChargeReach, WallsFloors)) return;
     if (rbfps) rbfps->canrotate = false;
-    HolsterWeapon(1.3f);
+    HolsterWeapon(times.chargeHolster);
     RigPlay(wall ? "WallCharge" : "BreachCharge");
-    ScheduleCall(wall ? "PlaceWallBreach" : "PlaceBreach", 0.66f);
+    ScheduleCall(wall ? "PlaceWallBreach" : "PlaceBreach", times.chargePlace);
     breachpos = hit.point + hit.normal * 0.02f;
     // Facing out of the surface, rolled a quarter turn about that axis; on a floor the
     // look direction is tilted a hair so that it has a heading.

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "common/GadgetTable.h"
 #include "content/Content.h"
 #include "content/GunRecords.h"
 #include "enemies/EnemyAI.h"
@@ -235,8 +236,9 @@ TEST_F(BadData, OneBadValueIsOneLineNamingFilePathAndRuleAndTheValueKeepsItsDefa
              ManagerMenu* m = g.rt.scene().FindObjectOfType<ManagerMenu>(true);
              ASSERT_NE(m, nullptr);
              ASSERT_GT(m->classes.size(), 2u);
-             EXPECT_EQ(m->classes[2].Drone_Amount, 0);
-             EXPECT_EQ(m->classes[2].Minicam_Amount, 2) << "the class's other values stay";
+             const GadgetTable& gadgets = *Gadgets(g.rt);
+             EXPECT_EQ(m->classes[2].Amount(gadgets.IndexOf("Drone_Amount")), 0);
+             EXPECT_EQ(m->classes[2].Amount(gadgets.IndexOf("Minicam_Amount")), 2) << "the class's other values stay";
          }},
         {"player.json", "/fields/Player/vault_time", "0", "error: player.json: fields.Player.vault_time: must be ", 1,
          [](Game& g, const fs::path&) {

@@ -13,6 +13,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/net/NetHub.h"
 #include "platform/scene/Scene.h"
+#include "player/GadgetBelt.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 #include "weapons/GunScript.h"
@@ -55,17 +56,19 @@ TEST_F(ShippedLoadout, EveryClassNamesAGunAndGadgetsWhoseTemplatesAreRegistered)
     ASSERT_NE(body, nullptr);
     const Player* p = body->GetComponentInChildren<Player>(true);
     ASSERT_NE(p, nullptr);
+    const GadgetBelt* belt = body->GetComponentInChildren<GadgetBelt>(true);
+    ASSERT_NE(belt, nullptr);
+    const GadgetTable& gadgets = *Gadgets(rt);
+    ASSERT_GT(gadgets.size(), 0u);
+    for (int g = 0; g < static_cast<int>(gadgets.size()); ++g)
+        EXPECT_NE(belt->Action(g), nullptr) << gadgets.At(g)->key << ": its behaviour is on the player";
     // What each carried gadget spawns under "Gadgets/" (adrenaline, shield and thermal
     // vision spawn nothing).
     auto spawns = [&](const ClassObject& c) {
         std::vector<std::string> out;
-        const std::pair<int, const std::string*> kinds[] = {
-            {c.Grenade_Amount, &p->GrenadeTemplate}, {c.Flashbang_Amount, &p->flashbang},
-            {c.EMP_Amount, &p->EMPTemplate},         {c.Drone_Amount, &p->Drone},
-            {c.Minicam_Amount, &p->Minicam},         {c.BreachCharge_Amount, &p->BreachTemplate},
-            {c.WallBreachCharge_Amount, &p->WallBreachTemplate}, {c.AmmoBagAmount, &p->ammoBagTemplate}};
-        for (auto [amount, name] : kinds)
-            if (amount > 0) out.push_back(std::string(spawn::Gadgets) + *name);
+        for (int g = 0; g < static_cast<int>(gadgets.size()); ++g)
+            if (c.Amount(g) > 0 && !gadgets.At(g)->spawn.empty())
+                out.push_back(std::string(spawn::Gadgets) + gadgets.At(g)->spawn);
         return out;
     };
     std::set<int> carried;
@@ -77,7 +80,7 @@ TEST_F(ShippedLoadout, EveryClassNamesAGunAndGadgetsWhoseTemplatesAreRegistered)
         EXPECT_EQ(mission[i].GunIndex, c.GunIndex);
         carried.insert(c.GunIndex);
         for (const std::string& path : spawns(c)) EXPECT_TRUE(rt.templates().Has(path)) << path;
-        EXPECT_LE(CarriedGadgets(c, GadgetIcons{}).size(), 3u) << "more than the loadout's slots";
+        EXPECT_LE(CarriedGadgets(c, gadgets).size(), 3u) << "more than the loadout's slots";
     }
     EXPECT_EQ(carried.size(), guns.guns.size()) << "a gun no class carries";
 }

@@ -6,6 +6,8 @@
 #include "gadgets/Drone.h"
 #include "gadgets/MiniCam.h"
 #include "mission/Manager.h"
+#include "player/GadgetActions.h"
+#include "player/GadgetBelt.h"
 #include "player/Player.h"
 #include "platform/ui/Graphic.h"
 #include "platform/render/Camera.h"
@@ -63,10 +65,10 @@ TEST_F(DeviceView, TheViewOnShowsTheDevicesCameraOverThePlayersAndTheViewOffHide
 }
 
 TEST_F(DeviceView, WhileADeviceIsLookedThroughTheHudShowsItsFrameAndTheWayOutInsteadOfTheGun) {
-    struct Case { const char* path; Gadget gadget; sc::KeyCode key; const char* hint; };
+    struct Case { const char* path; const char* gadget; sc::KeyCode key; const char* hint; };
     const Case cases[] = {
-        {"Gadgets/Drone", Gadget::Drone, sc::KeyCode::Alpha1, "Drone view - press 1 or ability button 1 to leave"},
-        {"Gadgets/Minicam", Gadget::Minicam, sc::KeyCode::Alpha2, "Camera view - press 2 or ability button 2 to leave"},
+        {"Gadgets/Drone", "Drone_Amount", sc::KeyCode::Alpha1, "Drone view - press 1 or ability button 1 to leave"},
+        {"Gadgets/Minicam", "Minicam_Amount", sc::KeyCode::Alpha2, "Camera view - press 2 or ability button 2 to leave"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -76,7 +78,10 @@ TEST_F(DeviceView, WhileADeviceIsLookedThroughTheHudShowsItsFrameAndTheWayOutIns
         local.SetActive(false);
         Player& player = local.AddComponent<Player>();
         m.player = &player;
-        player.SetGadgetKey(c.gadget, c.key);
+        GadgetBelt& belt = local.AddComponent<GadgetBelt>();
+        RegisterGadgetActions(rt->templates().components());
+        belt.Equip(Gadgets(*rt), rt->templates().components());
+        belt.SetGadgetKey(Gadgets(*rt)->IndexOf(c.gadget), c.key);
         sc::GameObject& o = Spawn(c.path, {3, 0.2f, 2});
         o.GetComponent<sc::Rigidbody>()->useGravity = false;
         RemoteDevice& device = *o.GetComponent<RemoteDevice>();

@@ -162,7 +162,7 @@ TEST_F(Menu, TheLoadoutShowsEveryGadgetOfTheClassShownAndNothingLeftOver) {
         while (m.currentClassIndex < i) m.GunsMoveRight();
         while (m.currentClassIndex > i) m.GunsMoveLeft();
         SCOPED_TRACE(classes[size_t(i)].Name);
-        const std::vector<GadgetSlot> carried = CarriedGadgets(classes[size_t(i)], GadgetIcons{});
+        const std::vector<GadgetSlot> carried = CarriedGadgets(classes[size_t(i)], *Gadgets(rt));
         for (size_t s = 0; s < std::size(slots); ++s) {
             const std::string icon = std::string(slots[s]) + " Icon";
             if (s < carried.size()) {
@@ -181,11 +181,12 @@ TEST_F(Menu, TheLoadoutShowsEveryGadgetOfTheClassShownAndNothingLeftOver) {
     EXPECT_EQ(TextOf("Ability3"), "Breach Charge x1");
     EXPECT_EQ(TextOf("Health"), "Health: 130");
 
+    const GadgetTable& gadgets = *Gadgets(rt);
     ClassObject one;
-    one.EMP_Amount = 3;
-    one.RiotShieldHP = 100;
-    one.ThermalVisionAmount = 1;
-    auto carried = CarriedGadgets(one, GadgetIcons{});
+    one.gadgets.assign(gadgets.size(), 0);
+    for (auto [key, amount] : {std::pair{"EMP_Amount", 3}, {"RiotShieldHP", 100}, {"ThermalVisionAmount", 1}})
+        one.gadgets[size_t(gadgets.IndexOf(key))] = amount;
+    auto carried = CarriedGadgets(one, gadgets);
     ASSERT_EQ(carried.size(), 3u);
     EXPECT_EQ(carried[0].text, "EMP x3");
     EXPECT_EQ(carried[1].text, "Riot Shield");
@@ -520,7 +521,7 @@ TEST_F(Menu, TheBoughtClassAndScopeAreTheMissionsLoadout) {
     Player* p = rt.scene().FindObjectOfType<Player>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->health, classes[3].Health);
-    EXPECT_EQ(p->GadgetAmount(Gadget::WallBreach), 1);
+    EXPECT_EQ(p->WallBreach_Amount, 1);
 }
 
 TEST(Price, ParsesTheNumberBeforeTheCurrencyLetter) {

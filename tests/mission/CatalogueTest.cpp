@@ -53,11 +53,12 @@ TEST(ClassTable, BadFieldsAreLoggedAndKeepTheEntryInPlace) {
     log.SetSink(nullptr);
     log.StartCapture();
     const GunKeys guns = {"carbine", "pump", "bolt"};
+    const GadgetTable gadgets = LoadGadgetTable(std::string(SC_DATA_DIR) + "/gadgets.json", log);
     auto table = ParseClassTable(R"({"classes": [
         {"Name": "A", "Gun": "laser", "Health": 80, "cost": "150"},
         "junk",
         {"Name": "C", "Gun": "bolt", "EMP_Amount": -1, "Drone_Amount": 1.5, "cost": "20G"},
-        {"Name": "D", "GunIndex": 1}]})", log, guns);
+        {"Name": "D", "GunIndex": 1}]})", log, guns, gadgets);
     ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(table[0].GunIndex, 0);
     EXPECT_EQ(table[0].Gun, "carbine") << "an unknown gun: the first";
@@ -65,13 +66,13 @@ TEST(ClassTable, BadFieldsAreLoggedAndKeepTheEntryInPlace) {
     EXPECT_EQ(table[0].cost, "0M");
     EXPECT_EQ(table[2].Name, "C");
     EXPECT_EQ(table[2].GunIndex, 2) << "a gun's index is its record's position";
-    EXPECT_EQ(table[2].EMP_Amount, 0);
-    EXPECT_EQ(table[2].Drone_Amount, 0);
+    EXPECT_EQ(table[2].Amount(gadgets.IndexOf("EMP_Amount")), 0);
+    EXPECT_EQ(table[2].Amount(gadgets.IndexOf("Drone_Amount")), 0);
     EXPECT_EQ(table[2].cost, "20G");
     EXPECT_EQ(table[3].GunIndex, 0);
     EXPECT_TRUE(log.Contains("classes[0].Gun: no gun \"laser\"", sc::LogLevel::Error));
     EXPECT_TRUE(log.Contains("classes.json: classes[1]: must be an object", sc::LogLevel::Error));
     EXPECT_TRUE(log.Contains("classes[3].Gun: missing", sc::LogLevel::Error));
     EXPECT_TRUE(log.Contains("classes[3].GunIndex", sc::LogLevel::Warning)) << "a position is no longer read";
-    EXPECT_TRUE(ParseClassTable("[]", log, guns).empty());
+    EXPECT_TRUE(ParseClassTable("[]", log, guns, gadgets).empty());
 }

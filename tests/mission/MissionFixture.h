@@ -25,10 +25,24 @@
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "common/DetectObstruction.h"
+#include "player/GadgetActions.h"
+#include "player/GadgetBelt.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 
 namespace game::test {
+
+/// A class carrying gadgets given by their amount keys in the device's gadget records.
+inline ClassObject Carrying(sc::Runtime& rt, ClassObject c, std::initializer_list<std::pair<const char*, int>> amounts) {
+    const GadgetTable& table = *Gadgets(rt);
+    c.gadgets.assign(table.size(), 0);
+    for (auto [key, amount] : amounts) {
+        const int g = table.IndexOf(key);
+        EXPECT_GE(g, 0) << key;
+        if (g >= 0) c.gadgets[static_cast<size_t>(g)] = amount;
+    }
+    return c;
+}
 
 struct Device {
     std::unique_ptr<sc::Runtime> rt;
@@ -54,12 +68,13 @@ inline void BuildMiniMission(sc::Scene& s, Device& d) {
     }
     content::BuildMissionMaps(s, m, maps);
     m.serverText->text = "Server: ?";
+    sc::Runtime& rt = s.runtime();
     m.classes = {
-        ClassObject{.Name = "Grenadier", .GunIndex = 2, .Health = 120, .Grenade_Amount = 2},
-        ClassObject{.Name = "Tech", .GunIndex = 4, .Health = 90, .EMP_Amount = 3},
-        ClassObject{.Name = "Bulwark", .GunIndex = 6, .Drone_Amount = 1, .RiotShieldHP = 100},
-        ClassObject{.Name = "Enforcer", .GunIndex = 9, .Grenade_Amount = 1, .Flashbang_Amount = 1,
-                    .BreachCharge_Amount = 2},
+        Carrying(rt, {.Name = "Grenadier", .GunIndex = 2, .Health = 120}, {{"Grenade_Amount", 2}}),
+        Carrying(rt, {.Name = "Tech", .GunIndex = 4, .Health = 90}, {{"EMP_Amount", 3}}),
+        Carrying(rt, {.Name = "Bulwark", .GunIndex = 6}, {{"Drone_Amount", 1}, {"RiotShieldHP", 100}}),
+        Carrying(rt, {.Name = "Enforcer", .GunIndex = 9},
+                 {{"Grenade_Amount", 1}, {"Flashbang_Amount", 1}, {"BreachCharge_Amount", 2}}),
     };
     // The connection piece would join rooms and spawn bodies on its own; the tests do both.
     m.ssc = &s.CreateObject("ConnectionStatus").AddComponent<ConnectionStatus>();
@@ -68,6 +83,9 @@ inline void BuildMiniMission(sc::Scene& s, Device& d) {
     sc::GameObject& local = s.CreateObject("LocalPlayer");
     local.SetActive(false);
     d.player = &local.AddComponent<Player>();
+    // The shipped gadgets, as the player template equips them.
+    RegisterGadgetActions(rt.templates().components());
+    local.AddComponent<GadgetBelt>().Equip(Gadgets(rt), rt.templates().components());
     m.player = d.player;
 }
 

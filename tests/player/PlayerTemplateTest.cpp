@@ -234,6 +234,7 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         {R"({"fields": {"Player": {"vault_time": -1}}})", "fields.Player.vault_time: must be above"},
         {R"({"fields": {"Player": {"dragGround": -3}}})", "fields.Player.dragGround: must be at least"},
         {R"({"fields": {"Player": {"warp": 3}}})", "fields.Player.warp: is not a field of Player"},
+        {R"({"fields": {"Player": {"times.grenadeFuse": 90}}})", "fields.Player.times.grenadeFuse: must be"},
         {R"({"fields": {"CapsuleCollider": {"height": "tall"}}})", "fields.CapsuleCollider.height: is not a valid float"},
         {R"({"fields": {"Player": {"AdrenalineSlowmo_Key": "Banana"}}})", "is not a valid KeyCode"},
         {R"({"fields": {"Ghost": {"speed": 1}}})", "fields.Ghost: is not a configurable part"},
@@ -250,10 +251,36 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->vault_time, 0.4f);
         EXPECT_EQ(player->dragGround, 5);
+        EXPECT_EQ(player->times.grenadeFuse, 3.0f);
         EXPECT_EQ(player->cc->height, 2);
         EXPECT_GT(player->vault_obs->GetComponent<sc::BoxCollider>()->size.x, 0);
     }
     std::filesystem::remove_all(dir_);
+}
+
+// The one text form of a layer mask, as the player's wall mask (and a map's placement mask)
+// read it from data and scripts.
+TEST(LayerMaskField, ReadsTheBitsAsAWholeNumberAndRefusesAnythingElse) {
+    struct Case { const char* text; bool ok; uint32_t bits; };
+    const Case cases[] = {
+        {"256", true, 256u},          {"0", true, 0u},       {"4294967295", true, 0xFFFFFFFFu},
+        {"-1", true, 0xFFFFFFFFu},    {"4294967296", false, 0}, {"12abc", false, 0},
+        {"", false, 0},               {" 256", false, 0},    {"1.5", false, 0},
+    };
+    sc::Runtime rt;
+    Player& p = rt.scene().CreateObject("P").AddComponent<Player>();
+    const sc::FieldInfo* f = Player::StaticType().FindField("WallsFloors");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->NeedsRange());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        p.WallsFloors = sc::LayerMask(7);
+        EXPECT_EQ(f->set(p, c.text), c.ok);
+        EXPECT_EQ(p.WallsFloors.value, c.ok ? c.bits : 7u) << "a refused text changes nothing";
+        if (c.ok) {
+            EXPECT_EQ(f->get(p), std::to_string(c.bits));
+        }
+    }
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(ThermalVision, AClassBatteryLastsTheTemplatesBatteryTimeAndTheButtonCountsI
         for (size_t i = 0; i < m->classes.size(); ++i)
             if (m->classes[i].Name == name) index = static_cast<int>(i);
         ASSERT_GE(index, 0);
-        const int batteries = m->classes[static_cast<size_t>(index)].ThermalVisionAmount;
+        const int batteries =
+            m->classes[static_cast<size_t>(index)].Amount(Gadgets(rt)->IndexOf("ThermalVisionAmount"));
         ASSERT_GT(batteries, 0);
         Set(rt.prefs(), keys::CurrentClass, index);
         rt.LoadScene(1);
