@@ -246,8 +246,7 @@ void Client::SceneReady() {
     // A missing or broken file is one line here; the clips then sound as their fallbacks.
     sc::DataReader doc = sc::DataReader::Open(game::content::DataDir(rt_) + "/sounds.json", rt_.log(),
                                               "no sounds are synthesised");
-    audio_->Prepare(sc::Audio::Of(rt_), doc.ok() ? ParseSynth(doc.Dump(), doc.source(), rt_.log())
-                                                 : std::map<std::string, SynthParams>{});
+    audio_->Prepare(sc::Audio::Of(rt_), ParseSynth(doc));
 }
 
 bool Client::SaveScreenshot(const std::string& path, std::string* error) const {

@@ -60,8 +60,12 @@ SynthSound Synthesize(const SynthParams& p, int rate) {
 }
 
 std::map<std::string, SynthParams> ParseSynth(const std::string& text, const std::string& source, sc::Log& log) {
-    std::map<std::string, SynthParams> out;
     sc::DataReader doc = sc::DataReader::Parse(text, source, log, "no sounds are synthesised");
+    return ParseSynth(doc);
+}
+
+std::map<std::string, SynthParams> ParseSynth(sc::DataReader& doc) {
+    std::map<std::string, SynthParams> out;
     if (!doc.ok()) return out;
     for (auto& [name, e] : doc.Members("synth")) {
         if (!e.ExpectObject()) continue;

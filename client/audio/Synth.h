@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace sc {
+class DataReader;
 class Log;
 }
 
@@ -39,6 +40,8 @@ SynthSound Synthesize(const SynthParams& p, int rate = 44100);
 
 /// Reads the "synth" descriptions of a sounds file. Bad entries or fields are logged and
 /// left out (a field keeps its default); a missing section gives an empty table.
+std::map<std::string, SynthParams> ParseSynth(sc::DataReader& doc);
+/// The same, from text (`source` names it in log lines).
 std::map<std::string, SynthParams> ParseSynth(const std::string& jsonText, const std::string& source, sc::Log& log);
 
 /// What a clip without a description sounds like: a short soft tick, so that every named

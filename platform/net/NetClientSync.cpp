@@ -25,7 +25,7 @@ void NetClient::Impl::CollectSync() {
     size_t bytes = 0;
     for (auto& [id, v] : views) {
         if (v->destroyed() || !self.IsMine(*v)) continue;
-        auto state = WriteStateFrame(v->gameObject(), skipped);
+        auto state = WriteStateFrame(v->gameObject(), v->syncParts_, skipped);
         if (state.empty()) continue;
         netclient::SyncState& s = sync[id];
         // The state an object comes to rest in is repeated on the next few ticks, then once
@@ -64,7 +64,7 @@ void NetClient::Impl::ApplySync(int sender, const SyncEntry& e) {
     s.received = true;
     s.seqIn = e.seq;
     s.lastSender = sender;
-    ReadStateFrame(v->gameObject(), e.payload, first, [&](const std::string& why) { MalformedSync(*v, why); });
+    ReadStateFrame(v->gameObject(), v->syncParts_, e.payload, first, [&](const std::string& why) { MalformedSync(*v, why); });
 }
 
 void NetClient::Impl::MalformedSync(NetView& v, const std::string& why) {

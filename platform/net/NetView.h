@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/net/NetTypes.h"
+#include "platform/net/StateFrame.h"
 #include "platform/scene/Component.h"
 
 namespace sc {
@@ -69,6 +70,7 @@ private:
     int owner_ = 0;
     int group_ = 0;
     NetClient* client_ = nullptr;  // set while registered; cleared by the client
+    SyncParts syncParts_;          // what its state frames are made of
 };
 
 }  // namespace sc

@@ -7,12 +7,11 @@
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetView.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
 
 namespace sc {
 
 namespace {
-
-using Part = std::pair<Component*, NetSynced*>;
 
 // A byte from the part's type name (FNV-1a folded): the same on every peer, and parts of
 // one object rarely share it.
@@ -22,41 +21,50 @@ uint8_t SectionTag(const Component& c) {
     return static_cast<uint8_t>(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24));
 }
 
-void CollectSynced(GameObject& o, bool isRoot, std::vector<Part>& out) {
+void CollectSynced(GameObject& o, bool isRoot, std::vector<SyncParts::Part>& out) {
     if (!isRoot && o.GetComponent<NetView>()) return;
     for (auto& c : o.components())
-        if (auto* s = dynamic_cast<NetSynced*>(c.get()); s && !c->destroyed()) out.push_back({c.get(), s});
+        if (auto* s = dynamic_cast<NetSynced*>(c.get()); s && !c->destroyed()) out.push_back({c.get(), s, SectionTag(*c)});
     for (Transform* child : o.transform().children()) CollectSynced(child->gameObject(), false, out);
 }
 
 }  // namespace
 
-std::vector<uint8_t> WriteStateFrame(GameObject& root, const std::function<void(const std::string&)>& skipped) {
-    std::vector<Part> parts;
-    CollectSynced(root, true, parts);
+const std::vector<SyncParts::Part>& SyncParts::Of(GameObject& root) {
+    const uint64_t version = root.scene().structureVersion();
+    if (version != version_ || &root != root_) {
+        parts_.clear();
+        CollectSynced(root, true, parts_);
+        version_ = version;
+        root_ = &root;
+    }
+    return parts_;
+}
+
+std::vector<uint8_t> WriteStateFrame(GameObject& root, SyncParts& cache,
+                                     const std::function<void(const std::string&)>& skipped) {
     std::vector<uint8_t> out;
-    for (auto& [c, s] : parts) {
+    for (const SyncParts::Part& p : cache.Of(root)) {
         const size_t start = out.size();
         const size_t room = std::min<size_t>(255, netlimits::kMaxSyncPayload - std::min(start + 2, netlimits::kMaxSyncPayload));
-        const size_t need = s->MeasureSync();
+        const size_t need = p.synced->MeasureSync();
         if (need == 0 || need > room) {
-            skipped("net: " + c->typeName() + " on '" + c->gameObject().name + "' " +
+            skipped("net: " + p.component->typeName() + " on '" + p.component->gameObject().name + "' " +
                     (need == 0 ? "holds a value out of its sync range" : "writes more sync state than fits") +
                     "; not synced");
             continue;
         }
-        out.push_back(SectionTag(*c));
+        out.push_back(p.tag);
         out.push_back(static_cast<uint8_t>(need));
         wire::WriteStream w(out);
-        if (!s->WriteSync(w) || out.size() - start - 2 != need) out.resize(start);  // measure and write disagree
+        if (!p.synced->WriteSync(w) || out.size() - start - 2 != need) out.resize(start);  // measure and write disagree
     }
     return out;
 }
 
-void ReadStateFrame(GameObject& root, std::span<const uint8_t> frame, bool first,
+void ReadStateFrame(GameObject& root, SyncParts& cache, std::span<const uint8_t> frame, bool first,
                     const std::function<void(const std::string&)>& malformed) {
-    std::vector<Part> parts;
-    CollectSynced(root, true, parts);
+    const std::vector<SyncParts::Part>& parts = cache.Of(root);
     size_t pos = 0, next = 0;  // next: this copy's first part no section has reached yet
     while (pos < frame.size()) {
         if (pos + 2 > frame.size()) return malformed("a section header is cut short");
@@ -65,11 +73,11 @@ void ReadStateFrame(GameObject& root, std::span<const uint8_t> frame, bool first
         // Parts passed over are ones the owner did not write; a section that no part left
         // matches is of a part this copy does not have, and is skipped.
         size_t j = next;
-        while (j < parts.size() && SectionTag(*parts[j].first) != tag) ++j;
+        while (j < parts.size() && parts[j].tag != tag) ++j;
         if (j < parts.size()) {
             wire::ReadStream r(frame.subspan(pos + 2, len));
-            if (!parts[j].second->ReadSync(r, first))
-                malformed(parts[j].first->typeName() + " state out of range, not finite, or of the wrong size");
+            if (!parts[j].synced->ReadSync(r, first))
+                malformed(parts[j].component->typeName() + " state out of range, not finite, or of the wrong size");
             next = j + 1;
         }
         pos += 2 + len;

@@ -14,18 +14,40 @@
 
 namespace sc {
 
+class Component;
 class GameObject;
+class NetSynced;
+
+/// The synced parts of one view's object with their section tags, found by walking its
+/// subtree once and kept until the scene's structure changes (a component or an object
+/// added, removed or re-parented), so that a frame costs no search of the tree.
+class SyncParts {
+public:
+    struct Part {
+        Component* component;
+        NetSynced* synced;
+        uint8_t tag;
+    };
+    /// The parts of `root`'s subtree as the scene stands now.
+    const std::vector<Part>& Of(GameObject& root);
+
+private:
+    uint64_t version_ = ~uint64_t{0};
+    const GameObject* root_ = nullptr;
+    std::vector<Part> parts_;
+};
 
 /// Encodes the state of `root`'s synced parts. A part whose value is out of its sync range,
 /// or that writes more than fits, is left out and reported to `skipped` (the whole line to
 /// log); the rest still travel. Empty when nothing is synced.
-std::vector<uint8_t> WriteStateFrame(GameObject& root, const std::function<void(const std::string&)>& skipped);
+std::vector<uint8_t> WriteStateFrame(GameObject& root, SyncParts& parts,
+                                     const std::function<void(const std::string&)>& skipped);
 
 /// Decodes `frame` into `root`'s synced parts; `first` is the first frame this copy
 /// receives (snap rather than smooth). Each section dropped (cut short, out of range, not
 /// finite) is reported to `malformed` with why, and the next section still applies; a cut
 /// header or section ends the frame.
-void ReadStateFrame(GameObject& root, std::span<const uint8_t> frame, bool first,
+void ReadStateFrame(GameObject& root, SyncParts& parts, std::span<const uint8_t> frame, bool first,
                     const std::function<void(const std::string&)>& malformed);
 
 /// Sync sequence numbers wrap at 16 bits: `a` is newer than `b` if it is ahead by less

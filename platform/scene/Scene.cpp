@@ -32,6 +32,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     GameObject& ref = *obj;
     objects_.push_back(std::move(obj));
     byIndex_[id.index] = &ref;
+    ++structureVersion_;
     if (parent) {
         ref.transform_.parent_ = parent;
         parent->children_.push_back(&ref.transform_);
@@ -71,6 +72,7 @@ void Scene::Destroy(GameObject& object, float delay) {
         o.destroyPending_ = true;
         for (auto& c : o.components_) c->destroyPending_ = true;
     });
+    ++structureVersion_;
     pendingDestroy_.push_back(&object);
     destroyMarked_ = true;
 }
@@ -80,6 +82,7 @@ void Scene::DestroyComponent(Component& c) {
     c.destroyPending_ = true;
     deadComponents_ = true;
     pendingComponentDestroy_.push_back(&c);
+    ++structureVersion_;
 }
 
 GameObject* Scene::Get(ObjectId id) const {
@@ -123,6 +126,7 @@ std::vector<GameObject*> Scene::roots() const {
 // ---- lifecycle ----
 
 void Scene::OnComponentAdded(Component& c) {
+    ++structureVersion_;
     uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -270,6 +274,7 @@ void Scene::DestroyNow(GameObject& root) {
         root.transform_.parent_ = nullptr;
     }
     deadComponents_ = true;
+    ++structureVersion_;
 }
 
 void Scene::EndOfFrame() {
@@ -321,6 +326,7 @@ void Scene::EndOfFrame() {
         if (o->destroyed_) continue;
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
     }
+    ++structureVersion_;
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
 

@@ -70,6 +70,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         std::erase(parent_->children_, this);
     }
     parent_ = parent;
+    gameObject().scene().StructureChanged();
     if (parent_) {
         parent_->children_.push_back(this);
         parent_->AddWatchedBelow(watched);

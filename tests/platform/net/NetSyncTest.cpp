@@ -352,9 +352,10 @@ TEST(StateFrame, CopiesThatDifferByAPartStillAgreeOnThePartsTheyShare) {
         sent.mode = 3;
         sent.lit = true;
 
-        const auto frame = WriteStateFrame(owner, [](const std::string& line) { ADD_FAILURE() << line; });
+        SyncParts ownerParts, copyParts;
+        const auto frame = WriteStateFrame(owner, ownerParts, [](const std::string& line) { ADD_FAILURE() << line; });
         std::vector<std::string> malformed;
-        ReadStateFrame(copy, frame, true, [&](const std::string& why) { malformed.push_back(why); });
+        ReadStateFrame(copy, copyParts, frame, true, [&](const std::string& why) { malformed.push_back(why); });
         EXPECT_TRUE(malformed.empty()) << malformed.front();
         const Gauge& got = *copy.GetComponent<Gauge>();
         EXPECT_EQ(got.applied, 1);
@@ -365,4 +366,39 @@ TEST(StateFrame, CopiesThatDifferByAPartStillAgreeOnThePartsTheyShare) {
             EXPECT_EQ(copy.transform().position(), (Vec3{1, 2, 3}));
         }
     }
+}
+
+// The parts a view's frames are made of are found once and kept; a part added, destroyed
+// or moved into or out of the subtree afterwards is what the next frame holds.
+TEST(StateFrame, KeptPartsFollowTheTreeAsItChanges) {
+    Runtime rt{RuntimeSettings{}};
+    rt.RegisterScene(0, "Empty", [](Scene&) {});
+    rt.LoadScene(0);
+    Scene& s = rt.scene();
+    GameObject& root = s.CreateObject("Root");
+    root.AddComponent<Gauge>();
+    SyncParts parts;
+    auto count = [&] { return parts.Of(root).size(); };
+    EXPECT_EQ(count(), 1u);
+    EXPECT_EQ(count(), 1u) << "asked again, nothing changed";
+
+    GameObject& child = s.CreateObject("Child", &root.transform());
+    Gauge& second = child.AddComponent<Gauge>();
+    EXPECT_EQ(count(), 2u) << "a part added below";
+
+    s.DestroyComponent(second);
+    EXPECT_EQ(count(), 1u) << "a part marked for destruction is out at once";
+    s.EndOfFrame();
+    EXPECT_EQ(count(), 1u);
+
+    GameObject& other = s.CreateObject("Other");
+    other.AddComponent<Gauge>();
+    other.transform().SetParent(&child.transform());
+    EXPECT_EQ(count(), 2u) << "a subtree moved in";
+    other.transform().SetParent(nullptr);
+    EXPECT_EQ(count(), 1u) << "and out again";
+
+    s.Destroy(child);
+    s.EndOfFrame();
+    EXPECT_EQ(count(), 1u);
 }
