@@ -31,7 +31,7 @@ void CollectSynced(GameObject& o, bool isRoot, std::vector<SyncParts::Part>& out
 }  // namespace
 
 const std::vector<SyncParts::Part>& SyncParts::Of(GameObject& root) {
-    const uint64_t version = root.scene().structureVersion();
+    const uint64_t version = root.shapeVersion();
     if (version != version_ || &root != root_) {
         parts_.clear();
         CollectSynced(root, true, parts_);

@@ -19,8 +19,8 @@ class GameObject;
 class NetSynced;
 
 /// The synced parts of one view's object with their section tags, found by walking its
-/// subtree once and kept until the scene's structure changes (a component or an object
-/// added, removed or re-parented), so that a frame costs no search of the tree.
+/// subtree once and kept until the subtree's shape changes (a component or an object added,
+/// removed or re-parented in it), so that a frame costs no search of the tree.
 class SyncParts {
 public:
     struct Part {

@@ -53,6 +53,10 @@ public:
     /// Activation change: OnEnable/OnDisable down the subtree; deactivation stops routines.
     void SetActive(bool active);
     bool destroyed() const { return destroyPending_ || destroyed_; }
+    /// Changes whenever a component or an object is added to this subtree, marked for
+    /// destruction in it, or moved into or out of it: what a cache of the subtree's parts
+    /// compares. Never repeats a value within a scene.
+    uint64_t shapeVersion() const { return shape_; }
 
     /// Adds a component. Outside a scene batch, an active object runs Awake and OnEnable at
     /// once; inside a batch they run when the batch closes.
@@ -114,6 +118,7 @@ private:
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     bool destroyPending_ = false;
+    uint64_t shape_ = 0;
     bool destroyed_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -32,10 +32,10 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     GameObject& ref = *obj;
     objects_.push_back(std::move(obj));
     byIndex_[id.index] = &ref;
-    ++structureVersion_;
     if (parent) {
         ref.transform_.parent_ = parent;
         parent->children_.push_back(&ref.transform_);
+        ShapeChanged(parent->gameObject());
     }
     return ref;
 }
@@ -72,7 +72,7 @@ void Scene::Destroy(GameObject& object, float delay) {
         o.destroyPending_ = true;
         for (auto& c : o.components_) c->destroyPending_ = true;
     });
-    ++structureVersion_;
+    ShapeChanged(object);
     pendingDestroy_.push_back(&object);
     destroyMarked_ = true;
 }
@@ -82,7 +82,7 @@ void Scene::DestroyComponent(Component& c) {
     c.destroyPending_ = true;
     deadComponents_ = true;
     pendingComponentDestroy_.push_back(&c);
-    ++structureVersion_;
+    ShapeChanged(c.gameObject());
 }
 
 GameObject* Scene::Get(ObjectId id) const {
@@ -125,8 +125,13 @@ std::vector<GameObject*> Scene::roots() const {
 
 // ---- lifecycle ----
 
+void Scene::ShapeChanged(GameObject& object) {
+    const uint64_t v = ++shapeVersions_;
+    for (Transform* t = &object.transform_; t; t = t->parent_) t->gameObject().shape_ = v;
+}
+
 void Scene::OnComponentAdded(Component& c) {
-    ++structureVersion_;
+    ShapeChanged(c.gameObject());
     uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -272,9 +277,9 @@ void Scene::DestroyNow(GameObject& root) {
     if (Transform* p = root.transform_.parent_) {
         std::erase(p->children_, &root.transform_);
         root.transform_.parent_ = nullptr;
+        ShapeChanged(p->gameObject());
     }
     deadComponents_ = true;
-    ++structureVersion_;
 }
 
 void Scene::EndOfFrame() {
@@ -326,7 +331,6 @@ void Scene::EndOfFrame() {
         if (o->destroyed_) continue;
         std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
     }
-    ++structureVersion_;
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
 

@@ -50,10 +50,9 @@ public:
     void Destroy(GameObject& object, float delay = 0);
     void DestroyComponent(Component& component);
 
-    /// Grows whenever a component or an object is added, marked for destruction or removed,
-    /// or an object changes parent: what a cache of the tree's shape compares.
-    uint64_t structureVersion() const { return structureVersion_; }
-    void StructureChanged() { ++structureVersion_; }
+    /// Marks `object` and each of its ancestors as changed in shape (a component or a child
+    /// added, marked for destruction or re-parented): see GameObject::shapeVersion.
+    void ShapeChanged(GameObject& object);
 
     GameObject* Get(ObjectId id) const;  // nullptr if destroyed or never existed
     /// The component with this id, or nullptr once it is destroyed (or marked for it).
@@ -146,7 +145,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;   // creation order
     std::unordered_map<uint32_t, GameObject*> byIndex_;  // id.index -> object
     uint32_t nextIndex_ = 1;
-    uint64_t structureVersion_ = 0;
+    uint64_t shapeVersions_ = 0;
     std::vector<Component*> live_;       // every component not yet freed, creation order
     // Component ids: slot index -> component and the slot's current generation. Slot 0 is
     // never used so that a zero id is null; freed slots are reused with a new generation.

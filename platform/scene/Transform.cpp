@@ -69,8 +69,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         parent_->AddWatchedBelow(-watched);
         std::erase(parent_->children_, this);
     }
+    if (parent_) gameObject().scene().ShapeChanged(parent_->gameObject());
     parent_ = parent;
-    gameObject().scene().StructureChanged();
+    gameObject().scene().ShapeChanged(gameObject());
     if (parent_) {
         parent_->children_.push_back(this);
         parent_->AddWatchedBelow(watched);
