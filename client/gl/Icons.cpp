@@ -205,7 +205,7 @@ void Scope(const Pen& p) {
 
 void Map(int index, const Pen& p) {
     // One landscape, its ground and sky shaded by the map so that neighbours differ.
-    const float k = float(index) / 8.0f;
+    const float k = float(index % 9) / 8.0f;
     p.Box(0, 0.4f, 1, 1, {0.3f + 0.3f * k, 0.5f - 0.2f * k, 0.8f - 0.4f * k, 1});
     p.Box(0, 0, 1, 0.4f, {0.35f + 0.2f * k, 0.5f - 0.1f * k, 0.3f, 1});
     p.Tri({0.05f, 0.4f}, {0.35f, 0.82f}, {0.65f, 0.4f}, {0.55f, 0.57f, 0.62f, 1});
@@ -225,8 +225,12 @@ bool DrawIcon(std::string_view sprite, Vec2 lo, Vec2 hi, Color tint, const IconT
     if (known) return true;
     if (sprite.substr(0, 4) == "gun_") return Gun(pen), true;
     if (sprite.substr(0, 6) == "scope_") return Scope(pen), true;
-    if (sprite.size() == 4 && sprite.substr(0, 3) == "map" && sprite[3] >= '0' && sprite[3] <= '8')
-        return Map(sprite[3] - '0', pen), true;
+    if (sprite.size() > 3 && sprite.size() <= 6 && sprite.substr(0, 3) == "map" &&
+        sprite.find_first_not_of("0123456789", 3) == std::string_view::npos) {
+        int index = 0;
+        for (char c : sprite.substr(3)) index = index * 10 + (c - '0');
+        return Map(index, pen), true;
+    }
     return false;
 }
 

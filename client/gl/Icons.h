@@ -1,6 +1,6 @@
 #pragma once
 // The pictures the game names by sprite, drawn as simple vector shapes: the gadget icons
-// ("Grenade", "Flashbang", ...), guns ("gun_*"), scopes ("scope_*"), maps ("map0".."map8"),
+// ("Grenade", "Flashbang", ...), guns ("gun_*"), scopes ("scope_*"), maps ("map0", "map1", ...),
 // the on-screen controls' parts and actions ("touch_*") and an empty ability slot
 // ("ability_empty").
 // Shapes are triangles in interface pixels, fitted into the largest square centred in

@@ -318,3 +318,14 @@ TEST_F(TouchWindow, TextsStaySharpWhenThe3DViewRendersAtAFraction) {
 
 }  // namespace
 }  // namespace strikecell
+
+TEST(DrawIcon, AMapThumbnailIsDrawnForAnyMapNumberAndNothingElseNamedMap) {
+    auto draws = [](const char* sprite) {
+        int triangles = 0;
+        const bool known = strikecell::DrawIcon(sprite, {0, 0}, {64, 64}, sc::Color(1, 1, 1, 1),
+                                    [&](sc::Vec2, sc::Vec2, sc::Vec2, sc::Color) { ++triangles; });
+        return known && triangles > 0;
+    };
+    for (const char* map : {"map0", "map8", "map9", "map12"}) EXPECT_TRUE(draws(map)) << map;
+    for (const char* other : {"map", "mapx", "map1a", "map-1"}) EXPECT_FALSE(draws(other)) << other;
+}
