@@ -233,6 +233,7 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         {"not json at all", "player.json: not a JSON object"},
         {R"({"fields": {"Player": {"vault_time": -1}}})", "fields.Player.vault_time: must be above"},
         {R"({"fields": {"Player": {"dragGround": -3}}})", "fields.Player.dragGround: must be at least"},
+        {R"({"fields": {"Player": {"AimingSpeedDivisor": 0}}})", "fields.Player.AimingSpeedDivisor: must be in (0"},
         {R"({"fields": {"Player": {"warp": 3}}})", "fields.Player.warp: is not a field of Player"},
         {R"({"fields": {"Player": {"times.grenadeFuse": 90}}})", "fields.Player.times.grenadeFuse: must be"},
         {R"({"fields": {"CapsuleCollider": {"height": "tall"}}})", "fields.CapsuleCollider.height: is not a valid float"},
@@ -251,6 +252,7 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->vault_time, 0.4f);
         EXPECT_EQ(player->dragGround, 5);
+        EXPECT_EQ(player->AimingSpeedDivisor, 3);
         EXPECT_EQ(player->times.grenadeFuse, 3.0f);
         EXPECT_EQ(player->cc->height, 2);
         EXPECT_GT(player->vault_obs->GetComponent<sc::BoxCollider>()->size.x, 0);
