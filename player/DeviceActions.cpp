@@ -28,14 +28,17 @@ Ref<I> Find(sc::GameObject* object) {
 // The look is free: the device keys need it, since a view takes it over.
 bool LookFree(const Player& p) { return p.GunDrawn() && p.rbfps && p.rbfps->canrotate; }
 
-void CloseTablet(Player& p) {
-    p.HolsterWeapon(p.times.tabletClose);
+void CloseTablet(Player& p, float seconds) {
+    p.HolsterWeapon(seconds);
     p.RigPlay("CloseTablet");
 }
 
 void GfxOff(Player& p) {
     if (PlayerGFX* gfx = p.playerGFX.get()) gfx->GFXOFF();
 }
+
+// A holster or a delay, seconds.
+const sc::Range kDelay{0, 60};
 
 }  // namespace
 
@@ -51,14 +54,14 @@ void DeviceAction::DeviceKey(Player& p, bool pressed) {
     if (LookFree(p) && active && !p.IsAction && !viewing && !p.IsRappelling) {
         p.rbfps->canrotate = false;
         p.HolsterNoTimer();
-        ScheduleCall(Kind() == RemoteDevice::Kind::Drone ? "OpenDrone" : "OpenMinicam", p.times.tabletOpen);
+        ScheduleCall(Kind() == RemoteDevice::Kind::Drone ? "OpenDrone" : "OpenMinicam", tabletOpen);
         p.RigPlay("OpenTablet");
         return;  // the view opens a moment later; this press cannot also close it
     }
     if (viewing) {
         viewing = false;
         if (RemoteDevice* d = device.get()) d->SetViewActive(false);
-        CloseTablet(p);
+        CloseTablet(p, tabletClose);
         GfxOff(p);
     }
 }
@@ -80,7 +83,7 @@ void DeviceAction::Open() {
     if (!d) {
         // The device went (shot, picked up) while the tablet opened: no view of nothing, and
         // the look and the gun come back as from a closed view.
-        CloseTablet(*p);
+        CloseTablet(*p, tabletClose);
         return;
     }
     viewing = true;
@@ -104,7 +107,7 @@ void DeviceAction::PickUpOwnDevices(Player& p) {
     found->DestroyDevice();
     for (DeviceAction* a : devices)
         if (a->PutsOut(kind)) a->amount += 1;
-    p.HolsterWeapon(p.times.pickUpHolster);
+    p.HolsterWeapon(pickUpHolster);
     p.RigPlay("Take");
 }
 
@@ -116,7 +119,7 @@ void DeviceAction::DeviceDestroyed(RemoteDevice::Kind kind) {
     if (viewing) {
         viewing = false;
         if (p) {
-            CloseTablet(*p);
+            CloseTablet(*p, tabletClose);
             GfxOff(*p);
         }
     }
@@ -131,7 +134,7 @@ void DeviceAction::LeaveDeviceView() {
     Player* p = player();
     if (!p) return;
     // A hit that downs the player leaves the view without drawing the gun.
-    if (p->health > 0) CloseTablet(*p);
+    if (p->health > 0) CloseTablet(*p, tabletClose);
     GfxOff(*p);
 }
 
@@ -139,6 +142,11 @@ template <class T>
 void DeviceAction::ReflectDevice(sc::TypeBuilder<T>& t) {
     ReflectBelt(t);
     t.field("amount", &DeviceAction::amount, sc::Range{0, 99})
+        .field("holster", &DeviceAction::holster, kDelay)
+        .field("release", &DeviceAction::release, kDelay)
+        .field("tabletOpen", &DeviceAction::tabletOpen, kDelay)
+        .field("tabletClose", &DeviceAction::tabletClose, kDelay)
+        .field("pickUpHolster", &DeviceAction::pickUpHolster, kDelay)
         .field("active", &DeviceAction::active)
         .field("viewing", &DeviceAction::viewing);
 }
@@ -150,9 +158,9 @@ void DroneLaunch::Run(Player& p, bool pressed, bool) {
 }
 
 void DroneLaunch::StartThrow(Player& p) {
-    p.HolsterWeapon(p.times.deviceHolster);
+    p.HolsterWeapon(holster);
     p.RigPlay("ThrowDrone");
-    ScheduleCall("ThrowDrone", p.times.droneRelease);
+    ScheduleCall("ThrowDrone", release);
     if (PlayerGFX* gfx = p.playerGFX.get()) gfx->ThrowAnimationGFX();
 }
 
@@ -171,9 +179,9 @@ void MinicamThrow::Run(Player& p, bool pressed, bool) {
 }
 
 void MinicamThrow::StartThrow(Player& p) {
-    p.HolsterWeapon(p.times.deviceHolster);
+    p.HolsterWeapon(holster);
     amount -= 1;
-    ScheduleCall("ThrowMinicam", p.times.minicamRelease);
+    ScheduleCall("ThrowMinicam", release);
     p.RigPlay("FlashBang");
     if (PlayerGFX* gfx = p.playerGFX.get()) gfx->ThrowAnimationGFX();
 }
@@ -201,22 +209,22 @@ void ChargePlacing::ChargeKey(Player& p, bool pressed, bool wall) {
     if (detonator.placed) {
         // Either key sets off the one charge placed, and spends its own kind's stock.
         detonator.placed = false;
-        p.HolsterWeapon(p.times.detonateHolster);
+        p.HolsterWeapon(detonateHolster);
         p.RigPlay("Detonate");
         if (PlayerGFX* gfx = p.playerGFX.get()) gfx->Detonate();
-        ScheduleCall(wall ? "ExplodeWallBreach" : "ExplodeBreach", p.times.detonate);
+        ScheduleCall(wall ? "ExplodeWallBreach" : "ExplodeBreach", detonate);
         return;
     }
     const sc::Camera* camera = p.cam.get();
     if (!camera || !(p.Grounded() || p.OnRappel)) return;
     const sc::Ray ray = camera->ViewportPointToRay({0.5f, 0.5f, 0});
     sc::RaycastHit hit;
-    if (!scene().system<sc::PhysicsWorld>().Raycast(ray.origin, ray.direction, hit, p.ChargeReach, p.WallsFloors))
+    if (!scene().system<sc::PhysicsWorld>().Raycast(ray.origin, ray.direction, hit, reach, p.WallsFloors))
         return;
     if (p.rbfps) p.rbfps->canrotate = false;
-    p.HolsterWeapon(p.times.chargeHolster);
+    p.HolsterWeapon(holster);
     p.RigPlay(wall ? "WallCharge" : "BreachCharge");
-    ScheduleCall(wall ? "PlaceWallBreach" : "PlaceBreach", p.times.chargePlace);
+    ScheduleCall(wall ? "PlaceWallBreach" : "PlaceBreach", place);
     chargePos = hit.point + hit.normal * 0.02f;
     // Facing out of the surface, rolled a quarter turn about that axis; on a floor the
     // look direction is tilted a hair so that it has a heading.
@@ -251,7 +259,12 @@ template <class T>
 void ChargePlacing::ReflectCharge(sc::TypeBuilder<T>& t) {
     ReflectBelt(t);
     const char* kAnywhere = "a position anywhere in a map";
-    t.field("chargePos", &ChargePlacing::chargePos)
+    t.field("reach", &ChargePlacing::reach, sc::Range{0, 20})
+        .field("holster", &ChargePlacing::holster, kDelay)
+        .field("place", &ChargePlacing::place, kDelay)
+        .field("detonateHolster", &ChargePlacing::detonateHolster, kDelay)
+        .field("detonate", &ChargePlacing::detonate, kDelay)
+        .field("chargePos", &ChargePlacing::chargePos)
         .unranged(kAnywhere)
         .field("chargeRot", &ChargePlacing::chargeRot)
         .field("placed", &ChargePlacing::placed);

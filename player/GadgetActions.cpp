@@ -29,6 +29,9 @@ void ThrowAnimation(Player& p) {
     if (PlayerGFX* gfx = p.playerGFX.get()) gfx->ThrowAnimationGFX();
 }
 
+// A holster or a delay, seconds.
+const sc::Range kDelay{0, 60};
+
 template <class... T>
 void RegisterNew(sc::ComponentTypes& types) {
     // Once per device, however often the player template is registered.
@@ -64,23 +67,22 @@ void GrenadeThrow::Run(Player& p, bool pressed, bool held) {
     // Cooked in the hand: the fuse runs from the press, and the grenade leaves no earlier
     // than grenadeCook after it, at once on release after that, by itself with
     // grenadeLastMoment left.
-    const Player::GadgetTimes& times = p.times;
     if (holding) fuseLeft -= runtime().time().deltaTime();
     if (pressed && p.ReadyForGadget() && amount >= 1) {
         Show(p.GrenadeMesh, true);
         holding = true;
-        fuseLeft = times.grenadeFuse;
+        fuseLeft = fuse;
         p.HolsterNoTimer();
         p.RigPlay("Flash_Hold");
     }
-    if (holding && fuseLeft <= times.grenadeFuse - times.grenadeCook && (!held || fuseLeft <= times.grenadeLastMoment)) {
+    if (holding && fuseLeft <= fuse - cook && (!held || fuseLeft <= lastMoment)) {
         amount -= 1;
         holding = false;
-        p.HolsterWeapon(times.grenadeHolster);
+        p.HolsterWeapon(holster);
         p.RigPlay("FlashBang");
         p.ShakeCamera(1, 2, 0, 0.5f);
         ThrowAnimation(p);
-        ScheduleCall("InstantiateGrenade", times.grenadeRelease);
+        ScheduleCall("InstantiateGrenade", release);
     }
 }
 
@@ -93,7 +95,13 @@ void GrenadeThrow::InstantiateGrenade() {
 
 void GrenadeThrow::Reflect(sc::TypeBuilder<GrenadeThrow>& t) {
     ReflectBelt(t);
-    t.field("holding", &GrenadeThrow::holding)
+    using G = GrenadeThrow;
+    t.field("fuse", &G::fuse, kDelay)
+        .field("cook", &G::cook, kDelay)
+        .field("lastMoment", &G::lastMoment, kDelay)
+        .field("holster", &G::holster, kDelay)
+        .field("release", &G::release, kDelay)
+        .field("holding", &GrenadeThrow::holding)
         .field("fuseLeft", &GrenadeThrow::fuseLeft, sc::Range{-10, 600})
         .method("InstantiateGrenade", &GrenadeThrow::InstantiateGrenade);
 }
@@ -102,11 +110,11 @@ void FlashbangThrow::Run(Player& p, bool pressed, bool) {
     if (!pressed || p.RigInState("Flashbang") || !p.ReadyForGadget() || amount < 1) return;
     amount -= 1;
     Show(p.FlashBangMesh, true);
-    p.HolsterWeapon(p.times.flashbangHolster);
+    p.HolsterWeapon(holster);
     p.RigPlay("Flash_Hold");
-    ScheduleCall("Throw", p.times.throwSwing);
+    ScheduleCall("Throw", swing);
     p.ShakeCamera(1, 2, 0, 0.5f);
-    ScheduleCall("InstantiateFlashbang", p.times.throwRelease);
+    ScheduleCall("InstantiateFlashbang", release);
 }
 
 void FlashbangThrow::Throw() {
@@ -122,18 +130,21 @@ void FlashbangThrow::InstantiateFlashbang() {
 
 void FlashbangThrow::Reflect(sc::TypeBuilder<FlashbangThrow>& t) {
     ReflectBelt(t);
+    t.field("holster", &FlashbangThrow::holster, kDelay)
+        .field("swing", &FlashbangThrow::swing, kDelay)
+        .field("release", &FlashbangThrow::release, kDelay);
     t.method("Throw", &FlashbangThrow::Throw).method("InstantiateFlashbang", &FlashbangThrow::InstantiateFlashbang);
 }
 
 void EMPThrow::Run(Player& p, bool pressed, bool) {
     if (!pressed || !p.ReadyForGadget() || amount < 1) return;
     amount -= 1;
-    p.HolsterWeapon(p.times.empHolster);
+    p.HolsterWeapon(holster);
     Show(p.EMPMesh, true);
     p.RigPlay("Flash_Hold");
-    ScheduleCall("Throw", p.times.throwSwing);
+    ScheduleCall("Throw", swing);
     p.ShakeCamera(1, 2, 0, 0.5f);
-    ScheduleCall("InstantiateEMP", p.times.throwRelease);
+    ScheduleCall("InstantiateEMP", release);
 }
 
 void EMPThrow::Throw() {
@@ -149,13 +160,16 @@ void EMPThrow::InstantiateEMP() {
 
 void EMPThrow::Reflect(sc::TypeBuilder<EMPThrow>& t) {
     ReflectBelt(t);
+    t.field("holster", &EMPThrow::holster, kDelay)
+        .field("swing", &EMPThrow::swing, kDelay)
+        .field("release", &EMPThrow::release, kDelay);
     t.method("Throw", &EMPThrow::Throw).method("InstantiateEMP", &EMPThrow::InstantiateEMP);
 }
 
 void NoiseMakerThrow::Run(Player& p, bool pressed, bool) {
     if (!pressed || !p.ReadyForGadget() || amount < 1) return;
     amount -= 1;
-    p.HolsterWeapon(p.times.lureHolster);
+    p.HolsterWeapon(holster);
     p.RigPlay("FlashBang");
     // The lure exists on this peer only.
     const sc::Vec3 at =
@@ -164,15 +178,18 @@ void NoiseMakerThrow::Run(Player& p, bool pressed, bool) {
     if (auto* body = lure ? lure->GetComponent<sc::Rigidbody>() : nullptr) body->SetVelocity(p.CameraForward() * speed);
 }
 
-void NoiseMakerThrow::Reflect(sc::TypeBuilder<NoiseMakerThrow>& t) { ReflectBelt(t); }
+void NoiseMakerThrow::Reflect(sc::TypeBuilder<NoiseMakerThrow>& t) {
+    ReflectBelt(t);
+    t.field("holster", &NoiseMakerThrow::holster, kDelay);
+}
 
 void AmmoBagThrow::Run(Player& p, bool pressed, bool) {
     if (!pressed || !p.ReadyForGadget() || amount < 1) return;
     amount -= 1;
-    p.HolsterWeapon(p.times.bagHolster);
+    p.HolsterWeapon(holster);
     p.RigPlay("ThrowBag");
     p.ShakeCamera(2, 5, 0, 0.5f);
-    ScheduleCall("InstantiateAmmoBag", p.times.bagRelease);
+    ScheduleCall("InstantiateAmmoBag", release);
 }
 
 void AmmoBagThrow::InstantiateAmmoBag() {
@@ -186,7 +203,9 @@ void AmmoBagThrow::InstantiateAmmoBag() {
 
 void AmmoBagThrow::Reflect(sc::TypeBuilder<AmmoBagThrow>& t) {
     ReflectBelt(t);
-    t.method("InstantiateAmmoBag", &AmmoBagThrow::InstantiateAmmoBag);
+    t.field("holster", &AmmoBagThrow::holster, kDelay)
+        .field("release", &AmmoBagThrow::release, kDelay)
+        .method("InstantiateAmmoBag", &AmmoBagThrow::InstantiateAmmoBag);
 }
 
 // ---- the adrenaline shots ----
@@ -195,18 +214,18 @@ void AdrenalineShot::Run(Player& p, bool pressed, bool) {
     const sc::Input& in = sc::Input::Of(runtime());
     if (pressed && !p.IsAction && !speedBoost && amount >= 1) {
         amount -= 1;
-        p.HolsterWeapon(p.times.adrenalineHolster);
+        p.HolsterWeapon(holster);
         if (p.GadgetsAnim) p.GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSpeedStart", p.times.adrenalineStart);
-        ScheduleCall("AdrenalineSpeedStop", p.duration + p.times.adrenalineStart);
+        ScheduleCall("AdrenalineSpeedStart", start);
+        ScheduleCall("AdrenalineSpeedStop", duration + start);
         speedBoost = true;
     }
-    if (in.GetKeyDown(p.AdrenalineSlowmo_Key) && !p.IsAction && !slowmo && slowmoAmount >= 1) {
+    if (in.GetKeyDown(slowmoKey) && !p.IsAction && !slowmo && slowmoAmount >= 1) {
         slowmoAmount -= 1;
-        p.HolsterWeapon(p.times.adrenalineHolster);
+        p.HolsterWeapon(holster);
         if (p.GadgetsAnim) p.GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSlowmoStart", p.times.slowmoStart);
-        ScheduleCall("AdrenalineSlowmoStop", p.times.slowmoStop);
+        ScheduleCall("AdrenalineSlowmoStart", slowmoStart);
+        ScheduleCall("AdrenalineSlowmoStop", slowmoStop);
         slowmo = true;
     }
 }
@@ -214,8 +233,7 @@ void AdrenalineShot::Run(Player& p, bool pressed, bool) {
 void AdrenalineShot::AdrenalineSpeedStart() {
     speedBoost = true;
     // No upper bound: the shot may lift health above the class's starting value.
-    if (Player* p = player())
-        p->health += p->health <= p->AdrenalineLowHealth ? p->AdrenalineHealLow : p->AdrenalineHealHigh;
+    if (Player* p = player()) p->health += p->health <= lowHealth ? healLow : healHigh;
 }
 
 void AdrenalineShot::AdrenalineSpeedStop() { speedBoost = false; }
@@ -247,7 +265,23 @@ void AdrenalineShot::PlayerDowned() {
 void AdrenalineShot::Reflect(sc::TypeBuilder<AdrenalineShot>& t) {
     ReflectBelt(t);
     using A = AdrenalineShot;
-    t.field("speedBoost", &A::speedBoost)
+    t.field(
+         "slowmoKey", &A::slowmoKey, "KeyCode",
+         [](const std::string& text, sc::KeyCode& out) {
+             const auto k = sc::ParseKeyCode(text);
+             if (k) out = *k;
+             return k.has_value();
+         },
+         [](const sc::KeyCode& k) { return sc::ToString(k); })
+        .field("holster", &A::holster, kDelay)
+        .field("start", &A::start, kDelay)
+        .field("duration", &A::duration, sc::Range{0, 600})
+        .field("slowmoStart", &A::slowmoStart, kDelay)
+        .field("slowmoStop", &A::slowmoStop, kDelay)
+        .field("healLow", &A::healLow, sc::Range{0, 10000})
+        .field("healHigh", &A::healHigh, sc::Range{0, 10000})
+        .field("lowHealth", &A::lowHealth, sc::Range{0, 100000})
+        .field("speedBoost", &A::speedBoost)
         .field("slowmoAmount", &A::slowmoAmount, sc::Range{0, 99})
         .field("slowmo", &A::slowmo)
         .method("AdrenalineSpeedStart", &A::AdrenalineSpeedStart)
@@ -272,7 +306,7 @@ void RiotShieldCarry::Run(Player& p, bool pressed, bool) {
     p.HolsterNoTimer();
     p.RigPlay("OpenShield");
     if (PlayerGFX* gfx = p.playerGFX.get()) gfx->OpenShield();
-    ScheduleCall("RiotShieldOpen", p.times.shieldRaise);
+    ScheduleCall("RiotShieldOpen", raise);
 }
 
 void RiotShieldCarry::RiotShieldOpen() {
@@ -286,7 +320,7 @@ void RiotShieldCarry::Close(Player& p) {
     // A raise still under way would otherwise switch the blocking collider on afterwards.
     CancelScheduledCall("RiotShieldOpen");
     p.ShakeCamera(2, 5, 0, 0.5f);
-    p.HolsterWeapon(p.times.shieldLower);
+    p.HolsterWeapon(lower);
     if (PlayerGFX* gfx = p.playerGFX.get()) gfx->RiotShieldClose();
     p.RigPlay("CloseShield");
 }
@@ -300,6 +334,8 @@ void RiotShieldCarry::Reflect(sc::TypeBuilder<RiotShieldCarry>& t) {
     ReflectBelt(t);
     t.field("hp", &RiotShieldCarry::hp, sc::Range{0, 100000})
         .field("on", &RiotShieldCarry::on)
+        .field("raise", &RiotShieldCarry::raise, kDelay)
+        .field("lower", &RiotShieldCarry::lower, kDelay)
         .method("RiotShieldOpen", &RiotShieldCarry::RiotShieldOpen)
         .method("RiotShieldHit", &RiotShieldCarry::Hit);
 }
@@ -309,37 +345,32 @@ void RiotShieldCarry::Reflect(sc::TypeBuilder<RiotShieldCarry>& t) {
 float ThermalGoggles::Amount() const {
     // Batteries begun count whole: the button shows 1 until the last one runs out.
     if (secondsLeft <= 0) return 0;
-    const Player* p = player();
-    const float battery = p ? p->ThermalVisionBattery : 0;
     return battery > 0 ? std::ceil(secondsLeft / battery) : 1;
 }
 
-void ThermalGoggles::SetAmount(float a) {
-    const Player* p = player();
-    secondsLeft = a * (p ? p->ThermalVisionBattery : 0);
-}
+void ThermalGoggles::SetAmount(float a) { secondsLeft = a * battery; }
 
 void ThermalGoggles::Run(Player& p, bool pressed, bool) {
     // Not gated on being idle: it may start beside another action on the same key.
     if (pressed && !p.RigInState("NightVision") && !p.RigInState("NightVisionClose") && p.GunDrawn() &&
         secondsLeft > 0) {
-        p.HolsterWeapon(p.times.visionHolster);
+        p.HolsterWeapon(holster);
         on = !on;
         if (on) {
             p.RigPlay("NightVision");
-            ScheduleCall("OpenNV", p.times.visionOn);
+            ScheduleCall("OpenNV", openDelay);
         } else {
             p.RigPlay("NightVisionClose");
-            ScheduleCall("CloseNV", p.times.visionOff);
+            ScheduleCall("CloseNV", closeDelay);
         }
     }
     if (!on) return;
     secondsLeft -= runtime().time().deltaTime();
     if (secondsLeft <= 0) {
         on = false;
-        p.HolsterWeapon(p.times.visionHolster);
+        p.HolsterWeapon(holster);
         p.RigPlay("NightVisionClose");
-        ScheduleCall("CloseNV", p.times.visionOff);
+        ScheduleCall("CloseNV", closeDelay);
     }
 }
 
@@ -368,6 +399,10 @@ void ThermalGoggles::Reflect(sc::TypeBuilder<ThermalGoggles>& t) {
     ReflectBelt(t);
     t.field("secondsLeft", &ThermalGoggles::secondsLeft, sc::Range{0, 100000})
         .field("on", &ThermalGoggles::on)
+        .field("battery", &ThermalGoggles::battery, sc::Range{0, 600, true})
+        .field("holster", &ThermalGoggles::holster, kDelay)
+        .field("openDelay", &ThermalGoggles::openDelay, kDelay)
+        .field("closeDelay", &ThermalGoggles::closeDelay, kDelay)
         .field("nightVision", &ThermalGoggles::nightVision)
         .method("OpenNV", &ThermalGoggles::OpenNV)
         .method("CloseNV", &ThermalGoggles::CloseNV);

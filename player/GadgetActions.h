@@ -67,6 +67,9 @@ class GrenadeThrow : public CountedAction {
     SC_COMPONENT(GrenadeThrow)
 public:
     GrenadeThrow() : CountedAction(2) {}
+    /// The fuse from the press; the grenade leaves no earlier than `cook` after the press,
+    /// and by itself with `lastMoment` left.
+    float fuse = 3, cook = 0.5f, lastMoment = 0.3f, holster = 0.8f, release = 0.2f;
     /// A grenade is held with its fuse running; fuseLeft is what is left of the fuse.
     bool holding = false;
     float fuseLeft = 0;
@@ -81,6 +84,7 @@ class FlashbangThrow : public CountedAction {
     SC_COMPONENT(FlashbangThrow)
 public:
     FlashbangThrow() : CountedAction(3) {}
+    float holster = 2, swing = 0.5f, release = 0.7f;
     void Throw();
     void InstantiateFlashbang();
     static void Reflect(sc::TypeBuilder<FlashbangThrow>& t);
@@ -93,6 +97,7 @@ class EMPThrow : public CountedAction {
     SC_COMPONENT(EMPThrow)
 public:
     EMPThrow() : CountedAction(3) {}
+    float holster = 1, swing = 0.5f, release = 0.7f;
     void Throw();
     void InstantiateEMP();
     static void Reflect(sc::TypeBuilder<EMPThrow>& t);
@@ -105,6 +110,7 @@ class NoiseMakerThrow : public CountedAction {
     SC_COMPONENT(NoiseMakerThrow)
 public:
     NoiseMakerThrow() : CountedAction(2) {}
+    float holster = 0.8f;
     static void Reflect(sc::TypeBuilder<NoiseMakerThrow>& t);
 
 protected:
@@ -115,6 +121,7 @@ class AmmoBagThrow : public CountedAction {
     SC_COMPONENT(AmmoBagThrow)
 public:
     AmmoBagThrow() : CountedAction(0) {}
+    float holster = 0.8f, release = 0.2f;
     void InstantiateAmmoBag();
     static void Reflect(sc::TypeBuilder<AmmoBagThrow>& t);
 
@@ -122,11 +129,18 @@ protected:
     void Run(Player& p, bool pressed, bool held) override;
 };
 
-/// The health shot on its key, and the slow-motion shot on the Player's configured key.
+/// The health shot on its key, and the slow-motion shot on its configured key.
 class AdrenalineShot : public CountedAction {
     SC_COMPONENT(AdrenalineShot)
 public:
     AdrenalineShot() : CountedAction(2) {}
+    /// Configured: the slow-motion shot's key; never assigned by a class.
+    sc::KeyCode slowmoKey = sc::KeyCode::None;
+    /// The speed boost starts `start` after the press and lasts `duration`; slow motion runs
+    /// from `slowmoStart` to `slowmoStop` after its press.
+    float holster = 1, start = 0.5f, duration = 5, slowmoStart = 2, slowmoStop = 3.2f;
+    /// The shot heals healLow at or below lowHealth, healHigh above it.
+    int healLow = 70, healHigh = 30, lowHealth = 50;
     bool speedBoost = false;
     int slowmoAmount = 2;
     bool slowmo = false;
@@ -148,6 +162,7 @@ class RiotShieldCarry : public BeltAction {
 public:
     float hp = 100;
     bool on = false;
+    float raise = 0.8f, lower = 1;
     float Amount() const override { return hp; }
     void SetAmount(float a) override { hp = a; }
     void RiotShieldOpen();
@@ -162,11 +177,14 @@ private:
     void Close(Player& p);
 };
 
-/// Seconds of vision here; batteries in the loadout (the Player's ThermalVisionBattery each).
+/// Seconds of vision here; batteries in the loadout.
 class ThermalGoggles : public BeltAction {
     SC_COMPONENT(ThermalGoggles)
 public:
     float secondsLeft = 0;
+    /// Configured: seconds one battery lasts (> 0). The class table counts batteries.
+    float battery = 30;
+    float holster = 1, openDelay = 0.5f, closeDelay = 0.33f;
     /// Switched on; the goggles are on (nightVision) from OpenNV to CloseNV.
     bool on = false;
     bool nightVision = false;
@@ -187,6 +205,8 @@ protected:
 class DeviceAction : public BeltAction, public DeviceOwner {
 public:
     float amount = 0;
+    /// The throw leaves the hand `release` after the press; the tablet opens and closes.
+    float holster = 1.1f, release = 0.4f, tabletOpen = 0.5f, tabletClose = 0.5f, pickUpHolster = 0.8f;
     /// One is out, until it tells this action that it is gone; the view is open.
     bool active = false;
     bool viewing = false;
@@ -236,6 +256,7 @@ private:
 class MinicamThrow : public DeviceAction {
     SC_COMPONENT(MinicamThrow)
 public:
+    MinicamThrow() { release = 0.1f; }
     void ThrowMinicam();
     void OpenMinicam() { Open(); }
     static void Reflect(sc::TypeBuilder<MinicamThrow>& t);
@@ -254,6 +275,8 @@ private:
 /// spending its own kind's stock.
 class ChargePlacing : public CountedAction {
 public:
+    /// Configured: metres ahead within which a charge finds a surface; the timings.
+    float reach = 2, holster = 1.3f, place = 0.66f, detonateHolster = 0.6f, detonate = 0.3f;
     /// Where and how the next charge goes.
     sc::Vec3 chargePos;
     sc::Quat chargeRot = sc::Quat::identity();

@@ -43,8 +43,8 @@ void Hide(const sc::Handle<sc::GameObject>& object) {
     if (sc::GameObject* o = object.get()) o->SetActive(false);
 }
 
-// A gadget timing, under "times.<name>".
-void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::GadgetTimes::*member) {
+// A knife timing, under "times.<name>".
+void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::KnifeTimes::*member) {
     t.field(
          "times." + name, "float",
          [member](const Player& p) {
@@ -61,18 +61,6 @@ void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::G
              return true;
          })
         .range({0, 60});
-}
-
-// Key fields travel as their text form ("E", "1", "None").
-void KeyField(sc::TypeBuilder<Player>& t, std::string name, sc::KeyCode Player::*member) {
-    t.field(
-        std::move(name), "KeyCode", [member](const Player& p) { return sc::ToString(p.*member); },
-        [member](Player& p, const std::string& text) {
-            const auto key = sc::ParseKeyCode(text);
-            if (!key) return false;
-            p.*member = *key;
-            return true;
-        });
 }
 
 constexpr float kFullHeight = 2.0f;   // standing capsule, metres
@@ -103,36 +91,13 @@ void ReflectMethods(sc::TypeBuilder<Player>& t) {
         .method("KnifeHit", &P::KnifeHit);
 }
 
-// The gadget actions' numbers, configured from data.
-void ReflectGadgetNumbers(sc::TypeBuilder<Player>& t) {
+// The knife's and the fall's numbers, configured from data.
+void ReflectNumbers(sc::TypeBuilder<Player>& t) {
     using P = Player;
     const sc::Range kSeconds{0, 600};
-    using T = Player::GadgetTimes;
-    const std::pair<const char*, float T::*> timings[] = {
-        {"knifeHolster", &T::knifeHolster},   {"knifeHit", &T::knifeHit},
-        {"shieldRaise", &T::shieldRaise},     {"shieldLower", &T::shieldLower},
-        {"visionHolster", &T::visionHolster}, {"visionOn", &T::visionOn},
-        {"visionOff", &T::visionOff},         {"flashbangHolster", &T::flashbangHolster},
-        {"empHolster", &T::empHolster},       {"throwSwing", &T::throwSwing},
-        {"throwRelease", &T::throwRelease},   {"grenadeFuse", &T::grenadeFuse},
-        {"grenadeCook", &T::grenadeCook},     {"grenadeLastMoment", &T::grenadeLastMoment},
-        {"grenadeHolster", &T::grenadeHolster}, {"grenadeRelease", &T::grenadeRelease},
-        {"lureHolster", &T::lureHolster},     {"bagHolster", &T::bagHolster},
-        {"bagRelease", &T::bagRelease},       {"deviceHolster", &T::deviceHolster},
-        {"droneRelease", &T::droneRelease},   {"minicamRelease", &T::minicamRelease},
-        {"tabletOpen", &T::tabletOpen},       {"tabletClose", &T::tabletClose},
-        {"pickUpHolster", &T::pickUpHolster}, {"chargeHolster", &T::chargeHolster},
-        {"chargePlace", &T::chargePlace},     {"detonateHolster", &T::detonateHolster},
-        {"detonate", &T::detonate},           {"adrenalineHolster", &T::adrenalineHolster},
-        {"adrenalineStart", &T::adrenalineStart}, {"slowmoStart", &T::slowmoStart},
-        {"slowmoStop", &T::slowmoStop},
-    };
-    for (const auto& [name, member] : timings) Timing(t, name, member);
+    Timing(t, "knifeHolster", &Player::KnifeTimes::knifeHolster);
+    Timing(t, "knifeHit", &Player::KnifeTimes::knifeHit);
     t.field("KnifeDamage", &P::KnifeDamage, sc::Range{0, 10000})
-        .field("ChargeReach", &P::ChargeReach, sc::Range{0, 20})
-        .field("AdrenalineHealLow", &P::AdrenalineHealLow, sc::Range{0, 10000})
-        .field("AdrenalineHealHigh", &P::AdrenalineHealHigh, sc::Range{0, 10000})
-        .field("AdrenalineLowHealth", &P::AdrenalineLowHealth, sc::Range{0, 100000})
         .field("FallDamageAfter", &P::FallDamageAfter, kSeconds)
         .field("FallDamagePerSecond", &P::FallDamagePerSecond, sc::Range{0, 10000});
 }
@@ -145,9 +110,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
     const sc::Range kSeconds{0, 600};
     const char* kAnywhere = "a position anywhere in a map";
     t.field("health", &P::health, sc::Range{0, 100000})
-        .field("ThermalVisionBattery", &P::ThermalVisionBattery, sc::Range{0, 600, true});
-    KeyField(t, "AdrenalineSlowmo_Key", &P::AdrenalineSlowmo_Key);
-    t.field("currentSpeed", &P::currentSpeed, sc::Range{0, 10000})
+        .field("currentSpeed", &P::currentSpeed, sc::Range{0, 10000})
         .field("default_speed", &P::default_speed, sc::Range{0, 10000})
         .field("Slowed", &P::Slowed)
         .field("BoostSpeedFactor", &P::BoostSpeedFactor, sc::Range{0, 10})
@@ -176,7 +139,6 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("Revives", &P::Revives, kCount)
         .field("reviveTimer", &P::reviveTimer, kSeconds)
         .field("Reviving", &P::Reviving)
-        .field("duration", &P::duration, kSeconds)
         .field("IsAction", &P::IsAction)
         .field("initialspring", &P::initialspring, sc::Range{0, 100000})
         .field("initialdamp", &P::initialdamp, sc::Range{0, 100000})
@@ -190,7 +152,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction, sc::Range{-1, 1})
         .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned);
     ReflectMethods(t);
-    ReflectGadgetNumbers(t);
+    ReflectNumbers(t);
     // Reaches every copy of the body, so that each peer's controller asks the host to count.
     Handle<msg::DownedRPC>(t, &P::DownedRPC, sc::RpcSender::Owner);
 }

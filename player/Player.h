@@ -75,11 +75,6 @@ class Player : public sc::Component,
 public:
     // ---- health, filled by Manager::UpdateAbilities (the gadgets: GadgetBelt) ----
     int health = 100;
-    /// Configured: seconds one battery of thermal vision lasts (> 0). The class table counts
-    /// batteries, and the loadout's amount for thermal vision is batteries left.
-    float ThermalVisionBattery = 30;
-    /// Configured: the slow-motion shot's key; never assigned by a class.
-    sc::KeyCode AdrenalineSlowmo_Key = sc::KeyCode::None;
 
     // ---- movement and traversal ----
     /// Drive-force multiplier in use this frame; its configured value is the base value.
@@ -159,8 +154,6 @@ public:
     sc::Handle<DetectObstruction> detectRevive;
     float reviveTimer = 0;  // seconds spent reviving the team-mate in reach
     bool Reviving = false;
-    /// Configured: seconds the speed boost of the health shot lasts.
-    float duration = 5;
     /// Configured: the slow-motion screen overlay, shown while the device runs slowed.
     sc::Handle<sc::GameObject> adrenaline_slowmo_screen;
     /// Configured: the first-person camera's shaker.
@@ -184,30 +177,12 @@ public:
     sc::Handle<sc::GameObject> GrenadeMesh;
     sc::Handle<sc::GameObject> FlashBangMesh;
     sc::Handle<sc::GameObject> EMPMesh;
-    /// Configured: the gadget actions' timings, seconds: holsters (how long the gun stays
-    /// away), and delays from the press to the action's later steps.
-    struct GadgetTimes {
+    /// Configured: seconds the gun stays away for the knife, and from the swing to the blow.
+    struct KnifeTimes {
         float knifeHolster = 0.6f, knifeHit = 0.2f;
-        float shieldRaise = 0.8f, shieldLower = 1;
-        float visionHolster = 1, visionOn = 0.5f, visionOff = 0.33f;
-        float flashbangHolster = 2, empHolster = 1, throwSwing = 0.5f, throwRelease = 0.7f;
-        /// The grenade's fuse from the press; it leaves no earlier than `grenadeCook` after
-        /// the press, and by itself with `grenadeLastMoment` left.
-        float grenadeFuse = 3, grenadeCook = 0.5f, grenadeLastMoment = 0.3f;
-        float grenadeHolster = 0.8f, grenadeRelease = 0.2f;
-        float lureHolster = 0.8f, bagHolster = 0.8f, bagRelease = 0.2f;
-        float deviceHolster = 1.1f, droneRelease = 0.4f, minicamRelease = 0.1f;
-        float tabletOpen = 0.5f, tabletClose = 0.5f, pickUpHolster = 0.8f;
-        float chargeHolster = 1.3f, chargePlace = 0.66f, detonateHolster = 0.6f, detonate = 0.3f;
-        float adrenalineHolster = 1, adrenalineStart = 0.5f, slowmoStart = 2, slowmoStop = 3.2f;
     } times;
     /// Configured: what the knife takes off each guard in reach.
     float KnifeDamage = 150;
-    /// Configured: metres ahead within which a charge finds a surface.
-    float ChargeReach = 2;
-    /// Configured: the health shot heals AdrenalineHealLow at or below AdrenalineLowHealth,
-    /// AdrenalineHealHigh above it.
-    int AdrenalineHealLow = 70, AdrenalineHealHigh = 30, AdrenalineLowHealth = 50;
 
     /// The knife's blow, scheduled by name after its swing.
     void KnifeHit();

@@ -103,7 +103,7 @@ TEST_F(Health, ANothingHitStillFlashesStopsTheBodyAndLeavesADeviceView) {
 }
 
 TEST_F(Health, GoingDownCancelsWhatWasPendingAndEndsARunningFlash) {
-    player->AdrenalineSlowmo_Key = sc::KeyCode::Alpha2;
+    Gadget<AdrenalineShot>(*player).slowmoKey = sc::KeyCode::Alpha2;
     PressKey(sc::KeyCode::Alpha2);
     Run(2.1f);
     ASSERT_FLOAT_EQ(rt.time().timeScale, 0.3f);
@@ -418,7 +418,7 @@ TEST_F(Health, TheHealthShotGivesSeventyUpToFiftyAndThirtyAboveAndASpeedBoost) {
         EXPECT_EQ(player->health, c.before);
         Run(0.55f);
         EXPECT_EQ(player->health, c.after);
-        Run(player->duration);
+        Run(Gadget<AdrenalineShot>(*player).duration);
         EXPECT_FALSE(Gadget<AdrenalineShot>(*player).speedBoost);
         Run(0.5f);
     }
@@ -450,7 +450,7 @@ TEST_F(Health, AHealthShotCutShortByGoingDownEndsItsBoostAndWorksAgainAfterARevi
         ASSERT_TRUE(player->Downed);
         EXPECT_FALSE(Gadget<AdrenalineShot>(*player).speedBoost) << "the boost ends with the downing";
         player->Revive();
-        Run(player->duration + 1);
+        Run(Gadget<AdrenalineShot>(*player).duration + 1);
         EXPECT_FLOAT_EQ(player->currentSpeed, player->default_speed) << "no boost left over";
 
         PressKey(sc::KeyCode::Alpha1);
@@ -459,7 +459,7 @@ TEST_F(Health, AHealthShotCutShortByGoingDownEndsItsBoostAndWorksAgainAfterARevi
         Run(0.55f);
         EXPECT_EQ(player->health, 100) << "30 from the revive, 70 from the shot";
         EXPECT_FLOAT_EQ(player->currentSpeed, player->default_speed * 1.3f);
-        Run(player->duration);
+        Run(Gadget<AdrenalineShot>(*player).duration);
         EXPECT_FALSE(Gadget<AdrenalineShot>(*player).speedBoost) << "and ends on time";
     }
 }
@@ -472,7 +472,7 @@ TEST_F(Health, SlowMotionStretchesScheduledCallsByOneOverPointThreeOnThisDeviceO
     other.LoadScene(0);
     other.scene().Instantiate(content::kPlayerTemplate, {0, 1, 0}, sc::Quat::identity());
 
-    player->AdrenalineSlowmo_Key = sc::KeyCode::Alpha2;
+    Gadget<AdrenalineShot>(*player).slowmoKey = sc::KeyCode::Alpha2;
     sc::GameObject* screen = player->adrenaline_slowmo_screen.get();
     ASSERT_TRUE(screen);
     PressKey(sc::KeyCode::Alpha2);

@@ -47,7 +47,7 @@ TEST(ThermalVision, AClassBatteryLastsTheTemplatesBatteryTimeAndTheButtonCountsI
         m = rt.scene().FindObjectOfType<Manager>();
         ASSERT_TRUE(m && m->player);
         Player& p = *dynamic_cast<Player*>(m->player.component());
-        const float battery = p.ThermalVisionBattery;
+        const float battery = Gadget<ThermalGoggles>(p).battery;
         ASSERT_GE(battery, 10) << "long enough to look around a room";
         EXPECT_FLOAT_EQ(Gadget<ThermalGoggles>(p).secondsLeft, batteries * battery);
         ASSERT_NE(Gadget<ThermalGoggles>(p).key, sc::KeyCode::None);
