@@ -25,6 +25,10 @@ void Show(const sc::Handle<sc::GameObject>& object, bool on) {
     if (sc::GameObject* o = object.get()) o->SetActive(on);
 }
 
+void Launch(sc::GameObject* object, sc::Vec3 velocity) {
+    if (auto* body = object ? object->GetComponent<sc::Rigidbody>() : nullptr) body->SetVelocity(velocity);
+}
+
 void ThrowAnimation(Player& p) {
     if (PlayerGFX* gfx = p.playerGFX.get()) gfx->ThrowAnimationGFX();
 }
@@ -175,7 +179,7 @@ void NoiseMakerThrow::Run(Player& p, bool pressed, bool) {
     const sc::Vec3 at =
         p.flashbanglaunch ? p.flashbanglaunch->transform().position() : p.body().transform().position();
     sc::GameObject* lure = scene().Instantiate(std::string(spawn::Gadgets) + spawn, at, p.RandomRotation());
-    if (auto* body = lure ? lure->GetComponent<sc::Rigidbody>() : nullptr) body->SetVelocity(p.CameraForward() * speed);
+    Launch(lure, p.CameraForward() * speed);
 }
 
 void NoiseMakerThrow::Reflect(sc::TypeBuilder<NoiseMakerThrow>& t) {
@@ -198,7 +202,7 @@ void AmmoBagThrow::InstantiateAmmoBag() {
     const sc::Camera* camera = p->cam.get();
     const sc::Transform& from = camera ? camera->transform() : p->body().transform();
     sc::GameObject* bag = p->SpawnGadget(spawn, from.position() + p->CameraForward(), from.rotation());
-    if (auto* body = bag ? bag->GetComponent<sc::Rigidbody>() : nullptr) body->SetVelocity(p->CameraForward() * speed);
+    Launch(bag, p->CameraForward() * speed);
 }
 
 void AmmoBagThrow::Reflect(sc::TypeBuilder<AmmoBagThrow>& t) {

@@ -8,9 +8,9 @@
 //
 // The health, gadget and presentation steps of the frame keep their place in the order as
 // private steps. The gadget keys are tested by the GadgetBelt beside it, whose actions
-// (player/GadgetActions.h) keep each gadget's state and steps and use the body through the
-// hands section below; the knife and the hands are in PlayerGadgets.cpp. The hook's two steps, its launch and the
-// first-person rope are in PlayerRope.cpp.
+// (player/GadgetActions.h) keep each gadget's state, numbers and steps and use the body
+// through the hands section below; the knife and the hands are in PlayerGadgets.cpp. The
+// hook's two steps, its launch and the first-person rope are in PlayerRope.cpp.
 //
 // The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
 // PlayerDamage and Revivable (common/), blasts through PlayerFlash, gadget actions through
@@ -159,7 +159,7 @@ public:
     /// Configured: the first-person camera's shaker.
     sc::Handle<sc::CameraShaker> camshake;
 
-    // ---- gadgets and the gun ----
+    // ---- the gun, the knife, and the body's parts the gadget actions use ----
     /// Busy: the gun is away for a gadget, the knife, a revive or a device view.
     bool IsAction = false;
     /// The drawn gun's object and component, set by the gun when it starts.

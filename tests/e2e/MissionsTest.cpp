@@ -555,11 +555,12 @@ TEST_F(Missions, AWallChargeBreaksAWallAndAGrenadeKillsTheGuardsAroundIt) {
         StandAndAim(p, stand, foot);
         Step(10);
         input.PressKey(sc::KeyCode::Alpha2);
-        ASSERT_TRUE(StepUntil([&] { return Gadget<BreachPlacing>(p).placed; }, 2, keepUp)) << "placed at " << sc::ToString(foot);
+        ASSERT_TRUE(StepUntil([&] { return Gadget<BreachPlacing>(p).ChargePlaced(); }, 2, keepUp))
+            << "placed at " << sc::ToString(foot);
         Step(int(1 / kFrame));  // the gun back in the hand
         input.PressKey(sc::KeyCode::Alpha2);
         EXPECT_TRUE(StepUntil([&] { return wall->Fragmented; }, 2, keepUp)) << "the wall breaks";
-        EXPECT_FALSE(Gadget<BreachPlacing>(p).placed);
+        EXPECT_FALSE(Gadget<BreachPlacing>(p).ChargePlaced());
         EXPECT_EQ(Gadget<WallBreachPlacing>(p).amount, charges - 1);
         EXPECT_EQ(Gadget<GrenadeThrow>(p).amount, grenades) << "the other gadget's stock is untouched";
     }

@@ -329,7 +329,8 @@ struct LoadoutCase {
 TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
     const LoadoutCase cases[] = {
         {1, "EMP alone", {{&ActionOf<EMPThrow>, KeyCode::Alpha1}}, "EMP", "ability_empty", "3", ""},
-        {2, "drone and shield", {{&ActionOf<DroneLaunch>, KeyCode::Alpha1}, {&ActionOf<RiotShieldCarry>, KeyCode::Alpha2}},
+        {2, "drone and shield",
+         {{&ActionOf<DroneLaunch>, KeyCode::Alpha1}, {&ActionOf<RiotShieldCarry>, KeyCode::Alpha2}},
          "Drone", "RiotShield", "1", "100"},
         {3, "three gadgets",
          {{&ActionOf<GrenadeThrow>, KeyCode::Alpha1}, {&ActionOf<FlashbangThrow>, KeyCode::Alpha2},

@@ -98,7 +98,10 @@ TEST_F(Gadgets, OnePressOnASharedKeyStartsOnlyTheFirstGadget) {
     };
     const Case cases[] = {
         {"flashbang then breach", &ActionOf<FlashbangThrow>, &ActionOf<BreachPlacing>,
-         [](const Player& p) { return Gadget<FlashbangThrow>(p).amount == 2; }, [](const Player& p) { return Gadget<BreachPlacing>(p).amount != 2 || Gadget<BreachPlacing>(p).placed; }},
+         [](const Player& p) { return Gadget<FlashbangThrow>(p).amount == 2; },
+         [](const Player& p) {
+             return Gadget<BreachPlacing>(p).amount != 2 || Gadget<BreachPlacing>(p).ChargePlaced();
+         }},
         {"EMP then grenade", &ActionOf<EMPThrow>, &ActionOf<GrenadeThrow>,
          [](const Player& p) { return Gadget<EMPThrow>(p).amount == 2; },
          [](const Player& p) { return Gadget<GrenadeThrow>(p).holding || Gadget<GrenadeThrow>(p).amount != 2; }},
@@ -255,7 +258,8 @@ TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetona
     const Case cases[] = {
         {"wall charge set off by the breach key", &ActionOf<WallBreachPlacing>, &ActionOf<BreachPlacing>,
          "WallBreachCharge", 1, 1, 0, 1},
-        {"last breach charge placed and set off", &ActionOf<BreachPlacing>, &ActionOf<BreachPlacing>, "BreachCharge", 1, 0,
+        {"last breach charge placed and set off", &ActionOf<BreachPlacing>, &ActionOf<BreachPlacing>, "BreachCharge",
+         1, 0,
          0, 0},
     };
     for (const Case& c : cases) {
@@ -275,7 +279,7 @@ TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetona
         Run(0.9f);
         auto charges = Spawned(c.placed);
         ASSERT_EQ(charges.size(), 1u);
-        EXPECT_TRUE(Gadget<BreachPlacing>(*player).placed);
+        EXPECT_TRUE(Gadget<BreachPlacing>(*player).ChargePlaced());
         EXPECT_NEAR(charges[0]->transform().position().z, 1.38f, 0.01f) << "on the wall's face, just off it";
         EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, c.breachAfterPlacing);
         EXPECT_EQ(Gadget<WallBreachPlacing>(*player).amount, c.wallAfterPlacing);
@@ -286,7 +290,7 @@ TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetona
 
         Press(oneKey ? KeyCode::Alpha1 : KeyCode::Alpha2);
         Run(0.4f);
-        EXPECT_FALSE(Gadget<BreachPlacing>(*player).placed);
+        EXPECT_FALSE(Gadget<BreachPlacing>(*player).ChargePlaced());
         EXPECT_EQ(charge.get(), nullptr) << "set off: gone from the wall";
         EXPECT_EQ(Effects("Explosion"), 1) << "it went off, once";
         EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, c.breachAfter);

@@ -304,13 +304,13 @@ TEST_F(Health, AChargeWhoseDetonationTheDowningCutOffIsSetOffAfterTheRevive) {
     Run(1.5f);
     sc::GameObject* charge = scene().Find("BreachCharge");
     ASSERT_NE(charge, nullptr);
-    ASSERT_TRUE(Gadget<BreachPlacing>(*player).placed);
+    ASSERT_TRUE(Gadget<BreachPlacing>(*player).ChargePlaced());
     PressKey(sc::KeyCode::Alpha1);  // set off 0.3 s later ...
     player->TakeDamage(500);        // ... but the player goes down first
     Run(1);
     EXPECT_NE(scene().Find("BreachCharge"), nullptr) << "still on the wall";
     EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, 1);
-    EXPECT_TRUE(Gadget<BreachPlacing>(*player).placed) << "still the player's to set off";
+    EXPECT_TRUE(Gadget<BreachPlacing>(*player).ChargePlaced()) << "still the player's to set off";
 
     player->Revive();
     Run(0.2f);
@@ -318,7 +318,7 @@ TEST_F(Health, AChargeWhoseDetonationTheDowningCutOffIsSetOffAfterTheRevive) {
     Run(0.5f);
     EXPECT_EQ(scene().Find("BreachCharge"), nullptr) << "set off";
     EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, 0);
-    EXPECT_FALSE(Gadget<BreachPlacing>(*player).placed);
+    EXPECT_FALSE(Gadget<BreachPlacing>(*player).ChargePlaced());
 }
 
 TEST_F(Health, AReviverPulseRevivesTheDownedBodyItLists) {

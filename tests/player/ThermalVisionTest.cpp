@@ -51,7 +51,8 @@ TEST(ThermalVision, AClassBatteryLastsTheTemplatesBatteryTimeAndTheButtonCountsI
         ASSERT_GE(battery, 10) << "long enough to look around a room";
         EXPECT_FLOAT_EQ(Gadget<ThermalGoggles>(p).secondsLeft, batteries * battery);
         ASSERT_NE(Gadget<ThermalGoggles>(p).key, sc::KeyCode::None);
-        sc::Text* stock = Gadget<ThermalGoggles>(p).key == sc::KeyCode::Alpha1 ? m->Ability1Stock.get() : m->Ability2Stock.get();
+        ThermalGoggles& goggles = Gadget<ThermalGoggles>(p);
+        sc::Text* stock = goggles.key == sc::KeyCode::Alpha1 ? m->Ability1Stock.get() : m->Ability2Stock.get();
         ASSERT_NE(stock, nullptr);
         EXPECT_EQ(stock->text, std::to_string(batteries));
 
