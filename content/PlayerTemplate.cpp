@@ -303,7 +303,9 @@ void BuildController(sc::Scene& scene, TemplateBuilder& b, const PlayerData& dat
     player.Rappel_ForwardDetectGFX = p.forwardGfx;
     player.detectRevive = &b.Sensor("detectRevive", sensors);
     player.KnifeDetect = &b.Sensor("KnifeDetect", sensors);
-    player.MinicamDetect = &b.Sensor("MinicamDetect", sensors);
+    // Either device action picks up both kinds of the player's own devices.
+    DetectObstruction& pickUp = b.Sensor("MinicamDetect", sensors);
+    for (DeviceAction* device : ctl.GetComponents<DeviceAction>()) device->pickUpReach = &pickUp;
     p.ctl = &ctl;
     p.player = &player;
     p.fpc = &fpc;
@@ -331,12 +333,14 @@ void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) 
     sc::GameObject& gadgets = b.Object("Gadgets", leanWeapon);
     player.Gadgets = &gadgets;
     player.GadgetsAnim = &b.Rig("GadgetsAnim", gadgets);
-    player.GrenadeMesh = &b.Object("GrenadeMesh", gadgets);
-    player.FlashBangMesh = &b.Object("FlashBangMesh", gadgets);
-    player.EMPMesh = &b.Object("EMPMesh", gadgets);
     // Held models show only while their gadget is in the hand.
-    for (sc::GameObject* held : {player.GrenadeMesh.get(), player.FlashBangMesh.get(), player.EMPMesh.get()})
-        held->SetActive(false);
+    sc::GameObject& grenade = b.Object("GrenadeMesh", gadgets);
+    sc::GameObject& flashbang = b.Object("FlashBangMesh", gadgets);
+    sc::GameObject& emp = b.Object("EMPMesh", gadgets);
+    for (sc::GameObject* held : {&grenade, &flashbang, &emp}) held->SetActive(false);
+    if (auto* a = p.ctl->GetComponent<GrenadeThrow>()) a->heldModel = &grenade;
+    if (auto* a = p.ctl->GetComponent<FlashbangThrow>()) a->heldModel = &flashbang;
+    if (auto* a = p.ctl->GetComponent<EMPThrow>()) a->heldModel = &emp;
     for (const char* name : {"Tablet", "Syringe", "Charge", "Bag"})
         player.GadgetsInAnimation.push_back(&b.Object(name, gadgets));
     sc::GameObject& knife = b.Object("Knife", leanWeapon);
@@ -344,7 +348,9 @@ void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) 
     player.KnifeAnim = &b.Rig("KnifeAnim", knife);
     knife.SetActive(false);
     player.flashbanglaunch = &b.Point("flashbanglaunch", camObj);
-    player.dronelaunch = &b.Point("dronelaunch", camObj);
+    sc::GameObject& droneLaunch = b.Point("dronelaunch", camObj);
+    if (auto* a = p.ctl->GetComponent<DroneLaunch>()) a->launchPoint = &droneLaunch;
+    if (auto* a = p.ctl->GetComponent<MinicamThrow>()) a->launchPoint = player.flashbanglaunch;
     player.HookLaunchPos = &b.Point("HookLaunchPos", camObj);
     player.hookstart = &b.Point("hookstart", camObj);
     player.vaultposref = &b.Point("vaultposref", *p.ctl);

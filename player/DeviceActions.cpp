@@ -66,8 +66,8 @@ void DeviceAction::DeviceKey(Player& p, bool pressed) {
     }
 }
 
-void DeviceAction::Launch(Player& p, const sc::Handle<sc::GameObject>& from) {
-    const sc::Vec3 at = from ? from->transform().position() : p.body().transform().position();
+void DeviceAction::Launch(Player& p) {
+    const sc::Vec3 at = launchPoint ? launchPoint->transform().position() : p.body().transform().position();
     const sc::Quat yaw = sc::Quat::Euler(0, p.body().transform().eulerAngles().y, 0);
     sc::GameObject* thrown = p.SpawnGadget(spawn, at, yaw);
     if (auto* body = thrown ? thrown->GetComponent<sc::Rigidbody>() : nullptr)
@@ -92,7 +92,7 @@ void DeviceAction::Open() {
 }
 
 void DeviceAction::PickUpOwnDevices(Player& p) {
-    const DetectObstruction* reach = p.MinicamDetect.get();
+    const DetectObstruction* reach = pickUpReach.get();
     if (!reach || !reach->Obstruction || p.IsAction || reach->Object.empty()) return;
     const std::vector<DeviceAction*> devices = gameObject().GetComponents<DeviceAction>();
     if (std::ranges::none_of(devices, [](const DeviceAction* a) { return a->active; })) return;
@@ -165,7 +165,7 @@ void DroneLaunch::StartThrow(Player& p) {
 }
 
 void DroneLaunch::ThrowDrone() {
-    if (Player* p = player()) Launch(*p, p->dronelaunch);
+    if (Player* p = player()) Launch(*p);
 }
 
 void DroneLaunch::Reflect(sc::TypeBuilder<DroneLaunch>& t) {
@@ -187,7 +187,7 @@ void MinicamThrow::StartThrow(Player& p) {
 }
 
 void MinicamThrow::ThrowMinicam() {
-    if (Player* p = player()) Launch(*p, p->flashbanglaunch);
+    if (Player* p = player()) Launch(*p);
 }
 
 void MinicamThrow::Reflect(sc::TypeBuilder<MinicamThrow>& t) {

@@ -73,7 +73,7 @@ void GrenadeThrow::Run(Player& p, bool pressed, bool held) {
     // grenadeLastMoment left.
     if (holding) fuseLeft -= runtime().time().deltaTime();
     if (pressed && p.ReadyForGadget() && amount >= 1) {
-        Show(p.GrenadeMesh, true);
+        Show(heldModel, true);
         holding = true;
         fuseLeft = fuse;
         p.HolsterNoTimer();
@@ -93,7 +93,7 @@ void GrenadeThrow::Run(Player& p, bool pressed, bool held) {
 void GrenadeThrow::InstantiateGrenade() {
     Player* p = player();
     if (!p) return;
-    sc::GameObject* grenade = ThrowHeld(*p, p->GrenadeMesh);
+    sc::GameObject* grenade = ThrowHeld(*p, heldModel);
     if (FusedCharge* fuse = grenade ? grenade->GetComponent<FusedCharge>() : nullptr) fuse->SetFuse(fuseLeft);
 }
 
@@ -113,7 +113,7 @@ void GrenadeThrow::Reflect(sc::TypeBuilder<GrenadeThrow>& t) {
 void FlashbangThrow::Run(Player& p, bool pressed, bool) {
     if (!pressed || p.RigInState("Flashbang") || !p.ReadyForGadget() || amount < 1) return;
     amount -= 1;
-    Show(p.FlashBangMesh, true);
+    Show(heldModel, true);
     p.HolsterWeapon(holster);
     p.RigPlay("Flash_Hold");
     ScheduleCall("Throw", swing);
@@ -129,7 +129,7 @@ void FlashbangThrow::InstantiateFlashbang() {
     Player* p = player();
     if (!p) return;
     ThrowAnimation(*p);
-    ThrowHeld(*p, p->FlashBangMesh);
+    ThrowHeld(*p, heldModel);
 }
 
 void FlashbangThrow::Reflect(sc::TypeBuilder<FlashbangThrow>& t) {
@@ -144,7 +144,7 @@ void EMPThrow::Run(Player& p, bool pressed, bool) {
     if (!pressed || !p.ReadyForGadget() || amount < 1) return;
     amount -= 1;
     p.HolsterWeapon(holster);
-    Show(p.EMPMesh, true);
+    Show(heldModel, true);
     p.RigPlay("Flash_Hold");
     ScheduleCall("Throw", swing);
     p.ShakeCamera(1, 2, 0, 0.5f);
@@ -159,7 +159,7 @@ void EMPThrow::InstantiateEMP() {
     Player* p = player();
     if (!p) return;
     ThrowAnimation(*p);
-    ThrowHeld(*p, p->EMPMesh);
+    ThrowHeld(*p, heldModel);
 }
 
 void EMPThrow::Reflect(sc::TypeBuilder<EMPThrow>& t) {

@@ -16,6 +16,8 @@
 #include "platform/scene/Handle.h"
 #include "platform/scene/TypeInfo.h"
 
+namespace game { class DetectObstruction; }
+
 namespace sc { class ComponentTypes; class GameObject; }
 
 namespace game {
@@ -70,6 +72,8 @@ public:
     /// The fuse from the press; the grenade leaves no earlier than `cook` after the press,
     /// and by itself with `lastMoment` left.
     float fuse = 3, cook = 0.5f, lastMoment = 0.3f, holster = 0.8f, release = 0.2f;
+    /// Configured: the model in the hand, shown from the press to the throw.
+    sc::Handle<sc::GameObject> heldModel;
     /// A grenade is held with its fuse running; fuseLeft is what is left of the fuse.
     bool holding = false;
     float fuseLeft = 0;
@@ -85,6 +89,7 @@ class FlashbangThrow : public CountedAction {
 public:
     FlashbangThrow() : CountedAction(3) {}
     float holster = 2, swing = 0.5f, release = 0.7f;
+    sc::Handle<sc::GameObject> heldModel;  // configured, as the grenade's
     void Throw();
     void InstantiateFlashbang();
     static void Reflect(sc::TypeBuilder<FlashbangThrow>& t);
@@ -98,6 +103,7 @@ class EMPThrow : public CountedAction {
 public:
     EMPThrow() : CountedAction(3) {}
     float holster = 1, swing = 0.5f, release = 0.7f;
+    sc::Handle<sc::GameObject> heldModel;  // configured, as the grenade's
     void Throw();
     void InstantiateEMP();
     static void Reflect(sc::TypeBuilder<EMPThrow>& t);
@@ -207,6 +213,10 @@ public:
     float amount = 0;
     /// The throw leaves the hand `release` after the press; the tablet opens and closes.
     float holster = 1.1f, release = 0.4f, tabletOpen = 0.5f, tabletClose = 0.5f, pickUpHolster = 0.8f;
+    /// Configured: where it leaves the hand (the body without one), and the sensor that
+    /// finds the player's own devices in reach for the pick-up.
+    sc::Handle<sc::GameObject> launchPoint;
+    sc::Handle<DetectObstruction> pickUpReach;
     /// One is out, until it tells this action that it is gone; the view is open.
     bool active = false;
     bool viewing = false;
@@ -224,7 +234,7 @@ protected:
     virtual RemoteDevice::Kind Kind() const = 0;
     /// The press's throw, then its view opening or closing.
     void DeviceKey(Player& p, bool pressed);
-    void Launch(Player& p, const sc::Handle<sc::GameObject>& from);
+    void Launch(Player& p);
     void Open();
     /// Either of the player's devices in reach goes back into its gadget.
     void PickUpOwnDevices(Player& p);

@@ -171,12 +171,8 @@ public:
     sc::Handle<DetectObstruction> KnifeDetect;
     sc::Handle<sc::GameObject> KnifeGO;
     sc::Handle<sc::Animator> KnifeAnim;
-    sc::Handle<DetectObstruction> MinicamDetect;
+    /// Configured: where thrown gadgets leave the hand.
     sc::Handle<sc::GameObject> flashbanglaunch;
-    sc::Handle<sc::GameObject> dronelaunch;
-    sc::Handle<sc::GameObject> GrenadeMesh;
-    sc::Handle<sc::GameObject> FlashBangMesh;
-    sc::Handle<sc::GameObject> EMPMesh;
     /// Configured: seconds the gun stays away for the knife, and from the swing to the blow.
     struct KnifeTimes {
         float knifeHolster = 0.6f, knifeHit = 0.2f;

@@ -455,7 +455,7 @@ protected:
     }
     /// The device as the pick-up sensor sees it when the body walks over it.
     static void WalkOver(Player& p, sc::GameObject& device) {
-        DetectObstruction& reach = *p.MinicamDetect;
+        DetectObstruction& reach = *Gadget<DroneLaunch>(p).pickUpReach;
         reach.AddObject(device);
         reach.PV = device.GetComponent<sc::NetView>();
     }
@@ -479,7 +479,7 @@ TEST_F(DevicePeers, OnlyOnesOwnDronesAndMinicamsArePickedUp) {
     EXPECT_EQ(Gadget<DroneLaunch>(a).amount, 0) << "another player's drone is never taken";
     EXPECT_FALSE(a.IsAction);
     EXPECT_NE(CopyOn(host, othersDrone), nullptr);
-    a.MinicamDetect->RemoveObject(*othersCopy);
+    Gadget<DroneLaunch>(a).pickUpReach->RemoveObject(*othersCopy);
 
     struct Case {
         const char* name;

@@ -64,7 +64,7 @@ TEST_F(PlayerTemplate, EverySensorIsATriggerOfTheBodyOnTheSensorLayer) {
         {"flash_lamp_detect", player->flash_lamp_detect.get(), "LampTrap"},
         {"detectRevive", player->detectRevive.get(), "DownedPlayer"},
         {"KnifeDetect", player->KnifeDetect.get(), "enemy"},
-        {"MinicamDetect", player->MinicamDetect.get(), "Minicam"},
+        {"MinicamDetect", Gadget<DroneLaunch>(*player).pickUpReach.get(), "Minicam"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +76,21 @@ TEST_F(PlayerTemplate, EverySensorIsATriggerOfTheBodyOnTheSensorLayer) {
         EXPECT_EQ(box->attachedRigidbody(), &Body());
         EXPECT_EQ(c.sensor->ObjectTagName, c.tag);
     }
-    EXPECT_TRUE(player->MinicamDetect->CheckPV);
+    EXPECT_TRUE(Gadget<DroneLaunch>(*player).pickUpReach->CheckPV);
+    EXPECT_EQ(Gadget<MinicamThrow>(*player).pickUpReach.get(), Gadget<DroneLaunch>(*player).pickUpReach.get())
+        << "either device's key picks up both kinds";
+    // The gadgets' own parts of the body: the models in the hand, hidden until a press, and
+    // the points the devices leave the hand from.
+    const sc::GameObject* heldModels[] = {Gadget<GrenadeThrow>(*player).heldModel.get(),
+                                          Gadget<FlashbangThrow>(*player).heldModel.get(),
+                                          Gadget<EMPThrow>(*player).heldModel.get()};
+    for (const sc::GameObject* held : heldModels) {
+        ASSERT_NE(held, nullptr);
+        EXPECT_FALSE(held->activeSelf());
+    }
+    ASSERT_NE(Gadget<DroneLaunch>(*player).launchPoint.get(), nullptr);
+    EXPECT_EQ(Gadget<DroneLaunch>(*player).launchPoint->name, "dronelaunch");
+    EXPECT_EQ(Gadget<MinicamThrow>(*player).launchPoint.get(), player->flashbanglaunch.get());
     EXPECT_TRUE(player->KnifeDetect->DetectEnemy) << "the tag rules ran when the controller woke";
     ASSERT_NE(player->springObjDetection, nullptr);
     EXPECT_EQ(player->springObjDetection->GetComponent<sc::BoxCollider>()->attachedRigidbody(), nullptr)
