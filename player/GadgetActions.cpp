@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/GadgetTable.h"
+#include "common/Tags.h"
 #include "frontend/ThermalVisionTargets.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -234,6 +235,13 @@ void AdrenalineShot::Run(Player& p, bool pressed, bool) {
     }
 }
 
+void AdrenalineShot::Start() {
+    // The HUD keeps the slow-motion screen among its overlays.
+    if (slowmoScreen) return;
+    if (sc::GameObject* hud = scene().FindWithTag(tags::CanvasAnim))
+        if (sc::Transform* screen = hud->transform().Find("SlowmoScreen")) slowmoScreen = &screen->gameObject();
+}
+
 void AdrenalineShot::AdrenalineSpeedStart() {
     speedBoost = true;
     // No upper bound: the shot may lift health above the class's starting value.
@@ -247,8 +255,7 @@ void AdrenalineShot::AdrenalineSlowmoStart() {
     sc::Time& time = runtime().time();
     time.timeScale = 0.3f;
     time.fixedDeltaTime = 0.006f;
-    if (Player* p = player())
-        if (sc::GameObject* screen = p->adrenaline_slowmo_screen.get()) screen->SetActive(true);
+    if (sc::GameObject* screen = slowmoScreen.get()) screen->SetActive(true);
 }
 
 void AdrenalineShot::AdrenalineSlowmoStop() {
@@ -256,7 +263,7 @@ void AdrenalineShot::AdrenalineSlowmoStop() {
     time.timeScale = 1;
     time.fixedDeltaTime = 0.02f;
     slowmo = false;
-    if (Player* p = player()) Show(p->adrenaline_slowmo_screen, false);
+    Show(slowmoScreen, false);
 }
 
 void AdrenalineShot::PlayerDowned() {

@@ -147,6 +147,10 @@ public:
     float holster = 1, start = 0.5f, duration = 5, slowmoStart = 2, slowmoStop = 3.2f;
     /// The shot heals healLow at or below lowHealth, healHigh above it.
     int healLow = 70, healHigh = 30, lowHealth = 50;
+    /// The HUD's slow-motion overlay, shown while the device runs slowed; found at the start
+    /// when not configured.
+    sc::Handle<sc::GameObject> slowmoScreen;
+    void Start() override;
     bool speedBoost = false;
     int slowmoAmount = 2;
     bool slowmo = false;

@@ -201,12 +201,7 @@ void Player::Start() {
 
     audioManager = scene().FindObjectOfType<AudioManager>();
     if (sc::GameObject* o = scene().FindWithTag(tags::CanvasHp)) hpText = o->GetComponent<sc::Text>();
-    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) {
-        canvasAnims = o->GetComponent<sc::Animator>();
-        // The HUD keeps the slow-motion screen among its overlays.
-        if (sc::Transform* screen = o->transform().Find("SlowmoScreen"); screen && !adrenaline_slowmo_screen)
-            adrenaline_slowmo_screen = &screen->gameObject();
-    }
+    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) canvasAnims = o->GetComponent<sc::Animator>();
 
     if (MissionAccess* mission = scene().FindObjectOfType<MissionAccess>()) {
         mission_ = mission;

@@ -154,8 +154,6 @@ public:
     sc::Handle<DetectObstruction> detectRevive;
     float reviveTimer = 0;  // seconds spent reviving the team-mate in reach
     bool Reviving = false;
-    /// Configured: the slow-motion screen overlay, shown while the device runs slowed.
-    sc::Handle<sc::GameObject> adrenaline_slowmo_screen;
     /// Configured: the first-person camera's shaker.
     sc::Handle<sc::CameraShaker> camshake;
 

@@ -473,7 +473,7 @@ TEST_F(Health, SlowMotionStretchesScheduledCallsByOneOverPointThreeOnThisDeviceO
     other.scene().Instantiate(content::kPlayerTemplate, {0, 1, 0}, sc::Quat::identity());
 
     Gadget<AdrenalineShot>(*player).slowmoKey = sc::KeyCode::Alpha2;
-    sc::GameObject* screen = player->adrenaline_slowmo_screen.get();
+    sc::GameObject* screen = Gadget<AdrenalineShot>(*player).slowmoScreen.get();
     ASSERT_TRUE(screen);
     PressKey(sc::KeyCode::Alpha2);
     EXPECT_EQ(Gadget<AdrenalineShot>(*player).slowmoAmount, 1);
