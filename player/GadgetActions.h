@@ -1,10 +1,13 @@
 #pragma once
 // The shipped gadgets' handling on the local player: one action component per behaviour (the
 // types the records of data/gadgets.json name), put on the player's controller object by the
-// gadget belt. Each keeps its own amount, key, template, state and later steps (scheduled by
-// name on itself); the body it works with (gun, rig, launch points, timings) is the Player
-// beside it. Keys 1 and 2 may be bound to several gadgets: the first action that accepts a
-// press makes the player busy, so later ones that need it idle refuse it.
+// gadget belt. Each keeps its own amount, key, template, timings, parts of the body only it
+// uses (a model in the hand, a launch point), state and later steps (scheduled by name on
+// itself); its numbers come from player.json's "fields" under its type name. Timings are
+// seconds: holsters (how long the gun stays away) and delays from the press to later steps.
+// The body it works with (gun, rig, HUD, presentation, look) is the Player beside it. Keys 1
+// and 2 may be bound to several gadgets: the first action that accepts a press makes the
+// player busy, so later ones that need it idle refuse it.
 #include <string>
 
 #include "common/GadgetAction.h"
@@ -16,12 +19,11 @@
 #include "platform/scene/Handle.h"
 #include "platform/scene/TypeInfo.h"
 
-namespace game { class DetectObstruction; }
-
 namespace sc { class ComponentTypes; class GameObject; }
 
 namespace game {
 
+class DetectObstruction;
 class Player;
 
 /// Registers the shipped gadgets' action types by their type names.
