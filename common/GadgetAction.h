@@ -25,6 +25,14 @@ public:
     virtual void Step(bool pressed, bool held) = 0;
     /// It puts out remote devices of `kind` (which the player may look through).
     virtual bool PutsOut(RemoteDevice::Kind kind) const { return false; }
+
+    // What the player's body asks of the gadgets (common/GadgetState.h), answered by the
+    // gadget it concerns; the belt cancels the action's scheduled calls before PlayerDowned.
+    virtual bool DroneViewOpen() const { return false; }
+    virtual bool NightVisionOn() const { return false; }
+    virtual bool SpeedBoostOn() const { return false; }
+    virtual void LeaveDeviceView() {}
+    virtual void PlayerDowned() {}
 };
 
 }  // namespace game

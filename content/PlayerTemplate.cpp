@@ -111,7 +111,6 @@ const Limit kLimits[] = {
     {"Player", "vault_time", sc::Range::Above(0)},  // a vault must end
     {"Player", "dragAir", sc::Range::AtLeast(0)},   // negative drag speeds the body up without end
     {"Player", "dragGround", sc::Range::AtLeast(0)},
-    {"Player", "ThermalVisionBattery", sc::Range::Above(0)},  // a battery must last a while
     {"Rigidbody", "mass", sc::Range::Above(0)},
     {"CapsuleCollider", "radius", sc::Range::Above(0)},
     {"CapsuleCollider", "height", sc::Range::Above(0)},
@@ -133,7 +132,16 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
     sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/player.json", rt.log(),
                                               "the player is built with its defaults and small sensors");
     if (!doc.ok()) return data;
-    ReadFields(doc, data->parts, ConfigurableType,
+    // A gadget's own numbers sit under its behaviour's type name (GadgetActions.h).
+    std::shared_ptr<const GadgetTable> gadgets = Gadgets(rt);
+    const sc::ComponentTypes& types = rt.templates().components();
+    auto typeOf = [&](const std::string& name) -> const sc::TypeInfo* {
+        if (const sc::TypeInfo* t = ConfigurableType(name)) return t;
+        for (const GadgetRecord& r : gadgets->records)
+            if (r.behaviour == name) return types.Find(name);
+        return nullptr;
+    };
+    ReadFields(doc, data->parts, typeOf,
                [](const std::string& type, const sc::FieldInfo& f) -> std::optional<sc::Range> {
                    for (const Limit& l : kLimits)
                        if (type == l.type && f.name == l.field) return l.range;
@@ -266,7 +274,7 @@ void BuildThirdPerson(TemplateBuilder& b, const PlayerData& data, PlayerParts& p
 }
 
 // ---- the first-person controller, on the owner's peer: its sensors ----
-void BuildController(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
+void BuildController(sc::Scene& scene, TemplateBuilder& b, const PlayerData& data, PlayerParts& p) {
     sc::Runtime& rt = scene.runtime();
     sc::GameObject& ctl = b.Object("Controller", *p.root);
     // The controller's own identity: its "DownedRPC" reaches every copy of the controller,
@@ -275,7 +283,14 @@ void BuildController(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
     Player& player = b.Configure(ctl.AddComponent<Player>());  // before the controller: see UpdateSounds
     FirstPersonController& fpc = b.Configure(ctl.AddComponent<FirstPersonController>());
     // The gadgets of the records read when the body is built, of the types registered then.
-    ctl.AddComponent<GadgetBelt>().Equip(Gadgets(rt), rt.templates().components());
+    GadgetBelt& belt = ctl.AddComponent<GadgetBelt>();
+    belt.Equip(Gadgets(rt), rt.templates().components());
+    for (int i = 0; i < static_cast<int>(belt.Table().size()); ++i) {
+        auto* action = dynamic_cast<sc::Component*>(belt.Action(i));
+        if (!action) continue;
+        auto it = data.parts.fields.find(action->typeName());
+        if (it != data.parts.fields.end()) it->second.ApplyTo(*action, rt.log());
+    }
 
     sc::GameObject& sensors = b.Object("Sensors", ctl);
     fpc.DetectGround = &b.Sensor("DetectGround", sensors);
@@ -288,7 +303,9 @@ void BuildController(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
     player.Rappel_ForwardDetectGFX = p.forwardGfx;
     player.detectRevive = &b.Sensor("detectRevive", sensors);
     player.KnifeDetect = &b.Sensor("KnifeDetect", sensors);
-    player.MinicamDetect = &b.Sensor("MinicamDetect", sensors);
+    // Either device action picks up both kinds of the player's own devices.
+    DetectObstruction& pickUp = b.Sensor("MinicamDetect", sensors);
+    for (DeviceAction* device : ctl.GetComponents<DeviceAction>()) device->pickUpReach = &pickUp;
     p.ctl = &ctl;
     p.player = &player;
     p.fpc = &fpc;
@@ -316,12 +333,14 @@ void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) 
     sc::GameObject& gadgets = b.Object("Gadgets", leanWeapon);
     player.Gadgets = &gadgets;
     player.GadgetsAnim = &b.Rig("GadgetsAnim", gadgets);
-    player.GrenadeMesh = &b.Object("GrenadeMesh", gadgets);
-    player.FlashBangMesh = &b.Object("FlashBangMesh", gadgets);
-    player.EMPMesh = &b.Object("EMPMesh", gadgets);
     // Held models show only while their gadget is in the hand.
-    for (sc::GameObject* held : {player.GrenadeMesh.get(), player.FlashBangMesh.get(), player.EMPMesh.get()})
-        held->SetActive(false);
+    sc::GameObject& grenade = b.Object("GrenadeMesh", gadgets);
+    sc::GameObject& flashbang = b.Object("FlashBangMesh", gadgets);
+    sc::GameObject& emp = b.Object("EMPMesh", gadgets);
+    for (sc::GameObject* held : {&grenade, &flashbang, &emp}) held->SetActive(false);
+    if (auto* a = p.ctl->GetComponent<GrenadeThrow>()) a->heldModel = &grenade;
+    if (auto* a = p.ctl->GetComponent<FlashbangThrow>()) a->heldModel = &flashbang;
+    if (auto* a = p.ctl->GetComponent<EMPThrow>()) a->heldModel = &emp;
     for (const char* name : {"Tablet", "Syringe", "Charge", "Bag"})
         player.GadgetsInAnimation.push_back(&b.Object(name, gadgets));
     sc::GameObject& knife = b.Object("Knife", leanWeapon);
@@ -329,7 +348,9 @@ void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) 
     player.KnifeAnim = &b.Rig("KnifeAnim", knife);
     knife.SetActive(false);
     player.flashbanglaunch = &b.Point("flashbanglaunch", camObj);
-    player.dronelaunch = &b.Point("dronelaunch", camObj);
+    sc::GameObject& droneLaunch = b.Point("dronelaunch", camObj);
+    if (auto* a = p.ctl->GetComponent<DroneLaunch>()) a->launchPoint = &droneLaunch;
+    if (auto* a = p.ctl->GetComponent<MinicamThrow>()) a->launchPoint = player.flashbanglaunch;
     player.HookLaunchPos = &b.Point("HookLaunchPos", camObj);
     player.hookstart = &b.Point("hookstart", camObj);
     player.vaultposref = &b.Point("vaultposref", *p.ctl);
@@ -401,7 +422,7 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     PlayerParts p;
     BuildBody(scene, b, p);
     BuildThirdPerson(b, data, p);
-    BuildController(scene, b, p);
+    BuildController(scene, b, data, p);
     BuildFirstPersonView(scene, b, p);
     BuildFootstepsAndHook(scene, b, data, p);
     LinkPlayer(p);

@@ -151,7 +151,9 @@ void FirstPersonController::Update() {
 void FirstPersonController::LateUpdate() {
     if (!m_RigidBody || !cam) return;
     sc::Transform& body = m_RigidBody->transform();
-    if (canrotate && !(player && player->IsDroning)) RotateView();
+    if (!gadgets_) gadgets_ = GetComponent<GadgetState>();
+    const GadgetState* gadgets = gadgets_.get();
+    if (canrotate && !(gadgets && gadgets->DroneViewOpen())) RotateView();
     if (!canrotate && !rotatecamonly) mouseLook.LookRotationOverride(body, *cam);
     if (rotatecamonly) mouseLook.LookRotationOverideCam(body, *cam);
 }

@@ -5,6 +5,8 @@
 // controller object, which is active on the owner's peer only.
 #include "common/BodyController.h"
 #include "common/BodyMotion.h"
+#include "common/GadgetState.h"
+#include "common/Ref.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
@@ -92,6 +94,7 @@ public:
 
 private:
     void RotateView();
+    Ref<GadgetState> gadgets_;  // beside this component: a drone view keeps the look still
 };
 
 }  // namespace game

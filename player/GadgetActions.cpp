@@ -1,180 +1,41 @@
+// The throws, the adrenaline shots, the riot shield and thermal vision. The devices and the
+// charges are in DeviceActions.cpp.
 #include "player/GadgetActions.h"
 
 #include <cmath>
+#include <vector>
 
-#include "common/GadgetAction.h"
 #include "common/GadgetTable.h"
+#include "common/Tags.h"
+#include "frontend/ThermalVisionTargets.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Runtime.h"
 #include "platform/app/Templates.h"
-#include "platform/scene/Component.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Registry.h"
+#include "platform/scene/Scene.h"
 #include "player/Player.h"
+#include "player/PlayerGFX.h"
 
 namespace game {
 namespace {
 
-/// An action whose amount and key are fields of the Player beside it.
-class PlayerGadget : public sc::Component, public GadgetAction {
-public:
-    void Bind(const GadgetRecord& record) override {
-        if (Player* p = player()) Configure(*p, record);
-    }
-    float Amount() const override {
-        const Player* p = player();
-        return p ? Get(*p) : 0;
-    }
-    void SetAmount(float amount) override {
-        if (Player* p = player()) Set(*p, amount);
-    }
-    sc::KeyCode Key() const override {
-        const Player* p = player();
-        return p ? p->*KeyField() : sc::KeyCode::None;
-    }
-    void SetKey(sc::KeyCode key) override {
-        if (Player* p = player()) p->*KeyField() = key;
-    }
-    void Step(bool pressed, bool held) override {
-        if (Player* p = player()) Run(*p, pressed, held);
-    }
+void Show(const sc::Handle<sc::GameObject>& object, bool on) {
+    if (sc::GameObject* o = object.get()) o->SetActive(on);
+}
 
-protected:
-    virtual void Configure(Player&, const GadgetRecord&) {}
-    virtual float Get(const Player& p) const = 0;
-    virtual void Set(Player& p, float amount) = 0;
-    virtual sc::KeyCode Player::*KeyField() const = 0;
-    virtual void Run(Player& p, bool pressed, bool held) = 0;
+void Launch(sc::GameObject* object, sc::Vec3 velocity) {
+    if (auto* body = object ? object->GetComponent<sc::Rigidbody>() : nullptr) body->SetVelocity(velocity);
+}
 
-    Player* player() const {
-        if (!player_) player_ = GetComponent<Player>();
-        return player_.get();
-    }
+void ThrowAnimation(Player& p) {
+    if (PlayerGFX* gfx = p.playerGFX.get()) gfx->ThrowAnimationGFX();
+}
 
-private:
-    mutable sc::Handle<Player> player_;
-};
-
-/// A gadget counted whole.
-template <int Player::*Count, sc::KeyCode Player::*KeyOf>
-class Counted : public PlayerGadget {
-protected:
-    float Get(const Player& p) const override { return static_cast<float>(p.*Count); }
-    void Set(Player& p, float amount) override { p.*Count = static_cast<int>(amount); }
-    sc::KeyCode Player::*KeyField() const override { return KeyOf; }
-};
-
-/// A gadget counted in fractions (devices picked up, shield hit points).
-template <float Player::*Amount_, sc::KeyCode Player::*KeyOf>
-class Measured : public PlayerGadget {
-protected:
-    float Get(const Player& p) const override { return p.*Amount_; }
-    void Set(Player& p, float amount) override { p.*Amount_ = amount; }
-    sc::KeyCode Player::*KeyField() const override { return KeyOf; }
-};
-
-class GrenadeThrow : public Counted<&Player::GrenadeAmount, &Player::Grenade_Key> {
-    SC_COMPONENT(GrenadeThrow)
-    void Configure(Player& p, const GadgetRecord& r) override {
-        p.GrenadeTemplate = r.spawn;
-        p.GrenadeSpeed = r.speed;
-    }
-    void Run(Player& p, bool pressed, bool held) override { p.GrenadeStep(pressed, held); }
-};
-
-class FlashbangThrow : public Counted<&Player::FlashAmount, &Player::Flashbang_Key> {
-    SC_COMPONENT(FlashbangThrow)
-    void Configure(Player& p, const GadgetRecord& r) override {
-        p.flashbang = r.spawn;
-        p.FlashbangSpeed = r.speed;
-    }
-    void Run(Player& p, bool pressed, bool) override { p.FlashbangStep(pressed); }
-};
-
-class EMPThrow : public Counted<&Player::EMPAmount, &Player::EMP_Key> {
-    SC_COMPONENT(EMPThrow)
-    void Configure(Player& p, const GadgetRecord& r) override {
-        p.EMPTemplate = r.spawn;
-        p.EMPSpeed = r.speed;
-    }
-    void Run(Player& p, bool pressed, bool) override { p.EMPStep(pressed); }
-};
-
-class NoiseMakerThrow : public Counted<&Player::NoiseMakerAmount, &Player::NoiseMaker_Key> {
-    SC_COMPONENT(NoiseMakerThrow)
-    void Configure(Player& p, const GadgetRecord& r) override {
-        p.NoiseMakerTemplate = r.spawn;
-        p.NoiseMakerSpeed = r.speed;
-    }
-    void Run(Player& p, bool pressed, bool) override { p.NoiseMakerStep(pressed); }
-};
-
-class AmmoBagThrow : public Counted<&Player::ammoBag_amount, &Player::AmmoBag_Key> {
-    SC_COMPONENT(AmmoBagThrow)
-    void Configure(Player& p, const GadgetRecord& r) override {
-        p.ammoBagTemplate = r.spawn;
-        p.AmmoBagSpeed = r.speed;
-    }
-    void Run(Player& p, bool pressed, bool) override { p.AmmoBagStep(pressed); }
-};
-
-class DroneLaunch : public Measured<&Player::DroneAmount, &Player::Drone_Key> {
-    SC_COMPONENT(DroneLaunch)
-    void Configure(Player& p, const GadgetRecord& r) override {
-        p.Drone = r.spawn;
-        p.DroneSpeed = r.speed;
-    }
-    void Run(Player& p, bool pressed, bool) override {
-        p.DroneStep(pressed);
-        // Either device is picked up between the two devices' keys.
-        p.PickUpOwnDevices();
-    }
-    bool PutsOut(RemoteDevice::Kind kind) const override { return kind == RemoteDevice::Kind::Drone; }
-};
-
-class MinicamThrow : public Measured<&Player::MinicamAmount, &Player::MiniCam_Key> {
-    SC_COMPONENT(MinicamThrow)
-    void Configure(Player& p, const GadgetRecord& r) override {
-        p.Minicam = r.spawn;
-        p.MinicamSpeed = r.speed;
-    }
-    void Run(Player& p, bool pressed, bool) override {
-        p.PickUpOwnDevices();  // once a frame: a pick-up makes the player busy
-        p.MinicamStep(pressed);
-    }
-    bool PutsOut(RemoteDevice::Kind kind) const override { return kind == RemoteDevice::Kind::Minicam; }
-};
-
-class BreachPlacing : public Counted<&Player::Breach_Amount, &Player::Breach_Key> {
-    SC_COMPONENT(BreachPlacing)
-    void Configure(Player& p, const GadgetRecord& r) override { p.BreachTemplate = r.spawn; }
-    void Run(Player& p, bool pressed, bool) override { p.ChargeStep(pressed, false); }
-};
-
-class WallBreachPlacing : public Counted<&Player::WallBreach_Amount, &Player::WallBreach_Key> {
-    SC_COMPONENT(WallBreachPlacing)
-    void Configure(Player& p, const GadgetRecord& r) override { p.WallBreachTemplate = r.spawn; }
-    void Run(Player& p, bool pressed, bool) override { p.ChargeStep(pressed, true); }
-};
-
-class AdrenalineShot : public Counted<&Player::AdrenalineHealth_Amount, &Player::AdrenalineHealth_Key> {
-    SC_COMPONENT(AdrenalineShot)
-    void Run(Player& p, bool pressed, bool) override { p.AdrenalineKeys(pressed); }
-};
-
-class RiotShieldCarry : public Measured<&Player::ShieldHp, &Player::RiotShield_Key> {
-    SC_COMPONENT(RiotShieldCarry)
-    void Run(Player& p, bool pressed, bool) override { p.RiotShieldStep(pressed); }
-};
-
-/// Seconds of vision on the player; batteries in the loadout.
-class ThermalGoggles : public PlayerGadget {
-    SC_COMPONENT(ThermalGoggles)
-    float Get(const Player& p) const override {
-        // Batteries begun count whole: the button shows 1 until the last one runs out.
-        if (p.ThermalVisionAmount <= 0) return 0;
-        return p.ThermalVisionBattery > 0 ? std::ceil(p.ThermalVisionAmount / p.ThermalVisionBattery) : 1;
-    }
-    void Set(Player& p, float amount) override { p.ThermalVisionAmount = amount * p.ThermalVisionBattery; }
-    sc::KeyCode Player::*KeyField() const override { return &Player::ThermalVision_Key; }
-    void Run(Player& p, bool pressed, bool) override { p.ThermalVisionStep(pressed); }
-};
+// A holster or a delay, seconds.
+const sc::Range kDelay{0, 60};
 
 template <class... T>
 void RegisterNew(sc::ComponentTypes& types) {
@@ -183,6 +44,380 @@ void RegisterNew(sc::ComponentTypes& types) {
 }
 
 }  // namespace
+
+// ---- what every action has ----
+
+void BeltAction::Bind(const GadgetRecord& record) {
+    spawn = record.spawn;
+    speed = record.speed;
+}
+
+void BeltAction::Step(bool pressed, bool held) {
+    if (Player* p = player()) Run(*p, pressed, held);
+}
+
+Player* BeltAction::player() const {
+    if (!player_) player_ = GetComponent<Player>();
+    return player_.get();
+}
+
+sc::GameObject* BeltAction::ThrowHeld(Player& p, const sc::Handle<sc::GameObject>& heldMesh) {
+    Show(heldMesh, false);
+    return p.ThrowGadget(spawn, speed);
+}
+
+// ---- throws ----
+
+void GrenadeThrow::Run(Player& p, bool pressed, bool held) {
+    // Cooked in the hand: the fuse runs from the press, and the grenade leaves no earlier
+    // than grenadeCook after it, at once on release after that, by itself with
+    // grenadeLastMoment left.
+    if (holding) fuseLeft -= runtime().time().deltaTime();
+    if (pressed && p.ReadyForGadget() && amount >= 1) {
+        Show(heldModel, true);
+        holding = true;
+        fuseLeft = fuse;
+        p.HolsterNoTimer();
+        p.RigPlay("Flash_Hold");
+    }
+    if (holding && fuseLeft <= fuse - cook && (!held || fuseLeft <= lastMoment)) {
+        amount -= 1;
+        holding = false;
+        p.HolsterWeapon(holster);
+        p.RigPlay("FlashBang");
+        p.ShakeCamera(1, 2, 0, 0.5f);
+        ThrowAnimation(p);
+        ScheduleCall("InstantiateGrenade", release);
+    }
+}
+
+void GrenadeThrow::InstantiateGrenade() {
+    Player* p = player();
+    if (!p) return;
+    sc::GameObject* grenade = ThrowHeld(*p, heldModel);
+    if (FusedCharge* fuse = grenade ? grenade->GetComponent<FusedCharge>() : nullptr) fuse->SetFuse(fuseLeft);
+}
+
+void GrenadeThrow::Reflect(sc::TypeBuilder<GrenadeThrow>& t) {
+    ReflectBelt(t);
+    using G = GrenadeThrow;
+    t.field("fuse", &G::fuse, kDelay)
+        .field("cook", &G::cook, kDelay)
+        .field("lastMoment", &G::lastMoment, kDelay)
+        .field("holster", &G::holster, kDelay)
+        .field("release", &G::release, kDelay)
+        .field("holding", &GrenadeThrow::holding)
+        .field("fuseLeft", &GrenadeThrow::fuseLeft, sc::Range{-10, 600})
+        .method("InstantiateGrenade", &GrenadeThrow::InstantiateGrenade);
+}
+
+void FlashbangThrow::Run(Player& p, bool pressed, bool) {
+    if (!pressed || p.RigInState("Flashbang") || !p.ReadyForGadget() || amount < 1) return;
+    amount -= 1;
+    Show(heldModel, true);
+    p.HolsterWeapon(holster);
+    p.RigPlay("Flash_Hold");
+    ScheduleCall("Throw", swing);
+    p.ShakeCamera(1, 2, 0, 0.5f);
+    ScheduleCall("InstantiateFlashbang", release);
+}
+
+void FlashbangThrow::Throw() {
+    if (Player* p = player()) p->RigPlay("FlashBang");
+}
+
+void FlashbangThrow::InstantiateFlashbang() {
+    Player* p = player();
+    if (!p) return;
+    ThrowAnimation(*p);
+    ThrowHeld(*p, heldModel);
+}
+
+void FlashbangThrow::Reflect(sc::TypeBuilder<FlashbangThrow>& t) {
+    ReflectBelt(t);
+    t.field("holster", &FlashbangThrow::holster, kDelay)
+        .field("swing", &FlashbangThrow::swing, kDelay)
+        .field("release", &FlashbangThrow::release, kDelay);
+    t.method("Throw", &FlashbangThrow::Throw).method("InstantiateFlashbang", &FlashbangThrow::InstantiateFlashbang);
+}
+
+void EMPThrow::Run(Player& p, bool pressed, bool) {
+    if (!pressed || !p.ReadyForGadget() || amount < 1) return;
+    amount -= 1;
+    p.HolsterWeapon(holster);
+    Show(heldModel, true);
+    p.RigPlay("Flash_Hold");
+    ScheduleCall("Throw", swing);
+    p.ShakeCamera(1, 2, 0, 0.5f);
+    ScheduleCall("InstantiateEMP", release);
+}
+
+void EMPThrow::Throw() {
+    if (Player* p = player()) p->RigPlay("FlashBang");
+}
+
+void EMPThrow::InstantiateEMP() {
+    Player* p = player();
+    if (!p) return;
+    ThrowAnimation(*p);
+    ThrowHeld(*p, heldModel);
+}
+
+void EMPThrow::Reflect(sc::TypeBuilder<EMPThrow>& t) {
+    ReflectBelt(t);
+    t.field("holster", &EMPThrow::holster, kDelay)
+        .field("swing", &EMPThrow::swing, kDelay)
+        .field("release", &EMPThrow::release, kDelay);
+    t.method("Throw", &EMPThrow::Throw).method("InstantiateEMP", &EMPThrow::InstantiateEMP);
+}
+
+void NoiseMakerThrow::Run(Player& p, bool pressed, bool) {
+    if (!pressed || !p.ReadyForGadget() || amount < 1) return;
+    amount -= 1;
+    p.HolsterWeapon(holster);
+    p.RigPlay("FlashBang");
+    // The lure exists on this peer only.
+    const sc::Vec3 at =
+        p.flashbanglaunch ? p.flashbanglaunch->transform().position() : p.body().transform().position();
+    sc::GameObject* lure = scene().Instantiate(std::string(spawn::Gadgets) + spawn, at, p.RandomRotation());
+    Launch(lure, p.CameraForward() * speed);
+}
+
+void NoiseMakerThrow::Reflect(sc::TypeBuilder<NoiseMakerThrow>& t) {
+    ReflectBelt(t);
+    t.field("holster", &NoiseMakerThrow::holster, kDelay);
+}
+
+void AmmoBagThrow::Run(Player& p, bool pressed, bool) {
+    if (!pressed || !p.ReadyForGadget() || amount < 1) return;
+    amount -= 1;
+    p.HolsterWeapon(holster);
+    p.RigPlay("ThrowBag");
+    p.ShakeCamera(2, 5, 0, 0.5f);
+    ScheduleCall("InstantiateAmmoBag", release);
+}
+
+void AmmoBagThrow::InstantiateAmmoBag() {
+    Player* p = player();
+    if (!p) return;
+    const sc::Camera* camera = p->cam.get();
+    const sc::Transform& from = camera ? camera->transform() : p->body().transform();
+    sc::GameObject* bag = p->SpawnGadget(spawn, from.position() + p->CameraForward(), from.rotation());
+    Launch(bag, p->CameraForward() * speed);
+}
+
+void AmmoBagThrow::Reflect(sc::TypeBuilder<AmmoBagThrow>& t) {
+    ReflectBelt(t);
+    t.field("holster", &AmmoBagThrow::holster, kDelay)
+        .field("release", &AmmoBagThrow::release, kDelay)
+        .method("InstantiateAmmoBag", &AmmoBagThrow::InstantiateAmmoBag);
+}
+
+// ---- the adrenaline shots ----
+
+void AdrenalineShot::Run(Player& p, bool pressed, bool) {
+    const sc::Input& in = sc::Input::Of(runtime());
+    if (pressed && !p.IsAction && !speedBoost && amount >= 1) {
+        amount -= 1;
+        p.HolsterWeapon(holster);
+        if (p.GadgetsAnim) p.GadgetsAnim->Play("Adrenaline");
+        ScheduleCall("AdrenalineSpeedStart", start);
+        ScheduleCall("AdrenalineSpeedStop", duration + start);
+        speedBoost = true;
+    }
+    if (in.GetKeyDown(slowmoKey) && !p.IsAction && !slowmo && slowmoAmount >= 1) {
+        slowmoAmount -= 1;
+        p.HolsterWeapon(holster);
+        if (p.GadgetsAnim) p.GadgetsAnim->Play("Adrenaline");
+        ScheduleCall("AdrenalineSlowmoStart", slowmoStart);
+        ScheduleCall("AdrenalineSlowmoStop", slowmoStop);
+        slowmo = true;
+    }
+}
+
+void AdrenalineShot::Start() {
+    // The HUD keeps the slow-motion screen among its overlays.
+    if (slowmoScreen) return;
+    if (sc::GameObject* hud = scene().FindWithTag(tags::CanvasAnim))
+        if (sc::Transform* screen = hud->transform().Find("SlowmoScreen")) slowmoScreen = &screen->gameObject();
+}
+
+void AdrenalineShot::AdrenalineSpeedStart() {
+    speedBoost = true;
+    // No upper bound: the shot may lift health above the class's starting value.
+    if (Player* p = player()) p->health += p->health <= lowHealth ? healLow : healHigh;
+}
+
+void AdrenalineShot::AdrenalineSpeedStop() { speedBoost = false; }
+
+void AdrenalineShot::AdrenalineSlowmoStart() {
+    // This device's clock only; every other peer plays on at normal speed.
+    sc::Time& time = runtime().time();
+    time.timeScale = 0.3f;
+    time.fixedDeltaTime = 0.006f;
+    if (sc::GameObject* screen = slowmoScreen.get()) screen->SetActive(true);
+}
+
+void AdrenalineShot::AdrenalineSlowmoStop() {
+    sc::Time& time = runtime().time();
+    time.timeScale = 1;
+    time.fixedDeltaTime = 0.02f;
+    slowmo = false;
+    Show(slowmoScreen, false);
+}
+
+void AdrenalineShot::PlayerDowned() {
+    // Their ends were just cancelled: the device's clock would otherwise stay slowed, and the
+    // speed boost would outlive the revive and refuse the next shot.
+    if (slowmo) AdrenalineSlowmoStop();
+    if (speedBoost) AdrenalineSpeedStop();
+}
+
+void AdrenalineShot::Reflect(sc::TypeBuilder<AdrenalineShot>& t) {
+    ReflectBelt(t);
+    using A = AdrenalineShot;
+    t.field(
+         "slowmoKey", &A::slowmoKey, "KeyCode",
+         [](const std::string& text, sc::KeyCode& out) {
+             const auto k = sc::ParseKeyCode(text);
+             if (k) out = *k;
+             return k.has_value();
+         },
+         [](const sc::KeyCode& k) { return sc::ToString(k); })
+        .field("holster", &A::holster, kDelay)
+        .field("start", &A::start, kDelay)
+        .field("duration", &A::duration, sc::Range{0, 600})
+        .field("slowmoStart", &A::slowmoStart, kDelay)
+        .field("slowmoStop", &A::slowmoStop, kDelay)
+        .field("healLow", &A::healLow, sc::Range{0, 10000})
+        .field("healHigh", &A::healHigh, sc::Range{0, 10000})
+        .field("lowHealth", &A::lowHealth, sc::Range{0, 100000})
+        .field("speedBoost", &A::speedBoost)
+        .field("slowmoAmount", &A::slowmoAmount, sc::Range{0, 99})
+        .field("slowmo", &A::slowmo)
+        .method("AdrenalineSpeedStart", &A::AdrenalineSpeedStart)
+        .method("AdrenalineSpeedStop", &A::AdrenalineSpeedStop)
+        .method("AdrenalineSlowmoStart", &A::AdrenalineSlowmoStart)
+        .method("AdrenalineSlowmoStop", &A::AdrenalineSlowmoStop);
+}
+
+// ---- riot shield ----
+
+void RiotShieldCarry::Run(Player& p, bool pressed, bool) {
+    if (on && (hp <= 0 || p.Downed)) Close(p);
+    if (!pressed) return;
+    if (on) {
+        Close(p);
+        return;
+    }
+    if (p.IsAction || hp <= 10) return;
+    p.IsAction = true;
+    on = true;
+    p.ShakeCamera(2, 5, 0, 0.5f);
+    p.HolsterNoTimer();
+    p.RigPlay("OpenShield");
+    if (PlayerGFX* gfx = p.playerGFX.get()) gfx->OpenShield();
+    ScheduleCall("RiotShieldOpen", raise);
+}
+
+void RiotShieldCarry::RiotShieldOpen() {
+    if (Player* p = player())
+        if (PlayerGFX* gfx = p->playerGFX.get()) gfx->RiotShieldOpen();
+    on = true;
+}
+
+void RiotShieldCarry::Close(Player& p) {
+    on = false;
+    // A raise still under way would otherwise switch the blocking collider on afterwards.
+    CancelScheduledCall("RiotShieldOpen");
+    p.ShakeCamera(2, 5, 0, 0.5f);
+    p.HolsterWeapon(lower);
+    if (PlayerGFX* gfx = p.playerGFX.get()) gfx->RiotShieldClose();
+    p.RigPlay("CloseShield");
+}
+
+void RiotShieldCarry::Hit() {
+    if (Player* p = player()) p->ShakeCamera(1, 3, 0, 0.5f);
+    hp -= 1;
+}
+
+void RiotShieldCarry::Reflect(sc::TypeBuilder<RiotShieldCarry>& t) {
+    ReflectBelt(t);
+    t.field("hp", &RiotShieldCarry::hp, sc::Range{0, 100000})
+        .field("on", &RiotShieldCarry::on)
+        .field("raise", &RiotShieldCarry::raise, kDelay)
+        .field("lower", &RiotShieldCarry::lower, kDelay)
+        .method("RiotShieldOpen", &RiotShieldCarry::RiotShieldOpen)
+        .method("RiotShieldHit", &RiotShieldCarry::Hit);
+}
+
+// ---- thermal vision ----
+
+float ThermalGoggles::Amount() const {
+    // Batteries begun count whole: the button shows 1 until the last one runs out.
+    if (secondsLeft <= 0) return 0;
+    return battery > 0 ? std::ceil(secondsLeft / battery) : 1;
+}
+
+void ThermalGoggles::SetAmount(float a) { secondsLeft = a * battery; }
+
+void ThermalGoggles::Run(Player& p, bool pressed, bool) {
+    // Not gated on being idle: it may start beside another action on the same key.
+    if (pressed && !p.RigInState("NightVision") && !p.RigInState("NightVisionClose") && p.GunDrawn() &&
+        secondsLeft > 0) {
+        p.HolsterWeapon(holster);
+        on = !on;
+        if (on) {
+            p.RigPlay("NightVision");
+            ScheduleCall("OpenNV", openDelay);
+        } else {
+            p.RigPlay("NightVisionClose");
+            ScheduleCall("CloseNV", closeDelay);
+        }
+    }
+    if (!on) return;
+    secondsLeft -= runtime().time().deltaTime();
+    if (secondsLeft <= 0) {
+        on = false;
+        p.HolsterWeapon(holster);
+        p.RigPlay("NightVisionClose");
+        ScheduleCall("CloseNV", closeDelay);
+    }
+}
+
+void ThermalGoggles::OpenNV() {
+    if (Player* p = player()) p->HudPlay("OrangeVignette", 4);
+    nightVision = true;
+    // Copied: an outline's owner may come or go while being switched.
+    const std::vector<ThermalVisionTargets*> targets = sc::Registry<ThermalVisionTargets>::Of(scene()).items();
+    for (ThermalVisionTargets* t : targets) t->OpenNV();
+}
+
+void ThermalGoggles::CloseNV() {
+    if (Player* p = player()) p->HudPlay("IdleOrange", 4);
+    nightVision = false;
+    const std::vector<ThermalVisionTargets*> targets = sc::Registry<ThermalVisionTargets>::Of(scene()).items();
+    for (ThermalVisionTargets* t : targets) t->CloseNV();
+}
+
+void ThermalGoggles::PlayerDowned() {
+    // The goggles show what they are switched to: a switch whose OpenNV or CloseNV was just
+    // cancelled takes effect now instead of never.
+    if (on != nightVision) on ? OpenNV() : CloseNV();
+}
+
+void ThermalGoggles::Reflect(sc::TypeBuilder<ThermalGoggles>& t) {
+    ReflectBelt(t);
+    t.field("secondsLeft", &ThermalGoggles::secondsLeft, sc::Range{0, 100000})
+        .field("on", &ThermalGoggles::on)
+        .field("battery", &ThermalGoggles::battery, sc::Range{0, 600, true})
+        .field("holster", &ThermalGoggles::holster, kDelay)
+        .field("openDelay", &ThermalGoggles::openDelay, kDelay)
+        .field("closeDelay", &ThermalGoggles::closeDelay, kDelay)
+        .field("nightVision", &ThermalGoggles::nightVision)
+        .method("OpenNV", &ThermalGoggles::OpenNV)
+        .method("CloseNV", &ThermalGoggles::CloseNV);
+}
 
 void RegisterGadgetActions(sc::ComponentTypes& types) {
     RegisterNew<GrenadeThrow, FlashbangThrow, EMPThrow, NoiseMakerThrow, AmmoBagThrow, DroneLaunch, MinicamThrow,

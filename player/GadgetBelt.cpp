@@ -73,14 +73,37 @@ sc::KeyCode GadgetBelt::GadgetKey(int gadget) const {
     return a ? a->Key() : sc::KeyCode::None;
 }
 
-}  // namespace game
-
-namespace game {
-
 int GadgetBelt::DeviceGadget(RemoteDevice::Kind kind) const {
     for (size_t i = 0; i < actions_.size(); ++i)
         if (const GadgetAction* a = actions_[i].get(); a && a->PutsOut(kind)) return static_cast<int>(i);
     return -1;
+}
+
+bool GadgetBelt::DroneViewOpen() const {
+    return std::ranges::any_of(actions_, [](const Ref<GadgetAction>& a) { return a && a->DroneViewOpen(); });
+}
+
+bool GadgetBelt::NightVisionOn() const {
+    return std::ranges::any_of(actions_, [](const Ref<GadgetAction>& a) { return a && a->NightVisionOn(); });
+}
+
+bool GadgetBelt::SpeedBoostOn() const {
+    return std::ranges::any_of(actions_, [](const Ref<GadgetAction>& a) { return a && a->SpeedBoostOn(); });
+}
+
+void GadgetBelt::LeaveDeviceViews() {
+    for (const Ref<GadgetAction>& a : actions_)
+        if (GadgetAction* action = a.get()) action->LeaveDeviceView();
+}
+
+void GadgetBelt::PlayerDowned() {
+    for (const Ref<GadgetAction>& a : actions_) {
+        GadgetAction* action = a.get();
+        if (!action) continue;
+        // A throw, a placement or an effect's end would otherwise run on a downed player.
+        a.component()->CancelAllScheduledCalls();
+        action->PlayerDowned();
+    }
 }
 
 }  // namespace game

@@ -3,12 +3,14 @@
 // names, added by type name from the device's component types when the template is built),
 // the loadout the mission controller fills by gadget index, and the frame's key step, which
 // tests each gadget's key in the records' step order. It sits on the player template's
-// controller object beside `Player`, which runs the step in its place in the frame.
+// controller object beside `Player`, which runs the step in its place in the frame and asks
+// it (GadgetState) what the gadgets do to the body.
 #include <memory>
 #include <vector>
 
 #include "common/GadgetAction.h"
 #include "common/GadgetLoadout.h"
+#include "common/GadgetState.h"
 #include "common/GadgetTable.h"
 #include "common/Ref.h"
 #include "platform/scene/Component.h"
@@ -17,7 +19,7 @@ namespace sc { class ComponentTypes; }
 
 namespace game {
 
-class GadgetBelt : public sc::Component, public GadgetLoadout {
+class GadgetBelt : public sc::Component, public GadgetLoadout, public GadgetState {
     SC_COMPONENT(GadgetBelt)
 public:
     /// Puts one action per record on this object; a record whose behaviour is no registered
@@ -35,6 +37,12 @@ public:
     void SetGadgetKey(int gadget, sc::KeyCode key) override;
     sc::KeyCode GadgetKey(int gadget) const override;
     int DeviceGadget(RemoteDevice::Kind kind) const override;
+
+    bool DroneViewOpen() const override;
+    bool NightVisionOn() const override;
+    bool SpeedBoostOn() const override;
+    void LeaveDeviceViews() override;
+    void PlayerDowned() override;
 
 private:
     std::shared_ptr<const GadgetTable> table_ = std::make_shared<const GadgetTable>();

@@ -43,8 +43,8 @@ void Hide(const sc::Handle<sc::GameObject>& object) {
     if (sc::GameObject* o = object.get()) o->SetActive(false);
 }
 
-// A gadget timing, under "times.<name>".
-void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::GadgetTimes::*member) {
+// A knife timing, under "times.<name>".
+void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::KnifeTimes::*member) {
     t.field(
          "times." + name, "float",
          [member](const Player& p) {
@@ -61,18 +61,6 @@ void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::G
              return true;
          })
         .range({0, 60});
-}
-
-// Key fields travel as their text form ("E", "1", "None").
-void KeyField(sc::TypeBuilder<Player>& t, std::string name, sc::KeyCode Player::*member) {
-    t.field(
-        std::move(name), "KeyCode", [member](const Player& p) { return sc::ToString(p.*member); },
-        [member](Player& p, const std::string& text) {
-            const auto key = sc::ParseKeyCode(text);
-            if (!key) return false;
-            p.*member = *key;
-            return true;
-        });
 }
 
 constexpr float kFullHeight = 2.0f;   // standing capsule, metres
@@ -93,11 +81,6 @@ void ReflectMethods(sc::TypeBuilder<Player>& t) {
         .method("GetFlashedUnconditionally", &P::GetFlashedUnconditionally)
         .method("StopFlash", &P::StopFlash)
         .method("Hitmarker", &P::Hitmarker)
-        .method("RiotShieldHit", &P::RiotShieldHit)
-        .method("AdrenalineSpeedStart", &P::AdrenalineSpeedStart)
-        .method("AdrenalineSpeedStop", &P::AdrenalineSpeedStop)
-        .method("AdrenalineSlowmoStart", &P::AdrenalineSlowmoStart)
-        .method("AdrenalineSlowmoStop", &P::AdrenalineSlowmoStop)
         .method("HolsterWeapon", &P::HolsterWeapon)
         .method("HolsterWeaponNoGadget", &P::HolsterWeaponNoGadget)
         .method("HolsterNoTimer", &P::HolsterNoTimer)
@@ -105,55 +88,16 @@ void ReflectMethods(sc::TypeBuilder<Player>& t) {
         .method("Holster", &P::Holster)
         .method("UnHolster", &P::UnHolster)
         .method("ForceGetOutDrone", &P::ForceGetOutDrone)
-        .method("Throw", &P::Throw)
-        .method("InstantiateGrenade", &P::InstantiateGrenade)
-        .method("InstantiateFlashbang", &P::InstantiateFlashbang)
-        .method("InstantiateEMP", &P::InstantiateEMP)
-        .method("InstantiateAmmoBag", &P::InstantiateAmmoBag)
-        .method("PlaceBreach", &P::PlaceBreach)
-        .method("PlaceWallBreach", &P::PlaceWallBreach)
-        .method("ExplodeBreach", &P::ExplodeBreach)
-        .method("ExplodeWallBreach", &P::ExplodeWallBreach)
-        .method("ThrowDrone", &P::ThrowDrone)
-        .method("OpenDrone", &P::OpenDrone)
-        .method("ThrowMinicam", &P::ThrowMinicam)
-        .method("OpenMinicam", &P::OpenMinicam)
-        .method("OpenNV", &P::OpenNV)
-        .method("CloseNV", &P::CloseNV)
-        .method("RiotShieldOpen", &P::RiotShieldOpen)
         .method("KnifeHit", &P::KnifeHit);
 }
 
-// The gadget actions' numbers, configured from data.
-void ReflectGadgetNumbers(sc::TypeBuilder<Player>& t) {
+// The knife's and the fall's numbers, configured from data.
+void ReflectNumbers(sc::TypeBuilder<Player>& t) {
     using P = Player;
     const sc::Range kSeconds{0, 600};
-    using T = Player::GadgetTimes;
-    const std::pair<const char*, float T::*> timings[] = {
-        {"knifeHolster", &T::knifeHolster},   {"knifeHit", &T::knifeHit},
-        {"shieldRaise", &T::shieldRaise},     {"shieldLower", &T::shieldLower},
-        {"visionHolster", &T::visionHolster}, {"visionOn", &T::visionOn},
-        {"visionOff", &T::visionOff},         {"flashbangHolster", &T::flashbangHolster},
-        {"empHolster", &T::empHolster},       {"throwSwing", &T::throwSwing},
-        {"throwRelease", &T::throwRelease},   {"grenadeFuse", &T::grenadeFuse},
-        {"grenadeCook", &T::grenadeCook},     {"grenadeLastMoment", &T::grenadeLastMoment},
-        {"grenadeHolster", &T::grenadeHolster}, {"grenadeRelease", &T::grenadeRelease},
-        {"lureHolster", &T::lureHolster},     {"bagHolster", &T::bagHolster},
-        {"bagRelease", &T::bagRelease},       {"deviceHolster", &T::deviceHolster},
-        {"droneRelease", &T::droneRelease},   {"minicamRelease", &T::minicamRelease},
-        {"tabletOpen", &T::tabletOpen},       {"tabletClose", &T::tabletClose},
-        {"pickUpHolster", &T::pickUpHolster}, {"chargeHolster", &T::chargeHolster},
-        {"chargePlace", &T::chargePlace},     {"detonateHolster", &T::detonateHolster},
-        {"detonate", &T::detonate},           {"adrenalineHolster", &T::adrenalineHolster},
-        {"adrenalineStart", &T::adrenalineStart}, {"slowmoStart", &T::slowmoStart},
-        {"slowmoStop", &T::slowmoStop},
-    };
-    for (const auto& [name, member] : timings) Timing(t, name, member);
+    Timing(t, "knifeHolster", &Player::KnifeTimes::knifeHolster);
+    Timing(t, "knifeHit", &Player::KnifeTimes::knifeHit);
     t.field("KnifeDamage", &P::KnifeDamage, sc::Range{0, 10000})
-        .field("ChargeReach", &P::ChargeReach, sc::Range{0, 20})
-        .field("AdrenalineHealLow", &P::AdrenalineHealLow, sc::Range{0, 10000})
-        .field("AdrenalineHealHigh", &P::AdrenalineHealHigh, sc::Range{0, 10000})
-        .field("AdrenalineLowHealth", &P::AdrenalineLowHealth, sc::Range{0, 100000})
         .field("FallDamageAfter", &P::FallDamageAfter, kSeconds)
         .field("FallDamagePerSecond", &P::FallDamagePerSecond, sc::Range{0, 10000});
 }
@@ -164,38 +108,15 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
     using P = Player;
     const sc::Range kCount{0, 99};
     const sc::Range kSeconds{0, 600};
-    const sc::Range kSpeed{0, 100};
     const char* kAnywhere = "a position anywhere in a map";
     t.field("health", &P::health, sc::Range{0, 100000})
-        .field("GrenadeAmount", &P::GrenadeAmount, kCount)
-        .field("FlashAmount", &P::FlashAmount, kCount)
-        .field("EMPAmount", &P::EMPAmount, kCount)
-        .field("DroneAmount", &P::DroneAmount, kCount)
-        .field("MinicamAmount", &P::MinicamAmount, kCount)
-        .field("Breach_Amount", &P::Breach_Amount, kCount)
-        .field("WallBreach_Amount", &P::WallBreach_Amount, kCount)
-        .field("NoiseMakerAmount", &P::NoiseMakerAmount, kCount)
-        .field("AdrenalineHealth_Amount", &P::AdrenalineHealth_Amount, kCount)
-        .field("ShieldHp", &P::ShieldHp, sc::Range{0, 100000})
-        .field("ThermalVisionAmount", &P::ThermalVisionAmount, sc::Range{0, 100000})
-        .field("ThermalVisionBattery", &P::ThermalVisionBattery, sc::Range{0, 600, true})
-        .field("ammoBag_amount", &P::ammoBag_amount, kCount);
-    KeyField(t, "Grenade_Key", &P::Grenade_Key);
-    KeyField(t, "Flashbang_Key", &P::Flashbang_Key);
-    KeyField(t, "EMP_Key", &P::EMP_Key);
-    KeyField(t, "Drone_Key", &P::Drone_Key);
-    KeyField(t, "MiniCam_Key", &P::MiniCam_Key);
-    KeyField(t, "Breach_Key", &P::Breach_Key);
-    KeyField(t, "WallBreach_Key", &P::WallBreach_Key);
-    KeyField(t, "NoiseMaker_Key", &P::NoiseMaker_Key);
-    KeyField(t, "AdrenalineHealth_Key", &P::AdrenalineHealth_Key);
-    KeyField(t, "RiotShield_Key", &P::RiotShield_Key);
-    KeyField(t, "ThermalVision_Key", &P::ThermalVision_Key);
-    KeyField(t, "AmmoBag_Key", &P::AmmoBag_Key);
-    KeyField(t, "AdrenalineSlowmo_Key", &P::AdrenalineSlowmo_Key);
-    t.field("currentSpeed", &P::currentSpeed, sc::Range{0, 10000})
+        .field("currentSpeed", &P::currentSpeed, sc::Range{0, 10000})
         .field("default_speed", &P::default_speed, sc::Range{0, 10000})
         .field("Slowed", &P::Slowed)
+        .field("BoostSpeedFactor", &P::BoostSpeedFactor, sc::Range{0, 10})
+        .field("AimingSpeedDivisor", &P::AimingSpeedDivisor, sc::Range{0, 100, true})
+        .field("SlowedSpeedFactor", &P::SlowedSpeedFactor, sc::Range{0, 10})
+        .field("DownedSpeedDivisor", &P::DownedSpeedDivisor, sc::Range{0, 100, true})
         .field("dragAir", &P::dragAir, sc::Range{0, 100})
         .field("dragGround", &P::dragGround, sc::Range{0, 100})
         .field("input", &P::input, sc::Range{-1, 1})
@@ -218,38 +139,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("Revives", &P::Revives, kCount)
         .field("reviveTimer", &P::reviveTimer, kSeconds)
         .field("Reviving", &P::Reviving)
-        .field("duration", &P::duration, kSeconds)
-        .field("adrenaline_speed", &P::adrenaline_speed)
-        .field("adrenaline_slowmo_amount", &P::adrenaline_slowmo_amount, kCount)
-        .field("adrenaline_slowmo", &P::adrenaline_slowmo)
         .field("IsAction", &P::IsAction)
-        .field("IsDroning", &P::IsDroning)
-        .field("IsUsingMinicam", &P::IsUsingMinicam)
-        .field("GrenadeTemplate", &P::GrenadeTemplate)
-        .field("flashbang", &P::flashbang)
-        .field("EMPTemplate", &P::EMPTemplate)
-        .field("NoiseMakerTemplate", &P::NoiseMakerTemplate)
-        .field("BreachTemplate", &P::BreachTemplate)
-        .field("WallBreachTemplate", &P::WallBreachTemplate)
-        .field("Drone", &P::Drone)
-        .field("Minicam", &P::Minicam)
-        .field("ammoBagTemplate", &P::ammoBagTemplate)
-        .field("GrenadeSpeed", &P::GrenadeSpeed, kSpeed)
-        .field("FlashbangSpeed", &P::FlashbangSpeed, kSpeed)
-        .field("EMPSpeed", &P::EMPSpeed, kSpeed)
-        .field("NoiseMakerSpeed", &P::NoiseMakerSpeed, kSpeed)
-        .field("MinicamSpeed", &P::MinicamSpeed, kSpeed)
-        .field("DroneSpeed", &P::DroneSpeed, kSpeed)
-        .field("AmmoBagSpeed", &P::AmmoBagSpeed, kSpeed)
-        .field("IsUsingThermalVision", &P::IsUsingThermalVision)
-        .field("ShieldOn", &P::ShieldOn)
-        .field("HoldGrenade", &P::HoldGrenade)
-        .field("holdTimer", &P::holdTimer, sc::Range{-10, 600})
-        .field("breachpos", &P::breachpos).unranged(kAnywhere)
-        .field("breachrot", &P::breachrot)
-        .field("breachplaced", &P::breachplaced)
-        .field("DroneActive", &P::DroneActive)
-        .field("MinicamActive", &P::MinicamActive)
         .field("initialspring", &P::initialspring, sc::Range{0, 100000})
         .field("initialdamp", &P::initialdamp, sc::Range{0, 100000})
         .field("RappelSpeed", &P::RappelSpeed, sc::Range{0, 100})
@@ -262,7 +152,7 @@ void Player::Reflect(sc::TypeBuilder<Player>& t) {
         .field("Rappel_Horizontal_Direction", &P::Rappel_Horizontal_Direction, sc::Range{-1, 1})
         .field("Rappel_Direction_assigned", &P::Rappel_Direction_assigned);
     ReflectMethods(t);
-    ReflectGadgetNumbers(t);
+    ReflectNumbers(t);
     // Reaches every copy of the body, so that each peer's controller asks the host to count.
     Handle<msg::DownedRPC>(t, &P::DownedRPC, sc::RpcSender::Owner);
 }
@@ -284,6 +174,7 @@ void Player::Start() {
     rb = GetComponentInParent<sc::Rigidbody>();
     rbfps = GetComponent<FirstPersonController>();
     belt_ = GetComponent<GadgetBelt>();
+    gadgets_ = GetComponent<GadgetState>();
     if (!rb || !rbfps) {
         runtime().log().Warning("Player on \"" + gameObject().path() +
                                 "\": needs a Rigidbody on its object or above and a FirstPersonController "
@@ -310,12 +201,7 @@ void Player::Start() {
 
     audioManager = scene().FindObjectOfType<AudioManager>();
     if (sc::GameObject* o = scene().FindWithTag(tags::CanvasHp)) hpText = o->GetComponent<sc::Text>();
-    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) {
-        canvasAnims = o->GetComponent<sc::Animator>();
-        // The HUD keeps the slow-motion screen among its overlays.
-        if (sc::Transform* screen = o->transform().Find("SlowmoScreen"); screen && !adrenaline_slowmo_screen)
-            adrenaline_slowmo_screen = &screen->gameObject();
-    }
+    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) canvasAnims = o->GetComponent<sc::Animator>();
 
     if (MissionAccess* mission = scene().FindObjectOfType<MissionAccess>()) {
         mission_ = mission;
@@ -330,11 +216,9 @@ void Player::Start() {
 
 void Player::OnEnable() {
     sc::Registry<LocalPlayer>::Of(scene()).Add(*this);
-    sc::Registry<DeviceOwner>::Of(scene()).Add(*this);
 }
 void Player::OnDisable() {
     sc::Registry<LocalPlayer>::Of(scene()).Remove(*this);
-    sc::Registry<DeviceOwner>::Of(scene()).Remove(*this);
 }
 
 void Player::OnDestroy() {
@@ -379,7 +263,8 @@ void Player::Gravity() {
 void Player::KinematicRule() {
     rb->isKinematic = false;
     if (!rbfps->canrotate) rb->isKinematic = true;
-    if (Vaulting || IsDroning) rb->isKinematic = true;
+    const GadgetState* gadgets = gadgets_.get();
+    if (Vaulting || (gadgets && gadgets->DroneViewOpen())) rb->isKinematic = true;
 }
 
 void Player::CapsuleHeight() {
@@ -392,10 +277,11 @@ void Player::CapsuleHeight() {
 void Player::SpeedRule() {
     // Each line overrides the ones before it.
     currentSpeed = default_speed;
-    if (adrenaline_speed) currentSpeed = default_speed * 1.3f;
-    if (GunEnabledAndAiming()) currentSpeed = default_speed / 3;
-    if (Slowed) currentSpeed = default_speed * 0.25f;
-    if (Downed) currentSpeed = default_speed / 6;
+    const GadgetState* gadgets = gadgets_.get();
+    if (gadgets && gadgets->SpeedBoostOn()) currentSpeed = default_speed * BoostSpeedFactor;
+    if (GunEnabledAndAiming()) currentSpeed = default_speed / AimingSpeedDivisor;
+    if (Slowed) currentSpeed = default_speed * SlowedSpeedFactor;
+    if (Downed) currentSpeed = default_speed / DownedSpeedDivisor;
 }
 
 void Player::Vault() {
@@ -499,10 +385,9 @@ void Player::HealthAndDowned() {
     // Holster timers, the hook launch, adrenaline starts and stops, a flash end: none of
     // them may run on a downed player.
     CancelAllScheduledCalls();
-    // Effects whose end was just cancelled end now: the device's clock would otherwise stay
-    // slowed, and the speed boost would outlive the revive and refuse the next shot.
-    if (adrenaline_slowmo) AdrenalineSlowmoStop();
-    if (adrenaline_speed) AdrenalineSpeedStop();
+    // The gadgets' own scheduled steps too; what those would have finished (an effect's
+    // end, a thermal switch, a detonation) is settled now.
+    if (GadgetState* gadgets = gadgets_.get()) gadgets->PlayerDowned();
     // A device view, a charge placement or the hook's throw froze the look and held the
     // body; only their draw, cancelled above or refused while down, would free it. The
     // downed player crawls and looks around.
@@ -511,12 +396,6 @@ void Player::HealthAndDowned() {
     // A downed player revives no one, however far its revive had come.
     Reviving = false;
     reviveTimer = 0;
-    // Thermal vision shows what it is switched to: a switch whose OpenNV or CloseNV was
-    // just cancelled takes effect now instead of never.
-    if (IsUsingThermalVision != IsUsingNightVision) IsUsingThermalVision ? OpenNV() : CloseNV();
-    // A detonation just cancelled leaves the charge placed, to be set off after a revive,
-    // instead of stuck on its wall for good.
-    if (!breachplaced && currentBreachPlaced.get()) breachplaced = true;
     // A downed player lets go of the rope; a launch cancelled above would otherwise leave
     // the hook fired for good, and no hook or device view would be possible after a revive.
     if (IsRappelling) StopHook();
@@ -622,57 +501,6 @@ void Player::LampGlare() {
     auto& world = scene().system<sc::PhysicsWorld>();
     if (!world.Linecast(camera->transform().position(), lamp->transform().position(), WallsFloors))
         hud->SetBool("FlashHalf", true);
-}
-
-void Player::RiotShieldHit() {
-    ShakeCamera(1, 3, 0, 0.5f);
-    ShieldHp -= 1;
-}
-
-// ---- the adrenaline shots ----
-
-void Player::AdrenalineKeys(bool pressed) {
-    const sc::Input& in = sc::Input::Of(runtime());
-    if (pressed && !IsAction && !adrenaline_speed && AdrenalineHealth_Amount >= 1) {
-        AdrenalineHealth_Amount -= 1;
-        HolsterWeapon(times.adrenalineHolster);
-        if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSpeedStart", times.adrenalineStart);
-        ScheduleCall("AdrenalineSpeedStop", duration + times.adrenalineStart);
-        adrenaline_speed = true;
-    }
-    if (in.GetKeyDown(AdrenalineSlowmo_Key) && !IsAction && !adrenaline_slowmo && adrenaline_slowmo_amount >= 1) {
-        adrenaline_slowmo_amount -= 1;
-        HolsterWeapon(times.adrenalineHolster);
-        if (GadgetsAnim) GadgetsAnim->Play("Adrenaline");
-        ScheduleCall("AdrenalineSlowmoStart", times.slowmoStart);
-        ScheduleCall("AdrenalineSlowmoStop", times.slowmoStop);
-        adrenaline_slowmo = true;
-    }
-}
-
-void Player::AdrenalineSpeedStart() {
-    adrenaline_speed = true;
-    // No upper bound: the shot may lift health above the class's starting value.
-    health += health <= AdrenalineLowHealth ? AdrenalineHealLow : AdrenalineHealHigh;
-}
-
-void Player::AdrenalineSpeedStop() { adrenaline_speed = false; }
-
-void Player::AdrenalineSlowmoStart() {
-    // This device's clock only; every other peer plays on at normal speed.
-    sc::Time& time = runtime().time();
-    time.timeScale = 0.3f;
-    time.fixedDeltaTime = 0.006f;
-    if (sc::GameObject* screen = adrenaline_slowmo_screen.get()) screen->SetActive(true);
-}
-
-void Player::AdrenalineSlowmoStop() {
-    sc::Time& time = runtime().time();
-    time.timeScale = 1;
-    time.fixedDeltaTime = 0.02f;
-    adrenaline_slowmo = false;
-    Hide(adrenaline_slowmo_screen);
 }
 
 // ---- holster and draw ----

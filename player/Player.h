@@ -7,9 +7,10 @@
 // is absent on every other peer's copy.
 //
 // The health, gadget and presentation steps of the frame keep their place in the order as
-// private steps. The gadget keys are tested by the GadgetBelt beside it, whose actions run
-// the gadget steps in PlayerGadgets.cpp. The hook's two steps, its launch and the
-// first-person rope are in PlayerRope.cpp.
+// private steps. The gadget keys are tested by the GadgetBelt beside it, whose actions
+// (player/GadgetActions.h) keep each gadget's state, numbers and steps and use the body
+// through the hands section below; the knife and the hands are in PlayerGadgets.cpp. The
+// hook's two steps, its launch and the first-person rope are in PlayerRope.cpp.
 //
 // The mission controller, the scenery and the revive pulse reach it through LocalPlayer,
 // PlayerDamage and Revivable (common/), blasts through PlayerFlash, gadget actions through
@@ -25,6 +26,7 @@
 #include "platform/physics/RaycastHit.h"
 #include "common/AimState.h"
 #include "common/GadgetHands.h"
+#include "common/GadgetState.h"
 #include "common/Gadgets.h"
 #include "common/GunHolder.h"
 #include "common/LocalPlayer.h"
@@ -65,47 +67,14 @@ class Player : public sc::Component,
                public LocalPlayer,
                public PlayerDamage,
                public Revivable,
-               public DeviceOwner,
                public PlayerFlash,
                public GadgetHands,
                public Slowable,
                public GunHolder {
     SC_COMPONENT(Player)
 public:
-    // ---- class loadout, filled by Manager::UpdateAbilities ----
+    // ---- health, filled by Manager::UpdateAbilities (the gadgets: GadgetBelt) ----
     int health = 100;
-    int GrenadeAmount = 2;
-    int FlashAmount = 3;
-    int EMPAmount = 3;
-    float DroneAmount = 0;
-    float MinicamAmount = 0;
-    int Breach_Amount = 2;
-    int WallBreach_Amount = 3;
-    int NoiseMakerAmount = 2;
-    int AdrenalineHealth_Amount = 2;
-    float ShieldHp = 100;
-    /// Seconds of thermal vision left: the class's batteries times ThermalVisionBattery.
-    float ThermalVisionAmount = 0;
-    /// Configured: seconds one battery of thermal vision lasts (> 0). The class table counts
-    /// batteries, and the loadout's amount for thermal vision is batteries left.
-    float ThermalVisionBattery = 30;
-    int ammoBag_amount = 0;
-
-    // Ability keys of the gadgets: Alpha1 or Alpha2 once assigned; the template's value
-    // (None, a key the touch layer never produces) otherwise.
-    sc::KeyCode Grenade_Key = sc::KeyCode::None;
-    sc::KeyCode Flashbang_Key = sc::KeyCode::None;
-    sc::KeyCode EMP_Key = sc::KeyCode::None;
-    sc::KeyCode Drone_Key = sc::KeyCode::None;
-    sc::KeyCode MiniCam_Key = sc::KeyCode::None;
-    sc::KeyCode Breach_Key = sc::KeyCode::None;
-    sc::KeyCode WallBreach_Key = sc::KeyCode::None;
-    sc::KeyCode NoiseMaker_Key = sc::KeyCode::None;
-    sc::KeyCode AdrenalineHealth_Key = sc::KeyCode::None;
-    sc::KeyCode RiotShield_Key = sc::KeyCode::None;
-    sc::KeyCode ThermalVision_Key = sc::KeyCode::None;
-    sc::KeyCode AmmoBag_Key = sc::KeyCode::None;
-    sc::KeyCode AdrenalineSlowmo_Key = sc::KeyCode::None;  // configured; never assigned by a class
 
     // ---- movement and traversal ----
     /// Drive-force multiplier in use this frame; its configured value is the base value.
@@ -114,6 +83,9 @@ public:
     float default_speed = 0;
     /// Set while the body stands in barbed wire.
     bool Slowed = false;
+    /// Configured speed rules, each over the base: the health shot's boost multiplies it,
+    /// aiming and being down divide it, barbed wire multiplies it.
+    float BoostSpeedFactor = 1.3f, AimingSpeedDivisor = 3, SlowedSpeedFactor = 0.25f, DownedSpeedDivisor = 6;
     /// Configured linear drag of the body in the air and on the ground, 1/s.
     float dragAir = 0.5f;
     float dragGround = 5;
@@ -182,22 +154,12 @@ public:
     sc::Handle<DetectObstruction> detectRevive;
     float reviveTimer = 0;  // seconds spent reviving the team-mate in reach
     bool Reviving = false;
-    /// Configured: seconds the speed boost of the health shot lasts.
-    float duration = 5;
-    bool adrenaline_speed = false;
-    int adrenaline_slowmo_amount = 2;
-    bool adrenaline_slowmo = false;
-    /// Configured: the slow-motion screen overlay, shown while the device runs slowed.
-    sc::Handle<sc::GameObject> adrenaline_slowmo_screen;
     /// Configured: the first-person camera's shaker.
     sc::Handle<sc::CameraShaker> camshake;
 
-    // ---- gadgets and the gun ----
+    // ---- the gun, the knife, and the body's parts the gadget actions use ----
+    /// Busy: the gun is away for a gadget, the knife, a revive or a device view.
     bool IsAction = false;
-    bool IsDroning = false;
-    bool IsUsingMinicam = false;
-    /// Night vision is on: the gun aims into its night-vision pose instead of the sight.
-    bool IsUsingNightVision = false;
     /// The drawn gun's object and component, set by the gun when it starts.
     sc::Handle<sc::GameObject> currentGun;
     Ref<AimState> currentGunScript;
@@ -207,107 +169,19 @@ public:
     sc::Handle<DetectObstruction> KnifeDetect;
     sc::Handle<sc::GameObject> KnifeGO;
     sc::Handle<sc::Animator> KnifeAnim;
-    sc::Handle<DetectObstruction> MinicamDetect;
+    /// Configured: where thrown gadgets leave the hand.
     sc::Handle<sc::GameObject> flashbanglaunch;
-    sc::Handle<sc::GameObject> dronelaunch;
-    sc::Handle<sc::GameObject> GrenadeMesh;
-    sc::Handle<sc::GameObject> FlashBangMesh;
-    sc::Handle<sc::GameObject> EMPMesh;
-    // Templates thrown or placed: names under "Gadgets/".
-    std::string GrenadeTemplate = "Grenade";
-    std::string flashbang = "Flashbang";
-    std::string EMPTemplate = "EMP";
-    std::string NoiseMakerTemplate = "NoiseMaker";
-    std::string BreachTemplate = "BreachCharge";
-    std::string WallBreachTemplate = "WallBreachCharge";
-    std::string Drone = "Drone";
-    std::string Minicam = "Minicam";
-    std::string ammoBagTemplate = "AmmoBag";
-    /// Metres per second each leaves the hand with; set from the gadget records.
-    float GrenadeSpeed = 20, FlashbangSpeed = 20, EMPSpeed = 20, NoiseMakerSpeed = 20, MinicamSpeed = 20;
-    float DroneSpeed = 15, AmmoBagSpeed = 3;
-    bool IsUsingThermalVision = false;
-    bool ShieldOn = false;
-    /// A grenade is held with its fuse running; holdTimer is what is left of the fuse.
-    bool HoldGrenade = false;
-    float holdTimer = 0;
-    /// Where and how the next charge goes, and the charge placed and not yet set off (one
-    /// for both charge kinds).
-    sc::Vec3 breachpos;
-    sc::Quat breachrot = sc::Quat::identity();
-    bool breachplaced = false;
-    Ref<Detonatable> currentBreachPlaced;
-    /// The devices out, each until it tells this player that it is gone.
-    bool DroneActive = false;
-    Ref<RemoteDevice> Currentdrone;
-    bool MinicamActive = false;
-    Ref<RemoteDevice> CurrentMinicam;
-
-    /// Configured: the gadget actions' timings, seconds: holsters (how long the gun stays
-    /// away), and delays from the press to the action's later steps.
-    struct GadgetTimes {
+    /// Configured: seconds the gun stays away for the knife, and from the swing to the blow.
+    struct KnifeTimes {
         float knifeHolster = 0.6f, knifeHit = 0.2f;
-        float shieldRaise = 0.8f, shieldLower = 1;
-        float visionHolster = 1, visionOn = 0.5f, visionOff = 0.33f;
-        float flashbangHolster = 2, empHolster = 1, throwSwing = 0.5f, throwRelease = 0.7f;
-        /// The grenade's fuse from the press; it leaves no earlier than `grenadeCook` after
-        /// the press, and by itself with `grenadeLastMoment` left.
-        float grenadeFuse = 3, grenadeCook = 0.5f, grenadeLastMoment = 0.3f;
-        float grenadeHolster = 0.8f, grenadeRelease = 0.2f;
-        float lureHolster = 0.8f, bagHolster = 0.8f, bagRelease = 0.2f;
-        float deviceHolster = 1.1f, droneRelease = 0.4f, minicamRelease = 0.1f;
-        float tabletOpen = 0.5f, tabletClose = 0.5f, pickUpHolster = 0.8f;
-        float chargeHolster = 1.3f, chargePlace = 0.66f, detonateHolster = 0.6f, detonate = 0.3f;
-        float adrenalineHolster = 1, adrenalineStart = 0.5f, slowmoStart = 2, slowmoStop = 3.2f;
     } times;
     /// Configured: what the knife takes off each guard in reach.
     float KnifeDamage = 150;
-    /// Configured: metres ahead within which a charge finds a surface.
-    float ChargeReach = 2;
-    /// Configured: the health shot heals AdrenalineHealLow at or below AdrenalineLowHealth,
-    /// AdrenalineHealHigh above it.
-    int AdrenalineHealLow = 70, AdrenalineHealHigh = 30, AdrenalineLowHealth = 50;
 
-    // Scheduled steps of the gadget actions (addressed by name).
-    void Throw();
-    void InstantiateGrenade();
-    void InstantiateFlashbang();
-    void InstantiateEMP();
-    void InstantiateAmmoBag();
-    void PlaceBreach();
-    void PlaceWallBreach();
-    void ExplodeBreach();
-    void ExplodeWallBreach();
-    void ThrowDrone();
-    void OpenDrone();
-    void ThrowMinicam();
-    void OpenMinicam();
-    void OpenNV();
-    void CloseNV();
-    void RiotShieldOpen();
+    /// The knife's blow, scheduled by name after its swing.
     void KnifeHit();
-    /// A drone or mini-camera of this player is gone (picked up, shot).
-    void DeviceDestroyed(RemoteDevice::Kind kind) override;
 
-    // Each gadget's turn of the frame, run by its action (player/GadgetActions.cpp) with
-    // its key's state.
-    void RiotShieldStep(bool pressed);
-    void ThermalVisionStep(bool pressed);
-    void FlashbangStep(bool pressed);
-    void EMPStep(bool pressed);
-    void GrenadeStep(bool pressed, bool held);
-    void NoiseMakerStep(bool pressed);
-    void DroneStep(bool pressed);
-    void PickUpOwnDevices();
-    void MinicamStep(bool pressed);
-    void ChargeStep(bool pressed, bool wall);
-    void AmmoBagStep(bool pressed);
-    /// The health shot's key, then the configured slow-motion key.
-    void AdrenalineKeys(bool pressed);
-
-private:
-    void CloseRiotShield();
-    void LostWhileOpening();
+    // ---- what the gadget actions (player/GadgetActions.h) use of the body ----
     bool GunDrawn() const;
     bool RigInState(const char* state) const;
     void RigPlay(const char* state);
@@ -315,9 +189,8 @@ private:
     sc::Quat RandomRotation();
     /// The networked spawn of "Gadgets/<name>" (a local copy outside a room).
     sc::GameObject* SpawnGadget(const std::string& name, sc::Vec3 position, sc::Quat rotation);
-    sc::GameObject* Throwable(const std::string& name, float speed, const sc::Handle<sc::GameObject>& heldMesh);
-
-public:
+    void ShakeCamera(float magnitude, float roughness, float fadeIn, float fadeOut);
+    void HudPlay(const char* state, int layer);
 
     // ---- presentation ----
     sc::Handle<sc::GameObject> thirdperson_GFX;  // hidden at creation
@@ -382,15 +255,9 @@ public:
     sc::Vec3 FlashPoint() const override;
     void StopFlash();
     void Hitmarker();
-    /// A bullet hit the raised riot shield.
-    void RiotShieldHit();
     /// Told by its own peer's copy when this player went down: the mission controller asks
     /// the host to count.
     void DownedRPC();
-    void AdrenalineSpeedStart();
-    void AdrenalineSpeedStop();
-    void AdrenalineSlowmoStart();
-    void AdrenalineSlowmoStop();
 
     // Holster and draw. Each holster operation marks the player busy and stops leaning;
     // the gun is hidden by Holster and drawn again by UnHolster (never while down).
@@ -401,7 +268,7 @@ public:
     void HolsterNoTimer_Instant();
     void Holster();
     void UnHolster();
-    /// Leaves a drone or mini-camera view at once.
+    /// Leaves a drone or mini-camera view at once (the gadgets' GadgetState).
     void ForceGetOutDrone();
     /// Drag, the last-grounded position and fall damage: the last step of the frame.
     void UpdateDrag();
@@ -457,7 +324,6 @@ private:
     void SpeedRule();
     void Vault();
     void Lean();
-    void ShakeCamera(float magnitude, float roughness, float fadeIn, float fadeOut);
     void PlaySound(const std::string& name);
 
     // Steps of the frame that belong to other features, kept here in their place.
@@ -474,10 +340,10 @@ private:
     void GadgetKeys();          // every gadget key, in the gadget records' step order
 
     void BeginHolster(bool showGadgets);
-    void HudPlay(const char* state, int layer);
 
     Ref<MissionAccess> mission_;  // the mission controller that holds this player, if any
     sc::Handle<GadgetBelt> belt_;  // beside this component, found at creation
+    Ref<GadgetState> gadgets_;     // the belt, as the body sees it
     // The side the ledge probe was put on (0: none) and the physics clock then: the probe
     // answers only after a physics step, so a first answer on a new side is waited for.
     float ledgeProbeSide_ = 0;

@@ -15,6 +15,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
+#include "player/GadgetActions.h"
 #include "player/Player.h"
 
 namespace game {
@@ -310,7 +311,8 @@ void PlayerGFX::GFXOffRPC() { gameObject().SetActive(false); }
 
 void PlayerGFX::RiotShieldHitRPC() {
     // Every copy keeps its player's count; the owner's is the one its shield obeys.
-    if (Player* p = player.get()) p->RiotShieldHit();
+    if (Player* p = player.get())
+        if (auto* shield = p->GetComponent<RiotShieldCarry>()) shield->Hit();
 }
 
 void PlayerGFX::PlayState(const char* state) {

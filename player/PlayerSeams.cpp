@@ -23,7 +23,10 @@ void Player::AnnounceReload() {
 
 void Player::StopLeaning() { lean_left = lean_right = false; }
 
-bool Player::NightVisionOn() const { return IsUsingNightVision; }
+bool Player::NightVisionOn() const {
+    const GadgetState* gadgets = gadgets_.get();
+    return gadgets && gadgets->NightVisionOn();
+}
 
 bool Player::WalkingOnRope() const { return RappelWalking; }
 

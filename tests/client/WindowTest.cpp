@@ -35,6 +35,7 @@
 #include "mission/Manager.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace strikecell {
 namespace {
@@ -296,7 +297,7 @@ TEST_F(WindowFixture, TheHealthTextAndTheGadgetCountShowAndAHitFlashesTheScreenR
     EXPECT_GT(text, 40) << "the health figure is drawn";
     // The first class carries two grenades: the count under the first ability button; the
     // second, with nothing bound, shows none.
-    ASSERT_EQ(player->GrenadeAmount, 2);
+    ASSERT_EQ(game::test::Gadget<game::GrenadeThrow>(*player).amount, 2);
     EXPECT_EQ(rt->scene().Find("Ability1Stock")->GetComponent<sc::Text>()->text, "2");
     EXPECT_GT(Count("Ability1Stock").first, 6) << "the count is drawn";
     EXPECT_EQ(Count("Ability2Stock").first, 0) << "no gadget, no count";

@@ -51,6 +51,7 @@
 #include "player/OutOfBoundTrigger.h"
 #include "player/Player.h"
 #include "weapons/GunScript.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -519,9 +520,9 @@ TEST_F(Missions, AWallChargeBreaksAWallAndAGrenadeKillsTheGuardsAroundIt) {
     auto& input = solo.input();
     auto& physics = solo.scene().system<sc::PhysicsWorld>();
     const auto solid = sc::LayerMask::Layer(layers::Ground);
-    ASSERT_EQ(p.Grenade_Key, sc::KeyCode::Alpha1);
-    ASSERT_EQ(p.WallBreach_Key, sc::KeyCode::Alpha2);
-    const int grenades = p.GrenadeAmount, charges = p.WallBreach_Amount;
+    ASSERT_EQ(Gadget<GrenadeThrow>(p).key, sc::KeyCode::Alpha1);
+    ASSERT_EQ(Gadget<WallBreachPlacing>(p).key, sc::KeyCode::Alpha2);
+    const int grenades = Gadget<GrenadeThrow>(p).amount, charges = Gadget<WallBreachPlacing>(p).amount;
     ASSERT_GE(grenades, 1);
     ASSERT_GE(charges, 1);
     // This run is about the blasts: the guards' fire is not let end it.
@@ -554,13 +555,14 @@ TEST_F(Missions, AWallChargeBreaksAWallAndAGrenadeKillsTheGuardsAroundIt) {
         StandAndAim(p, stand, foot);
         Step(10);
         input.PressKey(sc::KeyCode::Alpha2);
-        ASSERT_TRUE(StepUntil([&] { return p.breachplaced; }, 2, keepUp)) << "placed at " << sc::ToString(foot);
+        ASSERT_TRUE(StepUntil([&] { return Gadget<BreachPlacing>(p).ChargePlaced(); }, 2, keepUp))
+            << "placed at " << sc::ToString(foot);
         Step(int(1 / kFrame));  // the gun back in the hand
         input.PressKey(sc::KeyCode::Alpha2);
         EXPECT_TRUE(StepUntil([&] { return wall->Fragmented; }, 2, keepUp)) << "the wall breaks";
-        EXPECT_FALSE(p.breachplaced);
-        EXPECT_EQ(p.WallBreach_Amount, charges - 1);
-        EXPECT_EQ(p.GrenadeAmount, grenades) << "the other gadget's stock is untouched";
+        EXPECT_FALSE(Gadget<BreachPlacing>(p).ChargePlaced());
+        EXPECT_EQ(Gadget<WallBreachPlacing>(p).amount, charges - 1);
+        EXPECT_EQ(Gadget<GrenadeThrow>(p).amount, grenades) << "the other gadget's stock is untouched";
     }
 
     {
@@ -635,9 +637,9 @@ TEST_F(Missions, AWallChargeBreaksAWallAndAGrenadeKillsTheGuardsAroundIt) {
                 track();
                 for (Grenade* g : solo.scene().FindObjectsOfType<Grenade>()) blast = g->transform().position();
             });
-        ASSERT_TRUE(exploded) << "thrown and gone off; grenades left " << p.GrenadeAmount;
+        ASSERT_TRUE(exploded) << "thrown and gone off; grenades left " << Gadget<GrenadeThrow>(p).amount;
         StepUntil([] { return false; }, 0.5f, track);
-        EXPECT_EQ(p.GrenadeAmount, grenades - 1);
+        EXPECT_EQ(Gadget<GrenadeThrow>(p).amount, grenades - 1);
         // The blast kills in one frame every guard it reaches; deaths elsewhere are not its.
         std::map<int, int> blastKills;  // frame: guards killed within its reach
         int killed = 0;

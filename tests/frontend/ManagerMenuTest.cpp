@@ -24,6 +24,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "player/Player.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game {
 namespace {
@@ -521,7 +522,7 @@ TEST_F(Menu, TheBoughtClassAndScopeAreTheMissionsLoadout) {
     Player* p = rt.scene().FindObjectOfType<Player>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->health, classes[3].Health);
-    EXPECT_EQ(p->WallBreach_Amount, 1);
+    EXPECT_EQ(test::Gadget<WallBreachPlacing>(*p).amount, 1);
 }
 
 TEST(Price, ParsesTheNumberBeforeTheCurrencyLetter) {

@@ -18,6 +18,7 @@
 #include "tests/gadgets/GadgetFixture.h"
 #include "weapons/GunScript.h"
 #include "weapons/WeaponManager.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -34,13 +35,13 @@ TEST(ShippedGadgets, EveryTemplateThePlayerThrowsOrPlacesIsRegistered) {
     ASSERT_NE(body, nullptr);
     const Player* p = body->GetComponentInChildren<Player>(true);
     ASSERT_NE(p, nullptr);
-    const std::string Player::*names[] = {
-        &Player::GrenadeTemplate, &Player::flashbang,          &Player::EMPTemplate,
-        &Player::NoiseMakerTemplate, &Player::BreachTemplate,  &Player::WallBreachTemplate,
-        &Player::Drone,           &Player::Minicam,            &Player::ammoBagTemplate,
+    const std::string names[] = {
+        Gadget<GrenadeThrow>(*p).spawn,    Gadget<FlashbangThrow>(*p).spawn, Gadget<EMPThrow>(*p).spawn,
+        Gadget<NoiseMakerThrow>(*p).spawn, Gadget<BreachPlacing>(*p).spawn,  Gadget<WallBreachPlacing>(*p).spawn,
+        Gadget<DroneLaunch>(*p).spawn,     Gadget<MinicamThrow>(*p).spawn,   Gadget<AmmoBagThrow>(*p).spawn,
     };
     std::vector<std::string> paths{std::string(spawn::ReviveCollider)};
-    for (auto name : names) paths.push_back(std::string(spawn::Gadgets) + p->*name);
+    for (const std::string& name : names) paths.push_back(std::string(spawn::Gadgets) + name);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(rt.templates().Has(path));
@@ -72,13 +73,13 @@ TEST(ShippedGadgets, AMedicThrowsTheShippedBagAheadAndItRefillsTheSpareMagazines
     GunScript* gun = GunOf(player);
     ASSERT_NE(gun, nullptr);
     ASSERT_GT(gun->default_magazines, 0);
-    ASSERT_EQ(player.ammoBag_amount, 1);
-    ASSERT_NE(player.AmmoBag_Key, sc::KeyCode::None) << "the bag is on an ability key";
+    ASSERT_EQ(Gadget<AmmoBagThrow>(player).amount, 1);
+    ASSERT_NE(Gadget<AmmoBagThrow>(player).key, sc::KeyCode::None) << "the bag is on an ability key";
 
     gun->magazines = 0;
-    sc::ScriptedInput::Of(sc::Input::Of(rt)).PressKey(player.AmmoBag_Key);
+    sc::ScriptedInput::Of(sc::Input::Of(rt)).PressKey(Gadget<AmmoBagThrow>(player).key);
     rt.Run(10);
-    EXPECT_EQ(player.ammoBag_amount, 0);
+    EXPECT_EQ(Gadget<AmmoBagThrow>(player).amount, 0);
     EXPECT_EQ(gun->magazines, 0) << "the bag leaves the hand 0.2 s after the press";
     rt.Run(80);
     std::vector<AmmoBag*> bags = rt.scene().FindObjectsOfType<AmmoBag>();
@@ -130,7 +131,7 @@ TEST_F(AmmoBagPeers, EachPeersCopyRefillsItsOwnPlayerEvenWithATeamMateInTheBagFi
     throwerGun->magazines = 0;
     mateGun->magazines = 0;
 
-    thrower.InstantiateAmmoBag();
+    Gadget<AmmoBagThrow>(thrower).InstantiateAmmoBag();
     Run(1.5f);
     std::vector<AmmoBag*> bags = host.scene().FindObjectsOfType<AmmoBag>();
     ASSERT_EQ(bags.size(), 1u);

@@ -7,6 +7,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/render/RenderSettings.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -318,7 +319,7 @@ TEST_F(Peers, EveryGotDownedRecountsTheBodiesOnTheHost) {
 struct LoadoutCase {
     int cls;
     const char* name;
-    std::vector<std::pair<KeyCode Player::*, KeyCode>> keys;
+    std::vector<std::pair<GadgetAction& (*)(const sc::Component&), KeyCode>> keys;
     const char* icon1;
     const char* icon2;
     const char* stock1;
@@ -327,12 +328,13 @@ struct LoadoutCase {
 
 TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
     const LoadoutCase cases[] = {
-        {1, "EMP alone", {{&Player::EMP_Key, KeyCode::Alpha1}}, "EMP", "ability_empty", "3", ""},
-        {2, "drone and shield", {{&Player::Drone_Key, KeyCode::Alpha1}, {&Player::RiotShield_Key, KeyCode::Alpha2}},
+        {1, "EMP alone", {{&ActionOf<EMPThrow>, KeyCode::Alpha1}}, "EMP", "ability_empty", "3", ""},
+        {2, "drone and shield",
+         {{&ActionOf<DroneLaunch>, KeyCode::Alpha1}, {&ActionOf<RiotShieldCarry>, KeyCode::Alpha2}},
          "Drone", "RiotShield", "1", "100"},
         {3, "three gadgets",
-         {{&Player::Grenade_Key, KeyCode::Alpha1}, {&Player::Flashbang_Key, KeyCode::Alpha2},
-          {&Player::Breach_Key, KeyCode::Alpha2}},
+         {{&ActionOf<GrenadeThrow>, KeyCode::Alpha1}, {&ActionOf<FlashbangThrow>, KeyCode::Alpha2},
+          {&ActionOf<BreachPlacing>, KeyCode::Alpha2}},
          "Grenade", "BreachCharge", "1", "2"},
     };
     for (const auto& c : cases) {
@@ -341,23 +343,23 @@ TEST_F(Peers, TheLoadoutFillsThePlayerAndAssignsTheTwoAbilityKeys) {
         GoOffline(d);
         Set(d.prefs(), keys::CurrentClass, c.cls);
         d.manager->UpdateAbilities();
-        for (auto [field, key] : c.keys) EXPECT_EQ(d.player->*field, key);
+        for (auto [gadget, key] : c.keys) EXPECT_EQ(gadget(*d.player).Key(), key);
         EXPECT_EQ(d.manager->Ability1->sprite, c.icon1);
         EXPECT_EQ(d.manager->Ability2->sprite, c.icon2);
         d.rt->Frame(1.0f / 60);
         EXPECT_EQ(d.manager->Ability1Stock->text, c.stock1);
         EXPECT_EQ(d.manager->Ability2Stock->text, c.stock2);
         EXPECT_EQ(Get(d.prefs(), keys::CurrentGun), d.manager->classes[static_cast<size_t>(c.cls)].GunIndex);
-        EXPECT_EQ(d.player->NoiseMakerAmount, 0);
+        EXPECT_EQ(Gadget<NoiseMakerThrow>(*d.player).amount, 0);
     }
     Device& d = AddDevice();
     Set(d.prefs(), keys::CurrentClass, 2);
     d.manager->UpdateAbilities();
-    EXPECT_EQ(d.player->DroneAmount, 1.0f);
-    EXPECT_EQ(d.player->ShieldHp, 100.0f);
+    EXPECT_EQ(Gadget<DroneLaunch>(*d.player).amount, 1.0f);
+    EXPECT_EQ(Gadget<RiotShieldCarry>(*d.player).hp, 100.0f);
     EXPECT_EQ(d.player->health, 100);
     // The button follows what is spent, rounding what is left of the shield up.
-    d.player->ShieldHp = 37.5f;
+    Gadget<RiotShieldCarry>(*d.player).hp = 37.5f;
     d.rt->Frame(1.0f / 60);
     EXPECT_EQ(d.manager->Ability2Stock->text, "38");
 

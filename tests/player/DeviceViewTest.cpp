@@ -5,6 +5,7 @@
 #include "common/Gadgets.h"
 #include "content/Content.h"
 #include "tests/player/MovementFixture.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -14,31 +15,29 @@ TEST_F(PlayerWorld, ADeviceLostWhileItsViewOpensGivesTheLookAndTheGunBack) {
     Floor();
     struct Case {
         const char* name;
-        sc::KeyCode Player::*key;
-        Ref<RemoteDevice> Player::*device;
-        bool Player::*looking;
+        DeviceAction& (*gadget)(const sc::Component&);
     };
     const Case cases[] = {
-        {"drone", &Player::Drone_Key, &Player::Currentdrone, &Player::IsDroning},
-        {"mini-camera", &Player::MiniCam_Key, &Player::CurrentMinicam, &Player::IsUsingMinicam},
+        {"drone", &DeviceOf<DroneLaunch>},
+        {"mini-camera", &DeviceOf<MinicamThrow>},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (body) scene().Destroy(*body);
         Spawn();
         Run(0.2f);
-        player->*c.key = sc::KeyCode::Alpha1;
-        player->MinicamAmount = 1;
+        c.gadget(*player).key = sc::KeyCode::Alpha1;
+        Gadget<MinicamThrow>(*player).amount = 1;
         script.PressKey(sc::KeyCode::Alpha1);
         Run(1.3f);  // thrown; the gun is back
-        RemoteDevice* device = (player->*c.device).get();
+        RemoteDevice* device = c.gadget(*player).device.get();
         ASSERT_NE(device, nullptr);
         script.PressKey(sc::KeyCode::Alpha1);
         Run(0.2f);
         ASSERT_FALSE(fpc->canrotate) << "the tablet is opening";
         device->DestroyDevice();
         Run(1);
-        EXPECT_FALSE(player->*c.looking);
+        EXPECT_FALSE(c.gadget(*player).viewing);
         EXPECT_TRUE(fpc->canrotate);
         EXPECT_FALSE(player->IsAction);
         EXPECT_TRUE(player->currentGun->activeSelf());

@@ -19,6 +19,7 @@
 #include "tests/mission/MissionFixture.h"
 #include "tests/player/MovementFixture.h"
 #include "weapons/DestroyIn.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -90,25 +91,28 @@ protected:
 TEST_F(Gadgets, OnePressOnASharedKeyStartsOnlyTheFirstGadget) {
     struct Case {
         const char* name;
-        KeyCode Player::*first;
-        KeyCode Player::*second;
+        GadgetAction& (*first)(const sc::Component&);
+        GadgetAction& (*second)(const sc::Component&);
         bool (*firstStarted)(const Player&);
         bool (*secondStarted)(const Player&);
     };
     const Case cases[] = {
-        {"flashbang then breach", &Player::Flashbang_Key, &Player::Breach_Key,
-         [](const Player& p) { return p.FlashAmount == 2; }, [](const Player& p) { return p.Breach_Amount != 2 || p.breachplaced; }},
-        {"EMP then grenade", &Player::EMP_Key, &Player::Grenade_Key,
-         [](const Player& p) { return p.EMPAmount == 2; },
-         [](const Player& p) { return p.HoldGrenade || p.GrenadeAmount != 2; }},
+        {"flashbang then breach", &ActionOf<FlashbangThrow>, &ActionOf<BreachPlacing>,
+         [](const Player& p) { return Gadget<FlashbangThrow>(p).amount == 2; },
+         [](const Player& p) {
+             return Gadget<BreachPlacing>(p).amount != 2 || Gadget<BreachPlacing>(p).ChargePlaced();
+         }},
+        {"EMP then grenade", &ActionOf<EMPThrow>, &ActionOf<GrenadeThrow>,
+         [](const Player& p) { return Gadget<EMPThrow>(p).amount == 2; },
+         [](const Player& p) { return Gadget<GrenadeThrow>(p).holding || Gadget<GrenadeThrow>(p).amount != 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         // A wall in reach: a refused charge is refused by the busy test, not by the ray.
         Box("Wall", {0, 3, 1.5f}, {4, 3, 0.2f});
-        player->*c.first = KeyCode::Alpha2;
-        player->*c.second = KeyCode::Alpha2;
+        c.first(*player).SetKey(KeyCode::Alpha2);
+        c.second(*player).SetKey(KeyCode::Alpha2);
         Press(KeyCode::Alpha2);
         Run(1.0f);
         EXPECT_TRUE(c.firstStarted(*player));
@@ -117,12 +121,12 @@ TEST_F(Gadgets, OnePressOnASharedKeyStartsOnlyTheFirstGadget) {
 }
 
 TEST_F(Gadgets, ThermalVisionStartsBesideTheRiotShieldOnTheSameKey) {
-    player->RiotShield_Key = KeyCode::Alpha2;
-    player->ThermalVision_Key = KeyCode::Alpha2;
-    player->ThermalVisionAmount = 10;
+    Gadget<RiotShieldCarry>(*player).key = KeyCode::Alpha2;
+    Gadget<ThermalGoggles>(*player).key = KeyCode::Alpha2;
+    Gadget<ThermalGoggles>(*player).secondsLeft = 10;
     Press(KeyCode::Alpha2);
-    EXPECT_TRUE(player->ShieldOn);
-    EXPECT_TRUE(player->IsUsingThermalVision);
+    EXPECT_TRUE(Gadget<RiotShieldCarry>(*player).on);
+    EXPECT_TRUE(Gadget<ThermalGoggles>(*player).on);
 }
 
 TEST_F(Gadgets, TheGrenadeIsCookedInTheHand) {
@@ -139,20 +143,20 @@ TEST_F(Gadgets, TheGrenadeIsCookedInTheHand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
-        player->Grenade_Key = KeyCode::Alpha1;
-        player->GrenadeAmount = 2;
+        Gadget<GrenadeThrow>(*player).key = KeyCode::Alpha1;
+        Gadget<GrenadeThrow>(*player).amount = 2;
         if (c.hold)
             script.HoldKey(KeyCode::Alpha1);
         else
             script.PressKey(KeyCode::Alpha1);
         rt.Frame(kDt);
-        ASSERT_TRUE(player->HoldGrenade);
+        ASSERT_TRUE(Gadget<GrenadeThrow>(*player).holding);
         Run(c.throwsAfter - 0.05f);
-        EXPECT_TRUE(player->HoldGrenade) << "still in the hand";
-        EXPECT_EQ(player->GrenadeAmount, 2);
+        EXPECT_TRUE(Gadget<GrenadeThrow>(*player).holding) << "still in the hand";
+        EXPECT_EQ(Gadget<GrenadeThrow>(*player).amount, 2);
         Run(0.1f);
-        EXPECT_FALSE(player->HoldGrenade);
-        EXPECT_EQ(player->GrenadeAmount, 1);
+        EXPECT_FALSE(Gadget<GrenadeThrow>(*player).holding);
+        EXPECT_EQ(Gadget<GrenadeThrow>(*player).amount, 1);
         EXPECT_TRUE(Spawned("Grenade").empty()) << "it leaves the hand 0.2 s after the release";
         Run(0.25f);
         auto grenades = Spawned("Grenade");
@@ -170,31 +174,29 @@ TEST_F(Gadgets, TheGrenadeIsCookedInTheHand) {
 TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
     struct Case {
         const char* name;
-        KeyCode Player::*key;
+        DeviceAction& (*device)(const sc::Component&);
         const char* spawned;
-        bool Player::*looking;
-        float Player::*stock;
         float stockAfterThrow;  // the drone needs none; the mini-camera spends one
         bool (*viewActive)(const sc::GameObject&);  // the device's own view flag
     };
     const Case cases[] = {
-        {"drone", &Player::Drone_Key, "Drone", &Player::IsDroning, &Player::DroneAmount, 0,
+        {"drone", &DeviceOf<DroneLaunch>, "Drone", 0,
          [](const sc::GameObject& o) { return o.GetComponent<Drone>()->isactive; }},
-        {"mini-camera", &Player::MiniCam_Key, "Minicam", &Player::IsUsingMinicam, &Player::MinicamAmount, 0,
+        {"mini-camera", &DeviceOf<MinicamThrow>, "Minicam", 0,
          [](const sc::GameObject& o) { return o.GetComponent<MiniCam>()->isactive; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
-        player->*c.key = KeyCode::Alpha1;
-        player->*c.stock = 0;
+        c.device(*player).key = KeyCode::Alpha1;
+        c.device(*player).amount = 0;
         Press(KeyCode::Alpha1);
         Run(1.2f);
         const bool needsStock = std::string(c.name) == "mini-camera";
         if (needsStock) {
             EXPECT_TRUE(Spawned(c.spawned).empty()) << "none in stock: refused";
             EXPECT_FALSE(player->IsAction);
-            player->*c.stock = 1;
+            c.device(*player).amount = 1;
             Press(KeyCode::Alpha1);
             Run(1.2f);  // thrown, gun back at 1.1 s
         }
@@ -203,18 +205,18 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
         sc::GameObject& object = *devices[0];
         auto* device = object.GetComponent<RemoteDevice>();
         ASSERT_NE(device, nullptr);
-        EXPECT_EQ(player->*c.stock, c.stockAfterThrow);
-        EXPECT_FALSE(player->*c.looking);
+        EXPECT_EQ(c.device(*player).amount, c.stockAfterThrow);
+        EXPECT_FALSE(c.device(*player).viewing);
         ASSERT_TRUE(GunDrawn());
 
         Press(KeyCode::Alpha1);
         Run(0.6f);
-        EXPECT_TRUE(player->*c.looking);
+        EXPECT_TRUE(c.device(*player).viewing);
         EXPECT_TRUE(c.viewActive(object));
         EXPECT_FALSE(fpc->canrotate);
 
         Press(KeyCode::Alpha1);
-        EXPECT_FALSE(player->*c.looking);
+        EXPECT_FALSE(c.device(*player).viewing);
         EXPECT_FALSE(c.viewActive(object));
         Run(0.6f);
         EXPECT_TRUE(fpc->canrotate);
@@ -222,12 +224,12 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
 
         Press(KeyCode::Alpha1);
         Run(0.6f);
-        EXPECT_TRUE(player->*c.looking) << "the device still out: the view opens again";
+        EXPECT_TRUE(c.device(*player).viewing) << "the device still out: the view opens again";
         EXPECT_TRUE(c.viewActive(object));
         EXPECT_EQ(Spawned(c.spawned).size(), 1u) << "no second device";
 
         player->TakeDamage(10);
-        EXPECT_FALSE(player->*c.looking);
+        EXPECT_FALSE(c.device(*player).viewing);
         EXPECT_FALSE(c.viewActive(object));
         Run(0.6f);
         EXPECT_TRUE(GunDrawn()) << "a hit that leaves the player up draws the gun again";
@@ -235,9 +237,9 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
         // Destroyed (shot) while looked through: the view goes with it and the look comes back.
         Press(KeyCode::Alpha1);
         Run(0.6f);
-        ASSERT_TRUE(player->*c.looking);
+        ASSERT_TRUE(c.device(*player).viewing);
         device->DestroyDevice();
-        EXPECT_FALSE(player->*c.looking);
+        EXPECT_FALSE(c.device(*player).viewing);
         Run(0.6f);
         EXPECT_TRUE(fpc->canrotate);
         EXPECT_TRUE(GunDrawn());
@@ -247,27 +249,28 @@ TEST_F(Gadgets, TheDeviceKeyThrowsOpensClosesAndOpensAgainAndAHitEndsTheView) {
 TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetonation) {
     struct Case {
         const char* name;
-        KeyCode Player::*placeKey;
-        KeyCode Player::*detonateKey;
+        GadgetAction& (*placeKey)(const sc::Component&);
+        GadgetAction& (*detonateKey)(const sc::Component&);
         const char* placed;
         int breachAfterPlacing, wallAfterPlacing;
         int breachAfter, wallAfter;
     };
     const Case cases[] = {
-        {"wall charge set off by the breach key", &Player::WallBreach_Key, &Player::Breach_Key,
+        {"wall charge set off by the breach key", &ActionOf<WallBreachPlacing>, &ActionOf<BreachPlacing>,
          "WallBreachCharge", 1, 1, 0, 1},
-        {"last breach charge placed and set off", &Player::Breach_Key, &Player::Breach_Key, "BreachCharge", 1, 0,
+        {"last breach charge placed and set off", &ActionOf<BreachPlacing>, &ActionOf<BreachPlacing>, "BreachCharge",
+         1, 0,
          0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         Box("Wall", {0, 4, 1.5f}, {4, 4, 0.2f});
-        player->Breach_Amount = 1;
-        player->WallBreach_Amount = c.wallAfterPlacing;
+        Gadget<BreachPlacing>(*player).amount = 1;
+        Gadget<WallBreachPlacing>(*player).amount = c.wallAfterPlacing;
         const bool oneKey = c.placeKey == c.detonateKey;
-        player->*c.placeKey = KeyCode::Alpha1;
-        if (!oneKey) player->*c.detonateKey = KeyCode::Alpha2;
+        c.placeKey(*player).SetKey(KeyCode::Alpha1);
+        if (!oneKey) c.detonateKey(*player).SetKey(KeyCode::Alpha2);
         ASSERT_TRUE(player->Grounded());
 
         Press(KeyCode::Alpha1);
@@ -276,10 +279,10 @@ TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetona
         Run(0.9f);
         auto charges = Spawned(c.placed);
         ASSERT_EQ(charges.size(), 1u);
-        EXPECT_TRUE(player->breachplaced);
+        EXPECT_TRUE(Gadget<BreachPlacing>(*player).ChargePlaced());
         EXPECT_NEAR(charges[0]->transform().position().z, 1.38f, 0.01f) << "on the wall's face, just off it";
-        EXPECT_EQ(player->Breach_Amount, c.breachAfterPlacing);
-        EXPECT_EQ(player->WallBreach_Amount, c.wallAfterPlacing);
+        EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, c.breachAfterPlacing);
+        EXPECT_EQ(Gadget<WallBreachPlacing>(*player).amount, c.wallAfterPlacing);
         ASSERT_TRUE(GunDrawn());
         ASSERT_NE(charges[0]->GetComponent<BreachCharge>(), nullptr);
         const sc::Handle<sc::GameObject> charge = charges[0];
@@ -287,22 +290,22 @@ TEST_F(Gadgets, EitherChargeKeySetsOffThePlacedChargeAndStockIsSpentOnlyOnDetona
 
         Press(oneKey ? KeyCode::Alpha1 : KeyCode::Alpha2);
         Run(0.4f);
-        EXPECT_FALSE(player->breachplaced);
+        EXPECT_FALSE(Gadget<BreachPlacing>(*player).ChargePlaced());
         EXPECT_EQ(charge.get(), nullptr) << "set off: gone from the wall";
         EXPECT_EQ(Effects("Explosion"), 1) << "it went off, once";
-        EXPECT_EQ(player->Breach_Amount, c.breachAfter);
-        EXPECT_EQ(player->WallBreach_Amount, c.wallAfter);
+        EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, c.breachAfter);
+        EXPECT_EQ(Gadget<WallBreachPlacing>(*player).amount, c.wallAfter);
     }
 }
 
 TEST_F(Gadgets, AChargeWithNoSurfaceInReachDoesNothing) {
     Box("Wall", {0, 4, 3.5f}, {4, 4, 0.2f});  // 3.4 m off: out of reach
-    player->Breach_Key = KeyCode::Alpha1;
+    Gadget<BreachPlacing>(*player).key = KeyCode::Alpha1;
     Press(KeyCode::Alpha1);
     Run(1.5f);
     EXPECT_TRUE(Spawned("BreachCharge").empty());
     EXPECT_FALSE(player->IsAction);
-    EXPECT_EQ(player->Breach_Amount, 2);
+    EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, 2);
 }
 
 TEST_F(Gadgets, TheKnifeNeedsAClearLineOnlyToTheFirstGuardButHitsEveryGuardListed) {
@@ -349,24 +352,24 @@ TEST_F(Gadgets, TheRiotShieldRisesOnlyWithMoreThanTenLeft) {
     for (const Case c : {Case{10, false}, Case{11, true}}) {
         SCOPED_TRACE(c.hp);
         Fresh();
-        player->RiotShield_Key = KeyCode::Alpha1;
-        player->ShieldHp = c.hp;
+        Gadget<RiotShieldCarry>(*player).key = KeyCode::Alpha1;
+        Gadget<RiotShieldCarry>(*player).hp = c.hp;
         Press(KeyCode::Alpha1);
         Run(1.0f);
-        EXPECT_EQ(player->ShieldOn, c.raised);
+        EXPECT_EQ(Gadget<RiotShieldCarry>(*player).on, c.raised);
         EXPECT_EQ(player->IsAction, c.raised);
         EXPECT_EQ(GunDrawn(), !c.raised) << "the gun stays away while the shield is up";
     }
 }
 
 TEST_F(Gadgets, TheRiotShieldClosesByItselfWhenWornOut) {
-    player->RiotShield_Key = KeyCode::Alpha1;
+    Gadget<RiotShieldCarry>(*player).key = KeyCode::Alpha1;
     Press(KeyCode::Alpha1);
     Run(1.0f);
-    ASSERT_TRUE(player->ShieldOn);
-    player->ShieldHp = 0;
+    ASSERT_TRUE(Gadget<RiotShieldCarry>(*player).on);
+    Gadget<RiotShieldCarry>(*player).hp = 0;
     rt.Frame(kDt);
-    EXPECT_FALSE(player->ShieldOn);
+    EXPECT_FALSE(Gadget<RiotShieldCarry>(*player).on);
     Run(1.1f);
     EXPECT_TRUE(GunDrawn());
 }
@@ -377,18 +380,18 @@ TEST_F(Gadgets, ThermalVisionRunsOnItsBatteryAndSwitchesTheOutlines) {
     guard.AddComponent<ThermalVisionTargets>().Outline = &outline;
     rt.Frame(kDt);
     ASSERT_FALSE(outline.activeSelf());
-    player->ThermalVision_Key = KeyCode::Alpha1;
+    Gadget<ThermalGoggles>(*player).key = KeyCode::Alpha1;
     Press(KeyCode::Alpha1);
-    EXPECT_FALSE(player->IsUsingThermalVision) << "no battery: refused";
+    EXPECT_FALSE(Gadget<ThermalGoggles>(*player).on) << "no battery: refused";
 
-    player->ThermalVisionAmount = 1.5f;
+    Gadget<ThermalGoggles>(*player).secondsLeft = 1.5f;
     Press(KeyCode::Alpha1);
-    EXPECT_TRUE(player->IsUsingThermalVision);
+    EXPECT_TRUE(Gadget<ThermalGoggles>(*player).on);
     Run(0.55f);
     EXPECT_TRUE(outline.activeSelf());
     Run(1.0f);
-    EXPECT_FALSE(player->IsUsingThermalVision) << "the battery ran out";
-    EXPECT_LE(player->ThermalVisionAmount, 0);
+    EXPECT_FALSE(Gadget<ThermalGoggles>(*player).on) << "the battery ran out";
+    EXPECT_LE(Gadget<ThermalGoggles>(*player).secondsLeft, 0);
     Run(0.4f);
     EXPECT_FALSE(outline.activeSelf());
 }
@@ -396,13 +399,12 @@ TEST_F(Gadgets, ThermalVisionRunsOnItsBatteryAndSwitchesTheOutlines) {
 TEST_F(Gadgets, GoingDownCancelsAPendingThrowAndTheStockStaysSpent) {
     struct Case {
         const char* name;
-        KeyCode Player::*key;
+        CountedAction& (*gadget)(const sc::Component&);
         const char* spawned;
-        int Player::*stock;
     };
     const Case cases[] = {
-        {"flashbang", &Player::Flashbang_Key, "Flashbang", &Player::FlashAmount},
-        {"ammo bag", &Player::AmmoBag_Key, "AmmoBag", &Player::ammoBag_amount},
+        {"flashbang", &CountedOf<FlashbangThrow>, "Flashbang"},
+        {"ammo bag", &CountedOf<AmmoBagThrow>, "AmmoBag"},
     };
     for (const Case& c : cases) {
         // Staying up, the same throw leaves the hand: the empty scene of the downed case is
@@ -410,14 +412,14 @@ TEST_F(Gadgets, GoingDownCancelsAPendingThrowAndTheStockStaysSpent) {
         for (const bool down : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (down ? ", downed" : ", up"));
             Fresh();
-            player->*c.key = KeyCode::Alpha1;
-            player->*c.stock = 2;
+            c.gadget(*player).key = KeyCode::Alpha1;
+            c.gadget(*player).amount = 2;
             Press(KeyCode::Alpha1);
             if (down) player->TakeDamage(500);
             Run(1.5f);
             EXPECT_EQ(player->Downed, down);
             EXPECT_EQ(Spawned(c.spawned).size(), down ? 0u : 1u);
-            EXPECT_EQ(player->*c.stock, 1);
+            EXPECT_EQ(c.gadget(*player).amount, 1);
             EXPECT_TRUE(!down || !GunDrawn()) << "down: the hands stay empty";
         }
     }
@@ -453,7 +455,7 @@ protected:
     }
     /// The device as the pick-up sensor sees it when the body walks over it.
     static void WalkOver(Player& p, sc::GameObject& device) {
-        DetectObstruction& reach = *p.MinicamDetect;
+        DetectObstruction& reach = *Gadget<DroneLaunch>(p).pickUpReach;
         reach.AddObject(device);
         reach.PV = device.GetComponent<sc::NetView>();
     }
@@ -464,47 +466,45 @@ TEST_F(DevicePeers, OnlyOnesOwnDronesAndMinicamsArePickedUp) {
     Player& a = Spawn(host, {-3, 1, 0});
     Player& b = Spawn(client, {3, 1, 0});
     for (Player* p : {&a, &b}) {
-        p->ThrowDrone();
-        p->ThrowMinicam();
+        Gadget<DroneLaunch>(*p).ThrowDrone();
+        Gadget<MinicamThrow>(*p).ThrowMinicam();
     }
     Step(3);
-    sc::GameObject& othersDrone = b.Currentdrone.component()->gameObject();
+    sc::GameObject& othersDrone = Gadget<DroneLaunch>(b).device.component()->gameObject();
     sc::GameObject* othersCopy = CopyOn(host, othersDrone);
     ASSERT_NE(othersCopy, nullptr);
 
     WalkOver(a, *othersCopy);
     Step(3);
-    EXPECT_EQ(a.DroneAmount, 0) << "another player's drone is never taken";
+    EXPECT_EQ(Gadget<DroneLaunch>(a).amount, 0) << "another player's drone is never taken";
     EXPECT_FALSE(a.IsAction);
     EXPECT_NE(CopyOn(host, othersDrone), nullptr);
-    a.MinicamDetect->RemoveObject(*othersCopy);
+    Gadget<DroneLaunch>(a).pickUpReach->RemoveObject(*othersCopy);
 
     struct Case {
         const char* name;
-        Ref<RemoteDevice> Player::*device;
-        bool Player::*active;
-        float Player::*stock;
+        DeviceAction& (*device)(const sc::Component&);
     };
     const Case cases[] = {
-        {"drone", &Player::Currentdrone, &Player::DroneActive, &Player::DroneAmount},
-        {"mini-camera", &Player::CurrentMinicam, &Player::MinicamActive, &Player::MinicamAmount},
+        {"drone", &DeviceOf<DroneLaunch>},
+        {"mini-camera", &DeviceOf<MinicamThrow>},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NE((a.*c.device).component(), nullptr);
-        sc::GameObject& own = (a.*c.device).component()->gameObject();
+        ASSERT_NE(c.device(a).device.component(), nullptr);
+        sc::GameObject& own = c.device(a).device.component()->gameObject();
         const uint32_t id = own.GetComponent<sc::NetView>()->viewId();
         ASSERT_NE(client.net->FindView(id), nullptr);
-        const float before = a.*c.stock;
+        const float before = c.device(a).amount;
         WalkOver(a, own);
         Step(3);
-        EXPECT_EQ(a.*c.stock, before + 1);
-        EXPECT_FALSE(a.*c.active);
+        EXPECT_EQ(c.device(a).amount, before + 1);
+        EXPECT_FALSE(c.device(a).active);
         EXPECT_EQ(client.net->FindView(id), nullptr) << "gone on every peer";
         Step(60);  // the gun comes back before the next walk-over
     }
-    EXPECT_TRUE(b.DroneActive) << "the other player's devices are untouched";
-    EXPECT_TRUE(b.MinicamActive);
+    EXPECT_TRUE(Gadget<DroneLaunch>(b).active) << "the other player's devices are untouched";
+    EXPECT_TRUE(Gadget<MinicamThrow>(b).active);
 }
 
 }  // namespace

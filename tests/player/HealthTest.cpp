@@ -16,6 +16,7 @@
 #include "player/PlayerGFX.h"
 #include "player/ReviveCollider.h"
 #include "tests/player/MovementFixture.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -82,12 +83,12 @@ TEST_F(Health, HealthOneStaysUpAndZeroGoesDownInTheSameFrame) {
 }
 
 TEST_F(Health, ANothingHitStillFlashesStopsTheBodyAndLeavesADeviceView) {
-    player->IsDroning = true;
+    Gadget<DroneLaunch>(*player).viewing = true;
     Body().SetVelocity({3, 0, 2});
     player->TakeDamage(0);
     EXPECT_EQ(Body().velocity(), Vec3{});
     EXPECT_TRUE(hud->IsInState(2, "RedVignette"));
-    EXPECT_FALSE(player->IsDroning);
+    EXPECT_FALSE(Gadget<DroneLaunch>(*player).viewing);
     EXPECT_TRUE(player->GadgetsAnim->IsInState(0, "CloseTablet"));
     EXPECT_EQ(player->health, 100);
     Run(0.6f);
@@ -95,14 +96,14 @@ TEST_F(Health, ANothingHitStillFlashesStopsTheBodyAndLeavesADeviceView) {
     EXPECT_FALSE(player->IsAction);
 
     // A hit that downs the player leaves the view without drawing the gun.
-    player->IsUsingMinicam = true;
+    Gadget<MinicamThrow>(*player).viewing = true;
     player->TakeDamage(150);
-    EXPECT_FALSE(player->IsUsingMinicam);
+    EXPECT_FALSE(Gadget<MinicamThrow>(*player).viewing);
     EXPECT_FALSE(player->IsAction);
 }
 
 TEST_F(Health, GoingDownCancelsWhatWasPendingAndEndsARunningFlash) {
-    player->AdrenalineSlowmo_Key = sc::KeyCode::Alpha2;
+    Gadget<AdrenalineShot>(*player).slowmoKey = sc::KeyCode::Alpha2;
     PressKey(sc::KeyCode::Alpha2);
     Run(2.1f);
     ASSERT_FLOAT_EQ(rt.time().timeScale, 0.3f);
@@ -133,25 +134,25 @@ TEST_F(Health, GoingDownWithTheLookFrozenFreesItSoThePlayerCrawlsAndARevivedPlay
         {"hook just fired", 0, [&] { script.PressKey(sc::KeyCode::B); rt.Frame(kDt); }},
         {"charge just pressed", 20,
          [&] {
-             player->Breach_Key = sc::KeyCode::Alpha1;
+             Gadget<BreachPlacing>(*player).key = sc::KeyCode::Alpha1;
              script.PressKey(sc::KeyCode::Alpha1);
              rt.Frame(kDt);
          }},
         {"drone view opening", 40,
          [&] {
-             player->Drone_Key = sc::KeyCode::Alpha1;
+             Gadget<DroneLaunch>(*player).key = sc::KeyCode::Alpha1;
              PressKey(sc::KeyCode::Alpha1);
              Run(1.2f);  // thrown, gun back
              PressKey(sc::KeyCode::Alpha1);
          }},
         {"drone view open", 60,
          [&] {
-             player->Drone_Key = sc::KeyCode::Alpha1;
+             Gadget<DroneLaunch>(*player).key = sc::KeyCode::Alpha1;
              PressKey(sc::KeyCode::Alpha1);
              Run(1.2f);
              PressKey(sc::KeyCode::Alpha1);
              Run(0.6f);
-             ASSERT_TRUE(player->IsDroning);
+             ASSERT_TRUE(Gadget<DroneLaunch>(*player).viewing);
          }},
     };
     for (const Case& c : cases) {
@@ -192,14 +193,14 @@ TEST_F(Health, WhatEndsByItselfWhileDownLeavesTheHandsEmpty) {
     };
     const Case cases[] = {
         {"riot shield up", [&] {
-             player->RiotShield_Key = sc::KeyCode::Alpha1;
+             Gadget<RiotShieldCarry>(*player).key = sc::KeyCode::Alpha1;
              PressKey(sc::KeyCode::Alpha1);
              Run(1);
-             ASSERT_TRUE(player->ShieldOn);
+             ASSERT_TRUE(Gadget<RiotShieldCarry>(*player).on);
          }},
         {"thermal vision running out", [&] {
-             player->ThermalVision_Key = sc::KeyCode::Alpha1;
-             player->ThermalVisionAmount = 1.5f;
+             Gadget<ThermalGoggles>(*player).key = sc::KeyCode::Alpha1;
+             Gadget<ThermalGoggles>(*player).secondsLeft = 1.5f;
              PressKey(sc::KeyCode::Alpha1);
              Run(0.6f);
          }},
@@ -213,8 +214,8 @@ TEST_F(Health, WhatEndsByItselfWhileDownLeavesTheHandsEmpty) {
         player->TakeDamage(500);
         Run(2);
         ASSERT_TRUE(player->Downed);
-        EXPECT_FALSE(player->ShieldOn);
-        EXPECT_FALSE(player->IsUsingThermalVision);
+        EXPECT_FALSE(Gadget<RiotShieldCarry>(*player).on);
+        EXPECT_FALSE(Gadget<ThermalGoggles>(*player).on);
         EXPECT_FALSE(player->Gadgets->activeSelf()) << "no gadget rig in a downed player's view";
         EXPECT_FALSE(Gun().activeSelf());
         player->Revive();
@@ -297,27 +298,27 @@ TEST_F(Health, AChargeWhoseDetonationTheDowningCutOffIsSetOffAfterTheRevive) {
     content::RegisterGadgetTemplates(rt);
     Box("Wall", {0, 4, 2}, {4, 4, 1}, "Wall");
     player->WallsFloors = sc::LayerMask::Layer(layers::Ground);
-    player->Breach_Key = sc::KeyCode::Alpha1;
-    player->Breach_Amount = 1;
+    Gadget<BreachPlacing>(*player).key = sc::KeyCode::Alpha1;
+    Gadget<BreachPlacing>(*player).amount = 1;
     PressKey(sc::KeyCode::Alpha1);
     Run(1.5f);
     sc::GameObject* charge = scene().Find("BreachCharge");
     ASSERT_NE(charge, nullptr);
-    ASSERT_TRUE(player->breachplaced);
+    ASSERT_TRUE(Gadget<BreachPlacing>(*player).ChargePlaced());
     PressKey(sc::KeyCode::Alpha1);  // set off 0.3 s later ...
     player->TakeDamage(500);        // ... but the player goes down first
     Run(1);
     EXPECT_NE(scene().Find("BreachCharge"), nullptr) << "still on the wall";
-    EXPECT_EQ(player->Breach_Amount, 1);
-    EXPECT_TRUE(player->breachplaced) << "still the player's to set off";
+    EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, 1);
+    EXPECT_TRUE(Gadget<BreachPlacing>(*player).ChargePlaced()) << "still the player's to set off";
 
     player->Revive();
     Run(0.2f);
     PressKey(sc::KeyCode::Alpha1);
     Run(0.5f);
     EXPECT_EQ(scene().Find("BreachCharge"), nullptr) << "set off";
-    EXPECT_EQ(player->Breach_Amount, 0);
-    EXPECT_FALSE(player->breachplaced);
+    EXPECT_EQ(Gadget<BreachPlacing>(*player).amount, 0);
+    EXPECT_FALSE(Gadget<BreachPlacing>(*player).ChargePlaced());
 }
 
 TEST_F(Health, AReviverPulseRevivesTheDownedBodyItLists) {
@@ -405,24 +406,24 @@ struct HealthShotCase {
 };
 
 TEST_F(Health, TheHealthShotGivesSeventyUpToFiftyAndThirtyAboveAndASpeedBoost) {
-    player->AdrenalineHealth_Key = sc::KeyCode::Alpha1;
+    Gadget<AdrenalineShot>(*player).key = sc::KeyCode::Alpha1;
     for (const HealthShotCase c : {HealthShotCase{50, 120}, {51, 81}}) {
         SCOPED_TRACE(c.before);
         player->health = c.before;
-        const int shots = player->AdrenalineHealth_Amount;
+        const int shots = Gadget<AdrenalineShot>(*player).amount;
         PressKey(sc::KeyCode::Alpha1);
-        EXPECT_EQ(player->AdrenalineHealth_Amount, shots - 1);
-        EXPECT_TRUE(player->adrenaline_speed);
+        EXPECT_EQ(Gadget<AdrenalineShot>(*player).amount, shots - 1);
+        EXPECT_TRUE(Gadget<AdrenalineShot>(*player).speedBoost);
         EXPECT_TRUE(player->GadgetsAnim->IsInState(0, "Adrenaline"));
         EXPECT_EQ(player->health, c.before);
         Run(0.55f);
         EXPECT_EQ(player->health, c.after);
-        Run(player->duration);
-        EXPECT_FALSE(player->adrenaline_speed);
+        Run(Gadget<AdrenalineShot>(*player).duration);
+        EXPECT_FALSE(Gadget<AdrenalineShot>(*player).speedBoost);
         Run(0.5f);
     }
     PressKey(sc::KeyCode::Alpha1);
-    EXPECT_FALSE(player->adrenaline_speed) << "no shots left";
+    EXPECT_FALSE(Gadget<AdrenalineShot>(*player).speedBoost) << "no shots left";
 }
 
 TEST_F(Health, AHealthShotCutShortByGoingDownEndsItsBoostAndWorksAgainAfterARevive) {
@@ -439,27 +440,27 @@ TEST_F(Health, AHealthShotCutShortByGoingDownEndsItsBoostAndWorksAgainAfterARevi
         scene().Destroy(*body);
         Spawn();
         Run(0.2f);
-        player->AdrenalineHealth_Key = sc::KeyCode::Alpha1;
-        player->AdrenalineHealth_Amount = 2;
+        Gadget<AdrenalineShot>(*player).key = sc::KeyCode::Alpha1;
+        Gadget<AdrenalineShot>(*player).amount = 2;
         PressKey(sc::KeyCode::Alpha1);
         Run(c.downAfter);
-        ASSERT_TRUE(player->adrenaline_speed);
+        ASSERT_TRUE(Gadget<AdrenalineShot>(*player).speedBoost);
         player->TakeDamage(1000);
         rt.Frame(kDt);
         ASSERT_TRUE(player->Downed);
-        EXPECT_FALSE(player->adrenaline_speed) << "the boost ends with the downing";
+        EXPECT_FALSE(Gadget<AdrenalineShot>(*player).speedBoost) << "the boost ends with the downing";
         player->Revive();
-        Run(player->duration + 1);
+        Run(Gadget<AdrenalineShot>(*player).duration + 1);
         EXPECT_FLOAT_EQ(player->currentSpeed, player->default_speed) << "no boost left over";
 
         PressKey(sc::KeyCode::Alpha1);
-        EXPECT_EQ(player->AdrenalineHealth_Amount, 0) << "the second shot is taken";
-        EXPECT_TRUE(player->adrenaline_speed);
+        EXPECT_EQ(Gadget<AdrenalineShot>(*player).amount, 0) << "the second shot is taken";
+        EXPECT_TRUE(Gadget<AdrenalineShot>(*player).speedBoost);
         Run(0.55f);
         EXPECT_EQ(player->health, 100) << "30 from the revive, 70 from the shot";
         EXPECT_FLOAT_EQ(player->currentSpeed, player->default_speed * 1.3f);
-        Run(player->duration);
-        EXPECT_FALSE(player->adrenaline_speed) << "and ends on time";
+        Run(Gadget<AdrenalineShot>(*player).duration);
+        EXPECT_FALSE(Gadget<AdrenalineShot>(*player).speedBoost) << "and ends on time";
     }
 }
 
@@ -471,12 +472,12 @@ TEST_F(Health, SlowMotionStretchesScheduledCallsByOneOverPointThreeOnThisDeviceO
     other.LoadScene(0);
     other.scene().Instantiate(content::kPlayerTemplate, {0, 1, 0}, sc::Quat::identity());
 
-    player->AdrenalineSlowmo_Key = sc::KeyCode::Alpha2;
-    sc::GameObject* screen = player->adrenaline_slowmo_screen.get();
+    Gadget<AdrenalineShot>(*player).slowmoKey = sc::KeyCode::Alpha2;
+    sc::GameObject* screen = Gadget<AdrenalineShot>(*player).slowmoScreen.get();
     ASSERT_TRUE(screen);
     PressKey(sc::KeyCode::Alpha2);
-    EXPECT_EQ(player->adrenaline_slowmo_amount, 1);
-    EXPECT_TRUE(player->adrenaline_slowmo);
+    EXPECT_EQ(Gadget<AdrenalineShot>(*player).slowmoAmount, 1);
+    EXPECT_TRUE(Gadget<AdrenalineShot>(*player).slowmo);
     double real = 0;
     while (rt.time().timeScale == 1 && real < 5) {
         rt.Frame(kDt);
@@ -487,7 +488,7 @@ TEST_F(Health, SlowMotionStretchesScheduledCallsByOneOverPointThreeOnThisDeviceO
     EXPECT_FLOAT_EQ(rt.time().fixedDeltaTime, 0.006f);
     EXPECT_TRUE(screen->activeSelf());
     const double started = real;
-    while (player->adrenaline_slowmo && real < 20) {
+    while (Gadget<AdrenalineShot>(*player).slowmo && real < 20) {
         rt.Frame(kDt);
         other.Frame(kDt);
         real += kDt;
@@ -502,9 +503,9 @@ TEST_F(Health, SlowMotionStretchesScheduledCallsByOneOverPointThreeOnThisDeviceO
 // ---- riot shield ----
 
 TEST_F(Health, AShieldHitShakesTheViewAndCostsOneShieldPoint) {
-    player->ShieldHp = 100;
-    player->RiotShieldHit();
-    EXPECT_FLOAT_EQ(player->ShieldHp, 99);
+    Gadget<RiotShieldCarry>(*player).hp = 100;
+    Gadget<RiotShieldCarry>(*player).Hit();
+    EXPECT_FLOAT_EQ(Gadget<RiotShieldCarry>(*player).hp, 99);
     ASSERT_EQ(player->camshake->shakeInstances().size(), 1u);
     EXPECT_FLOAT_EQ(player->camshake->shakeInstances()[0].magnitude, 1);
     EXPECT_FLOAT_EQ(player->camshake->shakeInstances()[0].roughness, 3);

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/camshake/CameraShaker.h"
 #include "tests/player/MovementFixture.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(PlayerWorld, EachSpeedRuleOverridesTheOnesBeforeIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        player->adrenaline_speed = c.adrenaline;
+        Gadget<AdrenalineShot>(*player).speedBoost = c.adrenaline;
         gun->Aiming = c.aiming;
         gun->SetEnabled(c.gunEnabled);
         player->Slowed = c.slowed;

@@ -17,6 +17,7 @@
 #include "platform/physics/SpringJoint.h"
 #include "platform/render/Camera.h"
 #include "player/PlayerGFX.h"
+#include "tests/player/GadgetAccess.h"
 #include "tests/player/MovementFixture.h"
 
 namespace game::test {
@@ -63,7 +64,7 @@ TEST_F(PlayerTemplate, EverySensorIsATriggerOfTheBodyOnTheSensorLayer) {
         {"flash_lamp_detect", player->flash_lamp_detect.get(), "LampTrap"},
         {"detectRevive", player->detectRevive.get(), "DownedPlayer"},
         {"KnifeDetect", player->KnifeDetect.get(), "enemy"},
-        {"MinicamDetect", player->MinicamDetect.get(), "Minicam"},
+        {"MinicamDetect", Gadget<DroneLaunch>(*player).pickUpReach.get(), "Minicam"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +76,21 @@ TEST_F(PlayerTemplate, EverySensorIsATriggerOfTheBodyOnTheSensorLayer) {
         EXPECT_EQ(box->attachedRigidbody(), &Body());
         EXPECT_EQ(c.sensor->ObjectTagName, c.tag);
     }
-    EXPECT_TRUE(player->MinicamDetect->CheckPV);
+    EXPECT_TRUE(Gadget<DroneLaunch>(*player).pickUpReach->CheckPV);
+    EXPECT_EQ(Gadget<MinicamThrow>(*player).pickUpReach.get(), Gadget<DroneLaunch>(*player).pickUpReach.get())
+        << "either device's key picks up both kinds";
+    // The gadgets' own parts of the body: the models in the hand, hidden until a press, and
+    // the points the devices leave the hand from.
+    const sc::GameObject* heldModels[] = {Gadget<GrenadeThrow>(*player).heldModel.get(),
+                                          Gadget<FlashbangThrow>(*player).heldModel.get(),
+                                          Gadget<EMPThrow>(*player).heldModel.get()};
+    for (const sc::GameObject* held : heldModels) {
+        ASSERT_NE(held, nullptr);
+        EXPECT_FALSE(held->activeSelf());
+    }
+    ASSERT_NE(Gadget<DroneLaunch>(*player).launchPoint.get(), nullptr);
+    EXPECT_EQ(Gadget<DroneLaunch>(*player).launchPoint->name, "dronelaunch");
+    EXPECT_EQ(Gadget<MinicamThrow>(*player).launchPoint.get(), player->flashbanglaunch.get());
     EXPECT_TRUE(player->KnifeDetect->DetectEnemy) << "the tag rules ran when the controller woke";
     ASSERT_NE(player->springObjDetection, nullptr);
     EXPECT_EQ(player->springObjDetection->GetComponent<sc::BoxCollider>()->attachedRigidbody(), nullptr)
@@ -208,6 +223,9 @@ protected:
         nlohmann::json doc = nlohmann::json::parse(shipped.str());
         const nlohmann::json change = nlohmann::json::parse(patch, nullptr, false);
         std::filesystem::create_directories(dir_);
+        // The shipped gadgets, whose actions read their numbers from the player data too.
+        std::filesystem::copy_file(std::string(SC_DATA_DIR) + "/gadgets.json", dir_ + "/gadgets.json",
+                                   std::filesystem::copy_options::overwrite_existing);
         if (change.is_discarded()) {
             std::ofstream(dir_ + "/player.json") << patch;
         } else {
@@ -233,10 +251,11 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         {"not json at all", "player.json: not a JSON object"},
         {R"({"fields": {"Player": {"vault_time": -1}}})", "fields.Player.vault_time: must be above"},
         {R"({"fields": {"Player": {"dragGround": -3}}})", "fields.Player.dragGround: must be at least"},
+        {R"({"fields": {"Player": {"AimingSpeedDivisor": 0}}})", "fields.Player.AimingSpeedDivisor: must be in (0"},
         {R"({"fields": {"Player": {"warp": 3}}})", "fields.Player.warp: is not a field of Player"},
-        {R"({"fields": {"Player": {"times.grenadeFuse": 90}}})", "fields.Player.times.grenadeFuse: must be"},
+        {R"({"fields": {"GrenadeThrow": {"fuse": 90}}})", "fields.GrenadeThrow.fuse: must be"},
         {R"({"fields": {"CapsuleCollider": {"height": "tall"}}})", "fields.CapsuleCollider.height: is not a valid float"},
-        {R"({"fields": {"Player": {"AdrenalineSlowmo_Key": "Banana"}}})", "is not a valid KeyCode"},
+        {R"({"fields": {"AdrenalineShot": {"slowmoKey": "Banana"}}})", "is not a valid KeyCode"},
         {R"({"fields": {"Ghost": {"speed": 1}}})", "fields.Ghost: is not a configurable part"},
         {R"({"sensors": {"vault_obs": {"size": [0, 1, 1]}}})", "sensors.vault_obs.size: must be [x, y, z], each in (0"},
         {R"({"points": {"vaultposref": [0, 1]}})", "points.vaultposref: must be [x, y, z]"},
@@ -251,10 +270,27 @@ TEST_F(BadPlayerData, EachBadEntryIsLoggedWithItsPlaceAndTheDefaultIsKept) {
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->vault_time, 0.4f);
         EXPECT_EQ(player->dragGround, 5);
-        EXPECT_EQ(player->times.grenadeFuse, 3.0f);
+        EXPECT_EQ(player->AimingSpeedDivisor, 3);
+        EXPECT_EQ(Gadget<GrenadeThrow>(*player).fuse, 3.0f);
+        EXPECT_EQ(Gadget<AdrenalineShot>(*player).slowmoKey, sc::KeyCode::None);
         EXPECT_EQ(player->cc->height, 2);
         EXPECT_GT(player->vault_obs->GetComponent<sc::BoxCollider>()->size.x, 0);
     }
+    std::filesystem::remove_all(dir_);
+}
+
+// A gadget's numbers sit under its action's type name: the built player's action reads them,
+// and the slow-motion key, a key code, takes its text form.
+TEST_F(BadPlayerData, AGadgetsNumbersUnderItsTypeNameReachItsAction) {
+    sc::Runtime rt;
+    Build(rt, R"({"fields": {"GrenadeThrow": {"fuse": 4}, "AdrenalineShot": {"slowmoKey": "3", "healLow": 55}}})");
+    EXPECT_FALSE(rt.log().Contains("player.json", sc::LogLevel::Error));
+    Player* player = body_->GetComponentInChildren<Player>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(Gadget<GrenadeThrow>(*player).fuse, 4.0f);
+    EXPECT_EQ(Gadget<GrenadeThrow>(*player).cook, 0.5f) << "the entries not given keep the shipped value";
+    EXPECT_EQ(Gadget<AdrenalineShot>(*player).slowmoKey, sc::KeyCode::Alpha3);
+    EXPECT_EQ(Gadget<AdrenalineShot>(*player).healLow, 55);
     std::filesystem::remove_all(dir_);
 }
 

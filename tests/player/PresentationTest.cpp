@@ -14,6 +14,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
 #include "tests/mission/MissionFixture.h"
+#include "tests/player/GadgetAccess.h"
 #include "weapons/GunScript.h"
 
 namespace game::test {
@@ -228,7 +229,7 @@ TEST_F(Presentation, TheRaisedShieldIsSolidAtEveryPeerAndAGuardBulletCostsTheOwn
     Device& host = Peer(1);
     Device& client = Peer(2, 2);
     Player& owner = Spawn(client, {0, 1, 0});
-    const float shield = owner.ShieldHp;
+    const float shield = Gadget<RiotShieldCarry>(owner).hp;
     const int health = owner.health;
     Own(owner).RiotShieldOpen();
     Step(5);
@@ -240,7 +241,7 @@ TEST_F(Presentation, TheRaisedShieldIsSolidAtEveryPeerAndAGuardBulletCostsTheOwn
     const sc::Quat south = sc::Quat::LookRotation({0, 0, -1}, {0, 1, 0});
     ASSERT_NE(host.net->NetSpawn(spawn::GuardBullet, {0, 1, 6}, south), nullptr);
     Step(30);
-    EXPECT_FLOAT_EQ(owner.ShieldHp, shield - 1);
+    EXPECT_FLOAT_EQ(Gadget<RiotShieldCarry>(owner).hp, shield - 1);
     EXPECT_EQ(owner.health, health) << "the shield took the bullet";
 
     Own(owner).RiotShieldClose();
@@ -248,7 +249,7 @@ TEST_F(Presentation, TheRaisedShieldIsSolidAtEveryPeerAndAGuardBulletCostsTheOwn
     for (Device* d : {&host, &client}) EXPECT_FALSE(CopyOn(*d, owner).RiotShieldCollider->activeInHierarchy());
     ASSERT_NE(host.net->NetSpawn(spawn::GuardBullet, {0, 1, 6}, south), nullptr);
     Step(30);
-    EXPECT_FLOAT_EQ(owner.ShieldHp, shield - 1) << "a lowered shield takes nothing";
+    EXPECT_FLOAT_EQ(Gadget<RiotShieldCarry>(owner).hp, shield - 1) << "a lowered shield takes nothing";
 }
 
 TEST_F(Presentation, TheHookRopeIsDrawnOnTheOtherPeersFromTheModelToTheHookPoint) {

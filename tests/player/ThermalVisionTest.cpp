@@ -15,6 +15,7 @@
 #include "platform/ui/Graphic.h"
 #include "player/Player.h"
 #include "tests/player/MovementFixture.h"
+#include "tests/player/GadgetAccess.h"
 
 namespace game::test {
 namespace {
@@ -46,37 +47,38 @@ TEST(ThermalVision, AClassBatteryLastsTheTemplatesBatteryTimeAndTheButtonCountsI
         m = rt.scene().FindObjectOfType<Manager>();
         ASSERT_TRUE(m && m->player);
         Player& p = *dynamic_cast<Player*>(m->player.component());
-        const float battery = p.ThermalVisionBattery;
+        const float battery = Gadget<ThermalGoggles>(p).battery;
         ASSERT_GE(battery, 10) << "long enough to look around a room";
-        EXPECT_FLOAT_EQ(p.ThermalVisionAmount, batteries * battery);
-        ASSERT_NE(p.ThermalVision_Key, sc::KeyCode::None);
-        sc::Text* stock = p.ThermalVision_Key == sc::KeyCode::Alpha1 ? m->Ability1Stock.get() : m->Ability2Stock.get();
+        EXPECT_FLOAT_EQ(Gadget<ThermalGoggles>(p).secondsLeft, batteries * battery);
+        ASSERT_NE(Gadget<ThermalGoggles>(p).key, sc::KeyCode::None);
+        ThermalGoggles& goggles = Gadget<ThermalGoggles>(p);
+        sc::Text* stock = goggles.key == sc::KeyCode::Alpha1 ? m->Ability1Stock.get() : m->Ability2Stock.get();
         ASSERT_NE(stock, nullptr);
         EXPECT_EQ(stock->text, std::to_string(batteries));
 
         auto& keys = sc::ScriptedInput::Of(sc::Input::Of(rt));
-        keys.PressKey(p.ThermalVision_Key);
+        keys.PressKey(Gadget<ThermalGoggles>(p).key);
         rt.Run(60 * 5);
-        EXPECT_TRUE(p.IsUsingThermalVision) << "still on after 5 s";
+        EXPECT_TRUE(Gadget<ThermalGoggles>(p).on) << "still on after 5 s";
         EXPECT_EQ(stock->text, std::to_string(batteries)) << "a battery begun counts whole";
-        keys.PressKey(p.ThermalVision_Key);  // off: the battery keeps what is left
+        keys.PressKey(Gadget<ThermalGoggles>(p).key);  // off: the battery keeps what is left
         rt.Run(60 * 2);
-        const float left = p.ThermalVisionAmount;
+        const float left = Gadget<ThermalGoggles>(p).secondsLeft;
         EXPECT_NEAR(left, batteries * battery - 5, 0.2f);
         rt.Run(60 * 2);
-        EXPECT_FLOAT_EQ(p.ThermalVisionAmount, left) << "no drain while off";
+        EXPECT_FLOAT_EQ(Gadget<ThermalGoggles>(p).secondsLeft, left) << "no drain while off";
 
-        keys.PressKey(p.ThermalVision_Key);
+        keys.PressKey(Gadget<ThermalGoggles>(p).key);
         const int frames = static_cast<int>((left + 0.5f) * 60);
         rt.Run(frames - 60);
-        EXPECT_TRUE(p.IsUsingThermalVision);
+        EXPECT_TRUE(Gadget<ThermalGoggles>(p).on);
         rt.Run(90);
-        EXPECT_FALSE(p.IsUsingThermalVision) << "the last battery ran out";
+        EXPECT_FALSE(Gadget<ThermalGoggles>(p).on) << "the last battery ran out";
         EXPECT_EQ(stock->text, "0");
         rt.Run(90);
-        keys.PressKey(p.ThermalVision_Key);
+        keys.PressKey(Gadget<ThermalGoggles>(p).key);
         rt.Run(1);
-        EXPECT_FALSE(p.IsUsingThermalVision) << "nothing left: refused";
+        EXPECT_FALSE(Gadget<ThermalGoggles>(p).on) << "nothing left: refused";
     }
 }
 
@@ -95,8 +97,8 @@ TEST_F(PlayerWorld, ASwitchOfThermalVisionCutShortByGoingDownStillTakesEffect) {
         Spawn();
         Run(0.2f);
         ASSERT_FALSE(outline.activeSelf());
-        player->ThermalVision_Key = sc::KeyCode::Alpha1;
-        player->ThermalVisionAmount = 60;
+        Gadget<ThermalGoggles>(*player).key = sc::KeyCode::Alpha1;
+        Gadget<ThermalGoggles>(*player).secondsLeft = 60;
         if (!c.on) {
             script.PressKey(sc::KeyCode::Alpha1);
             Run(1.2f);
@@ -104,12 +106,12 @@ TEST_F(PlayerWorld, ASwitchOfThermalVisionCutShortByGoingDownStillTakesEffect) {
         }
         script.PressKey(sc::KeyCode::Alpha1);
         rt.Frame(kDt);
-        ASSERT_EQ(player->IsUsingThermalVision, c.on);
+        ASSERT_EQ(Gadget<ThermalGoggles>(*player).on, c.on);
         player->TakeDamage(500);  // before the 0.5 s on or the 0.33 s off
         Run(1);
         ASSERT_TRUE(player->Downed);
         EXPECT_EQ(outline.activeSelf(), c.on) << "what shows is what it is switched to";
-        EXPECT_EQ(player->IsUsingNightVision, c.on);
+        EXPECT_EQ(Gadget<ThermalGoggles>(*player).nightVision, c.on);
     }
 }
 
