@@ -13,7 +13,7 @@
 
 #include "client/Client.h"
 #include "client/gl/GlOutput.h"
-#include "tests/client/WindowKit.h"
+#include "tests/client/GameWindow.h"
 #include "content/Content.h"
 #include "frontend/StoredKeys.h"
 #include "mission/ConnectionStatus.h"
@@ -35,50 +35,22 @@ using namespace test;
 constexpr int kBoughtClass = 2;
 constexpr int kStartMoney = 500, kClassPrice = 200;
 
-class LoopWindow : public ::testing::TestWithParam<bool> {
+class LoopWindow : public GameWindowTest<::testing::TestWithParam<bool>> {
 protected:
     static constexpr int kW = 640, kH = 360;
     bool touch = false;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<sc::Runtime> rt;
-    std::unique_ptr<Client> client;
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
     int fingerIds = 0;
 
     void SetUp() override {
         touch = GetParam();
-        WindowSettings s;
-        s.touch = touch;
-        s.width = kW;
-        s.height = kH;
-        s.vsync = false;
-        std::string why;
-        window = Window::Open(s, &why);
-        if (!window) GTEST_SKIP() << "no display: " << why;
-        rt = std::make_unique<sc::Runtime>();
-        rt->log().SetMinLevel(sc::LogLevel::Error);
-        game::content::InstallServices(*rt);
-        game::content::RegisterGame(*rt);
-        client = Client::Install(*rt, *window, s, &why);
-        ASSERT_TRUE(client) << why;
+        OpenDevice(kW, kH, touch, GameDevice(), sc::LogLevel::Error);
+        if (HasFatalFailure() || IsSkipped()) return;
         // A returning player's store: full-size rendering and money for a class.
         game::Set(rt->prefs(), game::keys::Width, kW);
         game::Set(rt->prefs(), game::keys::Height, kH);
         game::Set(rt->prefs(), game::keys::GFXSetting, 2);
         game::Set(rt->prefs(), game::keys::Money, kStartMoney);
     }
-    void TearDown() override {
-        client.reset();
-        rt.reset();
-        window.reset();
-    }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt->Frame(1.0f / 60.0f);
-        ASSERT_TRUE(client->output().ReadPixels(px, w, h));
-    }
-    Rgb At(int x, int y) const { return PixelAt(px, w, h, x, y); }  // y from the top
     void ToWindow(sc::Vec2 ui, float& x, float& y) const {
         const sc::Vec2 p = InterfaceToWindow(ui, kW, kH);
         x = p.x, y = p.y;

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "client/Client.h"
-#include "tests/client/WindowKit.h"
+#include "tests/client/GameWindow.h"
 #include "client/gl/GlOutput.h"
 #include "content/Content.h"
 #include "content/GunRecords.h"
@@ -25,29 +25,13 @@ namespace {
 
 using namespace test;
 
-class MenuWindow : public ::testing::Test {
+class MenuWindow : public GameWindowTest<> {
 protected:
     static constexpr int kW = 960, kH = 540;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<sc::Runtime> rt;
-    std::unique_ptr<Client> client;
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
 
     void SetUp() override {
-        WindowSettings s;
-        s.width = kW;
-        s.height = kH;
-        s.vsync = false;
-        std::string why;
-        window = Window::Open(s, &why);
-        if (!window) GTEST_SKIP() << "no display: " << why;
-        rt = std::make_unique<sc::Runtime>();
-        rt->log().SetMinLevel(sc::LogLevel::Error);
-        game::content::InstallServices(*rt);
-        game::content::RegisterGame(*rt);
-        client = Client::Install(*rt, *window, s, &why);
-        ASSERT_TRUE(client) << why;
+        OpenDevice(kW, kH, false, GameDevice(), sc::LogLevel::Error);
+        if (HasFatalFailure() || IsSkipped()) return;
         // The desktop's Escape steps back through the menu.
         sc::Application::Of(*rt).SetBackKeyRole(sc::BackKeyRole::PauseAndBack);
         game::Set(rt->prefs(), game::keys::Width, kW);
@@ -55,15 +39,6 @@ protected:
         game::Set(rt->prefs(), game::keys::GFXSetting, 2);
         rt->LoadScene(0);
         Frames(3);
-    }
-    void TearDown() override {
-        client.reset();
-        rt.reset();
-        window.reset();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt->Frame(1.0f / 60.0f);
-        ASSERT_TRUE(client->output().ReadPixels(px, w, h));
     }
     void ToWindow(sc::Vec2 ui, float& x, float& y) const {
         const sc::Vec2 p = InterfaceToWindow(ui, w, h);

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "client/Client.h"
-#include "tests/client/WindowKit.h"
+#include "tests/client/GameWindow.h"
 #include "client/gl/GlOutput.h"
 #include "client/gl/Icons.h"
 #include "content/Content.h"
@@ -37,45 +37,17 @@ namespace {
 
 using namespace test;
 
-class TouchWindow : public ::testing::Test {
+class TouchWindow : public GameWindowTest<> {
 protected:
     static constexpr int kW = 640, kH = 360;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<sc::Runtime> rt;
-    std::unique_ptr<Client> client;
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
 
     /// `game`: the game's services and scenes; otherwise a bare device to build a stage on.
     void Open(bool touch = true, bool game = true) {
-        WindowSettings s;
-        s.touch = touch;
-        s.width = kW;
-        s.height = kH;
-        s.vsync = false;
-        std::string why;
-        window = Window::Open(s, &why);
-        if (!window) GTEST_SKIP() << "no display: " << why;
-        rt = std::make_unique<sc::Runtime>();
-        rt->log().SetMinLevel(sc::LogLevel::Warning);
-        if (game) {
-            game::content::InstallServices(*rt);
-            game::content::RegisterGame(*rt);
-        } else {
-            rt->AddService<sc::Input>(*rt);
-            rt->AddService<sc::Screen>(*rt);
-        }
-        client = Client::Install(*rt, *window, s, &why);
-        ASSERT_TRUE(client) << why;
-    }
-    void TearDown() override {
-        client.reset();
-        rt.reset();
-        window.reset();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt->Frame(1.0f / 60.0f);
-        ASSERT_TRUE(client->output().ReadPixels(px, w, h));
+        if (game) return OpenDevice(kW, kH, touch, GameDevice());
+        OpenDevice(kW, kH, touch, [](sc::Runtime& r) {
+            r.AddService<sc::Input>(r);
+            r.AddService<sc::Screen>(r);
+        });
     }
     /// Offline into the lobby, with the local player standing in it.
     game::Player* EnterLobby() {
@@ -92,7 +64,7 @@ protected:
         Frames(30);
         return p;
     }
-    Rgb At(int x, int y) const { return PixelAt(px, w, h, x, y); }  // y from the top
+    using GameWindowTest::At;
     Rgb At(sc::Vec2 window) const { return At(int(window.x), int(window.y)); }
     /// Pixels inside an interface rectangle that pass `test`.
     template <class F> int CountIn(const sc::Rect& ui, F test) const {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "client/Client.h"
-#include "tests/client/WindowKit.h"
+#include "tests/client/GameWindow.h"
 #include "client/gl/GlOutput.h"
 #include "content/Content.h"
 #include "content/MissionScene.h"
@@ -42,37 +42,18 @@ namespace {
 
 using namespace test;
 
-class WindowFixture : public ::testing::Test {
+class WindowFixture : public GameWindowTest<> {
 protected:
     static constexpr int kW = 640, kH = 360;
-    std::unique_ptr<Window> window;
-    std::unique_ptr<sc::Runtime> rt;
-    std::unique_ptr<Client> client;
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
 
     /// `hub`: the in-process room service the game's device joins (none: its own).
     void Open(bool game, bool touch = false, sc::NetHub* hub = nullptr) {
-        WindowSettings s;
-        s.touch = touch;
-        s.width = kW;
-        s.height = kH;
-        s.vsync = false;
-        std::string why;
-        window = Window::Open(s, &why);
-        if (!window) GTEST_SKIP() << "no display: " << why;
-        rt = std::make_unique<sc::Runtime>();
-        rt->log().SetMinLevel(sc::LogLevel::Warning);
-        if (game) {
-            game::content::InstallServices(*rt, hub);
-            game::content::RegisterGame(*rt);
-        } else {
-            rt->AddService<sc::Input>(*rt);
-            rt->AddService<sc::Application>(*rt);
-            rt->AddService<sc::Screen>(*rt);
-        }
-        client = Client::Install(*rt, *window, s, &why);
-        ASSERT_TRUE(client) << why;
+        if (game) return OpenDevice(kW, kH, touch, GameDevice(hub));
+        OpenDevice(kW, kH, touch, [](sc::Runtime& r) {
+            r.AddService<sc::Input>(r);
+            r.AddService<sc::Application>(r);
+            r.AddService<sc::Screen>(r);
+        });
     }
     /// The highest graphics level, stored as a returning player would have it: the frame
     /// renders at the window's full size (the first run renders at half).
@@ -92,16 +73,6 @@ protected:
         for (int i = 0; i < 120 && rt->scene().name() != "MissionScene"; ++i) Frames(1);
         ASSERT_EQ(rt->scene().name(), "MissionScene");
     }
-    void TearDown() override {
-        client.reset();
-        rt.reset();
-        window.reset();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) rt->Frame(1.0f / 60.0f);
-        ASSERT_TRUE(client->output().ReadPixels(px, w, h));
-    }
-    Rgb At(int x, int y) const { return PixelAt(px, w, h, x, y); }  // y from the top
     /// Pixels of the box [x0, x1) x [y0, y1) whose red and green moved by more than 12 in
     /// all since the frame `before`.
     int Changed(const std::vector<uint8_t>& before, int x0, int y0, int x1, int y1) const {
