@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/BodyInput.h"
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
@@ -137,7 +138,7 @@ void FirstPersonController::Update() {
 
     // Each axis drives at its own rate, scaled by the deflection of the normalised stick;
     // a deflection within the 0.1 dead zone drives nothing on that axis.
-    const sc::Input& input = sc::Input::Of(runtime());
+    const sc::Input& input = InputOf(*this);
     const float vertical = input.GetAxisRaw("Vertical");
     const float horizontal = input.GetAxisRaw("Horizontal");
     const float k = runtime().time().deltaTime() * player->currentSpeed * driveFactor;
@@ -184,7 +185,7 @@ void FirstPersonController::KickLook(float pitch, float yaw) {
 void FirstPersonController::GroundCheck() { m_IsGrounded = DetectGround && DetectGround->Obstruction; }
 
 sc::Vec2 FirstPersonController::GetInput() const {
-    const sc::Input& input = sc::Input::Of(runtime());
+    const sc::Input& input = InputOf(*this);
     return {input.GetAxisRaw("Horizontal"), input.GetAxisRaw("Vertical")};
 }
 

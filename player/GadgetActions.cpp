@@ -1,5 +1,6 @@
 // The throws, the adrenaline shots, the riot shield and thermal vision. The devices and the
 // charges are in DeviceActions.cpp.
+#include "common/BodyInput.h"
 #include "player/GadgetActions.h"
 
 #include <cmath>
@@ -216,7 +217,7 @@ void AmmoBagThrow::Reflect(sc::TypeBuilder<AmmoBagThrow>& t) {
 // ---- the adrenaline shots ----
 
 void AdrenalineShot::Run(Player& p, bool pressed, bool) {
-    const sc::Input& in = sc::Input::Of(runtime());
+    const sc::Input& in = InputOf(*this);
     if (pressed && !p.IsAction && !speedBoost && amount >= 1) {
         amount -= 1;
         p.HolsterWeapon(holster);

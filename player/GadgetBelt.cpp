@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "common/BodyInput.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/Templates.h"
 #include "platform/input/Input.h"
@@ -36,7 +37,7 @@ void GadgetBelt::Equip(std::shared_ptr<const GadgetTable> table, const sc::Compo
 }
 
 void GadgetBelt::KeysStep() {
-    const sc::Input& in = sc::Input::Of(runtime());
+    const sc::Input& in = InputOf(*this);
     for (int i : stepOrder_) {
         GadgetAction* a = Action(i);
         if (!a) continue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/BodyInput.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
 #include "platform/scene/GameObject.h"
@@ -16,7 +17,8 @@ namespace {
 // applied.
 void Apply(sc::Transform& t, sc::Quat q) { t.localRotation = q.normalized(); }
 
-sc::Input& InputOf(const sc::Transform& t) { return sc::Input::Of(t.gameObject().scene().runtime()); }
+// The pointer lock belongs to the device, whoever plays the body.
+sc::Input& DeviceInput(const sc::Transform& t) { return sc::Input::Of(t.gameObject().scene().runtime()); }
 
 }  // namespace
 
@@ -27,7 +29,7 @@ void MouseLook::Init(const sc::Transform& character, const sc::Transform& camera
 
 void MouseLook::ReadAxes(const sc::Transform& character) {
     // The touch look area delivers per-frame deltas; they are used as delivered.
-    const sc::Input& in = InputOf(character);
+    const sc::Input& in = InputOf(character.gameObject());
     yRot = in.GetAxisRaw("Mouse X") * XSensitivity;
     xRot = in.GetAxisRaw("Mouse Y") * YSensitivity;
 }
@@ -90,7 +92,7 @@ sc::Quat MouseLook::ClampRotationAroundXAxis(sc::Quat q) const {
 void MouseLook::UpdateCursorLock(const sc::Transform& character) {
     // On devices with a pointer: releasing the back key frees it, releasing the primary
     // button ("Fire1") captures it again.
-    sc::Input& in = InputOf(character);
+    sc::Input& in = DeviceInput(character);
     if (in.GetKeyUp(sc::KeyCode::Escape))
         m_cursorIsLocked = false;
     else if (in.GetButtonUp("Fire1"))

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/BodyInput.h"
 #include "common/GunHolster.h"
 #include "common/Layers.h"
 #include "common/Tags.h"
@@ -236,7 +237,7 @@ void Player::Update() {
     if (!rb || !rbfps) return;
     UpdateSounds();
     ThirdPersonPose();
-    const sc::Input& in = sc::Input::Of(runtime());
+    const sc::Input& in = InputOf(*this);
     input = {in.GetAxisRaw("Horizontal"), in.GetAxisRaw("Vertical")};
     HealthAndDowned();
     Gravity();
@@ -312,7 +313,7 @@ void Player::Vault() {
 }
 
 void Player::Lean() {
-    const sc::Input& in = sc::Input::Of(runtime());
+    const sc::Input& in = InputOf(*this);
     if (in.GetKeyDown(sc::KeyCode::E)) {
         lean_left = false;
         lean_right = !lean_right;

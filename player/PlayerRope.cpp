@@ -6,6 +6,7 @@
 // moves; it is slack (spring and damper 0) except in frames where the body hangs on it.
 #include <algorithm>
 
+#include "common/BodyInput.h"
 #include "common/DetectObstruction.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -50,7 +51,7 @@ sc::Vec3 PositionOf(const sc::Handle<sc::GameObject>& object, sc::Vec3 otherwise
 
 void Player::HookAndRope() {
     const float dt = runtime().time().deltaTime();
-    const bool pressed = sc::Input::Of(runtime()).GetKeyDown(sc::KeyCode::B);
+    const bool pressed = InputOf(*this).GetKeyDown(sc::KeyCode::B);
     sc::SpringJoint* joint = hookspring.get();
     if (joint) {
         joint->spring = 0;

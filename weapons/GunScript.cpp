@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/BodyInput.h"
 #include "common/DamageReceiver.h"
 #include "common/DetectObstruction.h"
 #include "common/Tags.h"
@@ -240,7 +241,7 @@ void GunScript::Update() {
     sc::Animator* an = anim.get();
     if (!body || !an) return;
     const float dt = runtime().time().deltaTime();
-    const sc::Input& in = sc::Input::Of(runtime());
+    const sc::Input& in = InputOf(*this);
     const GunHolder* p = player.get();
     const BodyController* fps = rbfps.get();
 
@@ -427,7 +428,7 @@ void GunScript::AimBlend() {
 }
 
 void GunScript::MagazineReload() {
-    const sc::Input& in = sc::Input::Of(runtime());
+    const sc::Input& in = InputOf(*this);
     if (!in.GetKeyDown(sc::KeyCode::R) || Reloading || magazines <= 0) return;
     Reloading = true;
     Aiming = false;
@@ -448,7 +449,7 @@ void GunScript::MagazineReload() {
 }
 
 void GunScript::CartridgeReload() {
-    const sc::Input& in = sc::Input::Of(runtime());
+    const sc::Input& in = InputOf(*this);
     sc::Animator& an = *anim.get();
     if (in.GetKeyDown(sc::KeyCode::R) && !Reloading && magazines >= 1 && currentammo < MagazineSize) {
         Aiming = false;
