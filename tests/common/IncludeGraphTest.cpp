@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 // Top to bottom. content builds the scenes out of everything; platform is the runtime and
 // knows no game; common is the vocabulary the subsystems meet through.
-const std::vector<std::string> kLayers = {"content", "mission",  "player",  "gadgets", "weapons", "ads",
-                                          "enemies", "frontend", "scenery", "common",  "platform"};
+const std::vector<std::string> kLayers = {"content",  "mission", "bots",     "player",  "gadgets", "weapons",
+                                          "ads",      "enemies", "frontend", "scenery", "common",  "platform"};
 const std::vector<std::string> kPrograms = {"client", "server"};
 
 int LayerOf(std::string_view folder) {
