@@ -28,6 +28,7 @@ void Mixer::Start(const AudioEvent& e, std::shared_ptr<const SoundSamples> sound
         // The quietest gives way: under a heavy load what is far off drops first.
         auto quietest = std::min_element(voices_.begin(), voices_.end(),
                                          [](const Voice& a, const Voice& b) { return a.volume < b.volume; });
+        if (quietest->volume > Level(e.audible)) return;  // quieter than all: not heard
         voices_.erase(quietest);
     }
     Voice v;

@@ -31,7 +31,8 @@ struct SoundSamples {
 struct MixerSettings {
     /// Output frames per second.
     int rate = 44100;
-    /// Voices sounding at once; a new voice beyond it takes the place of the quietest.
+    /// Voices sounding at once; a new voice beyond it takes the place of the quietest, or
+    /// is dropped when it is quieter still.
     int maxVoices = 96;
     /// The limiter leaves peaks up to `threshold` alone and bends louder ones smoothly
     /// (a soft knee) towards `ceiling`, which no output sample reaches.

@@ -199,6 +199,10 @@ TEST(Mixer, VoicesEndStopAndGiveWayToLouderOnes) {
     m.Start(Voice(2, {}, false, 0.1f), Tone(0.1f));
     m.Start(Voice(3, {}, false, 0.5f), Tone(0.1f));  // full: the quietest (2) goes
     EXPECT_EQ(m.voiceCount(), 2);
+    m.Start(Voice(6, {}, false, 0.05f), Tone(0.1f));  // quieter than both: not started
+    m.Stop(1);
+    EXPECT_EQ(m.voiceCount(), 1) << "voices 3 and 1 were the two";
+    m.Start(Voice(1, {}, false, 0.9f), Tone(0.1f, 0.1f));
     m.Stop(3);
     EXPECT_EQ(m.voiceCount(), 1);
     Play(m, 1000);  // voice 1's clip is 800 frames
