@@ -41,7 +41,6 @@ void GuardFootsteps::Awake() {
     source_ = GetComponent<sc::AudioSource>();
     if (sc::AudioSource* s = source_.get()) {
         s->spatial = true;
-        s->maxDistance = hearingDistance;
     } else {
         runtime().log().Warning("GuardFootsteps on '" + gameObject().path() +
                                 "': needs an AudioSource on its object; the guard walks silently");
@@ -92,6 +91,7 @@ void GuardFootsteps::Update() {
 void GuardFootsteps::Step(float v) {
     sc::AudioSource* s = source_.get();
     if (!s || clips.empty()) return;
+    s->maxDistance = hearingDistance;
     // Nobody in reach: keep the cadence, play nothing (no voice, no record).
     if (const sc::AudioListener* ear = sc::AudioListener::First(scene())) {
         const float d = sc::Vec3::Distance(ear->transform().position(), transform().position());

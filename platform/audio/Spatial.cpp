@@ -10,7 +10,8 @@ StereoGain PanGains(Vec3 source, Vec3 listener, Quat rotation) {
     const Vec3 to = source - listener;
     const float length = to.magnitude();
     float balance = 0;  // -1 left .. +1 right
-    if (length > 1e-4f && std::isfinite(length)) balance = std::clamp(Vec3::Dot(to / length, rotation * Vec3::right()), -1.0f, 1.0f);
+    if (length > 1e-4f && std::isfinite(length))
+        balance = std::clamp(Vec3::Dot(to / length, rotation * Vec3::right()), -1.0f, 1.0f);
     const float angle = (balance + 1) * kQuarterPi;
     return {std::cos(angle), std::sin(angle)};
 }
