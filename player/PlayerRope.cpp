@@ -1,10 +1,14 @@
 // The grappling hook and the rope: firing, the head's flight, attaching, climbing,
 // descending, sideways steps along the wall, kicking off and letting go (steps 12 and 13
-// of the player's frame), and the first-person rope line.
+// of the player's frame), the first-person rope line and the view on the rope.
 //
 // The rope is the body's spring joint to `springObject`, a detached anchor that this code
 // moves; it is slack (spring and damper 0) except in frames where the body hangs on it.
+#include "player/PlayerRope.h"
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "common/BodyInput.h"
 #include "common/DetectObstruction.h"
@@ -44,6 +48,23 @@ sc::Vec3 PositionOf(const sc::Handle<sc::GameObject>& object, sc::Vec3 otherwise
     const sc::GameObject* o = object.get();
     return o ? o->transform().position() : otherwise;
 }
+
+// Where the look is about to put an angle (`after`, from `before` this frame), held to
+// [lo, hi]: a push past an edge stops at it; an angle that was already outside on that
+// side keeps at most its old excess times `ease` (< 1), so it returns smoothly and the
+// look input can bring it in faster but never take it further out.
+float Bounded(float before, float after, float lo, float hi, float ease) {
+    if (after >= lo && after <= hi) return after;
+    const float edge = after < lo ? lo : hi;
+    const float outward = after < lo ? -1.0f : 1.0f;
+    const float was = (before - edge) * outward;  // > 0: outside on the same side
+    const float excess = std::min((after - edge) * outward, std::max(0.0f, was) * ease);
+    return edge + outward * excess;
+}
+
+float YawOf(sc::Quat q) { return 2 * std::atan2(q.y, q.w) * sc::Mathf::Rad2Deg; }
+// The camera's pitch target is a pure pitch, kept with w = 1 by the look's own clamp.
+float PitchOf(sc::Quat q) { return 2 * std::atan2(q.x, q.w) * sc::Mathf::Rad2Deg; }
 
 }  // namespace
 
@@ -93,6 +114,7 @@ void Player::HookAndRope() {
     if (IsRappelling && !OnRappel && t_hook >= 1 && bodyT.position().y < rappelhitpoint.y &&
         (Reports(Rappel_ForwardDetect) || !Grounded())) {
         OnRappel = true;
+        StopLeaning();  // a lean rolls the view: none on the rope
         if (sc::GameObject* anchor = springObject.get()) {
             anchor->transform().SetPosition(PositionOf(HookTemplate, rappelhitpoint) + kAnchorAboveHook);
             if (joint) joint->maxDistance = sc::Vec3::Distance(bodyT.position(), anchor->transform().position());
@@ -124,6 +146,7 @@ void Player::FireHook() {
 void Player::RopeStep() {
     const float dt = runtime().time().deltaTime();
     const bool wallAhead = Reports(Rappel_ForwardDetect);
+    StopLeaning();
     if (sc::SpringJoint* joint = hookspring.get()) {
         joint->spring = initialspring;
         joint->damper = initialdamp;
@@ -223,6 +246,9 @@ void Player::StopHook() {
 }
 
 void Player::LateUpdate() {
+    // The controller's look runs after this (it sits after Player on the object), so the
+    // view is bounded before it is shown.
+    KeepRopeView(*this, runtime().time().deltaTime());
     sc::LineRenderer* line = hookrend.get();
     const sc::GameObject* start = hookstart.get();
     const sc::GameObject* head = HookTemplate.get();
@@ -231,6 +257,41 @@ void Player::LateUpdate() {
     if (line->positionCount() < 2) line->SetPositionCount(2);
     line->SetPosition(0, start->transform().position());
     line->SetPosition(line->positionCount() - 1, head->transform().position());
+}
+
+// ---- the view on the rope ----
+
+bool RopeFacingYaw(const Player& p, float& yaw) {
+    // The wall probe's normal once it has hit; before that the hook point, which is on
+    // the wall the rope hangs from.
+    sc::Vec3 f = p.Rappel_Direction_assigned ? -p.hit2.normal : p.rappelhitpoint - p.body().transform().position();
+    f = {f.x, 0, f.z};
+    if (!(f.magnitude() > 1e-3f)) return false;
+    yaw = std::atan2(f.x, f.z) * sc::Mathf::Rad2Deg;
+    return true;
+}
+
+void KeepRopeView(Player& p, float dt, const RopeViewBounds& bounds) {
+    FirstPersonController* fpc = p.rbfps;
+    if (!p.OnRappel || !fpc || !fpc->canrotate || fpc->rotatecamonly || !(dt > 0)) return;
+    if (std::fabs(p.runtime().time().timeScale) < std::numeric_limits<float>::denorm_min()) return;
+    MouseLook& look = fpc->mouseLook;
+    const sc::Input& in = InputOf(p);
+    // What the look will add this frame, as it reads it.
+    const float dYaw = in.GetAxisRaw("Mouse X") * look.XSensitivity;
+    const float dPitch = -in.GetAxisRaw("Mouse Y") * look.YSensitivity;
+    const float ease = std::exp(-dt / std::max(1e-3f, bounds.settle));
+
+    float facing = 0;
+    if (RopeFacingYaw(p, facing)) {
+        const float before = sc::Mathf::DeltaAngle(facing, YawOf(look.m_CharTargetRot));
+        const float after = Bounded(before, before + dYaw, -bounds.yaw, bounds.yaw, ease);
+        look.m_CharTargetRot = sc::Quat::Euler(0, facing + after - dYaw, 0);
+    }
+    const float before = PitchOf(look.m_CameraTargetRot);
+    const float after = Bounded(before, before + dPitch, -bounds.up, bounds.down, ease);
+    const float target = (after - dPitch) * 0.5f * sc::Mathf::Deg2Rad;
+    look.m_CameraTargetRot = {std::tan(target), 0, 0, 1};
 }
 
 }  // namespace game

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/Mixer.h"
+
 namespace sc {
 class DataReader;
 class Log;
@@ -30,11 +32,8 @@ struct SynthParams {
     float noise = 0, lowpass = 0, volume = 0.8f, tremolo = 0;
 };
 
-/// Mono samples in [-1, 1].
-struct SynthSound {
-    int rate = 44100;
-    std::vector<float> samples;
-};
+/// Mono samples in [-1, 1], as the mixer plays them.
+using SynthSound = sc::SoundSamples;
 
 SynthSound Synthesize(const SynthParams& p, int rate = 44100);
 

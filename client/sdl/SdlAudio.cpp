@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
@@ -29,6 +28,9 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open(sc::Log& log) {
         return nullptr;
     }
     out->rate_ = have.freq;
+    sc::MixerSettings mixing;
+    mixing.rate = have.freq;
+    out->mixer_.emplace(nullptr, mixing);
     SDL_PauseAudioDevice(out->device_, 0);
     return out;
 }
@@ -57,47 +59,31 @@ void SdlAudioOutput::Prepare(const sc::Audio& audio, const std::map<std::string,
 }
 
 void SdlAudioOutput::Start(const sc::AudioEvent& e) {
+    // Synthesised here, on the game's thread, never in the audio callback.
     auto sound = Sound(e.clip, 0.2f);
     std::lock_guard lock(mutex_);
-    if (voices_.size() >= 64) voices_.erase(voices_.begin());  // the oldest gives way
-    voices_.push_back({e.voice, std::move(sound), 0, e.audible, e.pitch, e.loop});
+    mixer_->Start(e, std::move(sound));
 }
 
 void SdlAudioOutput::Stop(uint64_t voice) {
     std::lock_guard lock(mutex_);
-    std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
+    mixer_->Stop(voice);
 }
 
-void SdlAudioOutput::Update(uint64_t voice, sc::Vec3, float volume, float pitch) {
+void SdlAudioOutput::Update(uint64_t voice, sc::Vec3 position, float volume, float pitch) {
     std::lock_guard lock(mutex_);
-    for (Voice& v : voices_)
-        if (v.id == voice) v.volume = volume, v.pitch = pitch;
+    mixer_->Update(voice, position, volume, pitch);
+}
+
+void SdlAudioOutput::SetListener(sc::Vec3 position, sc::Quat rotation) {
+    std::lock_guard lock(mutex_);
+    mixer_->SetListener(position, rotation);
 }
 
 void SdlAudioOutput::Callback(void* self, uint8_t* stream, int len) {
-    static_cast<SdlAudioOutput*>(self)->Mix(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
-}
-
-void SdlAudioOutput::Mix(float* out, int frames) {
-    std::fill(out, out + 2 * frames, 0.0f);
-    std::lock_guard lock(mutex_);
-    for (Voice& v : voices_) {
-        const auto& s = v.sound->samples;
-        if (s.empty()) continue;
-        const double step = double(std::max(v.pitch, 0.01f)) * v.sound->rate / rate_;
-        for (int i = 0; i < frames; ++i) {
-            if (v.pos >= double(s.size())) {
-                if (!v.loop) break;
-                v.pos -= double(s.size());
-            }
-            float x = s[size_t(v.pos)] * v.volume;
-            out[2 * i] += x;
-            out[2 * i + 1] += x;
-            v.pos += step;
-        }
-    }
-    std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.pos >= double(v.sound->samples.size()); });
-    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    auto& out = *static_cast<SdlAudioOutput*>(self);
+    std::lock_guard lock(out.mutex_);
+    out.mixer_->Mix(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
 }
 
 }  // namespace strikecell

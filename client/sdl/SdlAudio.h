@@ -1,16 +1,18 @@
 #pragma once
-// The device's sound through SDL: voices of synthesised clips mixed in SDL's audio thread,
-// at the volume and pitch the audio layer gives each frame (mixer groups and the fade
-// with distance are already in the volume).
+// The device's sound through SDL: the software mixer (sc::Mixer: stereo placement around
+// the listener and the limiter) fed with synthesised clips and run in SDL's audio thread.
+// The audio layer gives each voice its volume every frame, mixer groups and the fade with
+// distance already in it.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "client/audio/Synth.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/Mixer.h"
 
 namespace sc {
 class Audio;
@@ -33,26 +35,20 @@ public:
     void Start(const sc::AudioEvent& e) override;
     void Stop(uint64_t voice) override;
     void Update(uint64_t voice, sc::Vec3 position, float volume, float pitch) override;
+    void SetListener(sc::Vec3 position, sc::Quat rotation) override;
 
 private:
     SdlAudioOutput() = default;
     static void Callback(void* self, uint8_t* stream, int len);
-    void Mix(float* out, int frames);
     std::shared_ptr<const SynthSound> Sound(const std::string& clip, float length);
 
     uint32_t device_ = 0;
     int rate_ = 44100;
     std::map<std::string, SynthParams> descriptions_;
     std::map<std::string, std::shared_ptr<const SynthSound>> sounds_;
-    struct Voice {
-        uint64_t id;
-        std::shared_ptr<const SynthSound> sound;
-        double pos = 0;
-        float volume = 1, pitch = 1;
-        bool loop = false;
-    };
     std::mutex mutex_;
-    std::vector<Voice> voices_;
+    // Made once the device's rate is known; every call reaches it under mutex_.
+    std::optional<sc::Mixer> mixer_;
 };
 
 }  // namespace strikecell

@@ -1,6 +1,7 @@
 #pragma once
 // Where the device hears from: spatial emitters fade with their distance to the first
-// active listener of the scene. Without one, sounds are heard at full volume.
+// active listener of the scene, and the output places them to its left or right by its
+// pose. Without one, sounds are heard at full volume from the origin.
 #include "platform/scene/Component.h"
 #include "platform/scene/Registry.h"
 

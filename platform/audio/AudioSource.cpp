@@ -5,6 +5,7 @@
 
 #include "platform/app/Runtime.h"
 #include "platform/audio/AudioListener.h"
+#include "platform/audio/Spatial.h"
 #include "platform/scene/Scene.h"
 
 namespace sc {
@@ -22,6 +23,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
         .field("spatial", &AudioSource::spatial)
         .field("minDistance", &AudioSource::minDistance, Range{0, 10000})
         .field("maxDistance", &AudioSource::maxDistance, Range{0, 10000})
+        .field("rolloff", &AudioSource::rolloff, Range{0, 10})
         .field(
             "clip", "string", [](const AudioSource& s) { return s.clip ? s.clip->name : std::string(); },
             [](AudioSource& s, const std::string& name) { return s.SetClip(name); })
@@ -43,10 +45,7 @@ float AudioSource::audibleVolume() const {
     auto* listener = AudioListener::First(scene());
     if (!listener) return v;
     float d = Vec3::Distance(transform().position(), listener->transform().position());
-    float lo = std::max(0.0f, minDistance), hi = std::max(lo, maxDistance);
-    if (d <= lo) return v;
-    if (d >= hi) return 0;
-    return v * (hi - d) / (hi - lo);
+    return v * DistanceGain(d, minDistance, maxDistance, rolloff);
 }
 
 AudioEvent AudioSource::MakeEvent(AudioEvent::Kind kind, const AudioClip* c, float vol) const {

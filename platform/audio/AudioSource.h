@@ -30,11 +30,15 @@ public:
     /// emitters added while a scene or template is being built wake after their clip is
     /// set, and would all sound at once; templates that sound when they appear set it.
     bool playOnAwake = false;
-    /// Spatial sounds fade with distance to the listener: full within `minDistance`,
-    /// linearly to silence at `maxDistance` (metres).
+    /// Spatial sounds fade with distance to the listener (full within `minDistance`,
+    /// silent from `maxDistance` on, metres; the law is sc::DistanceGain) and the output
+    /// places them left or right of it. Others (the interface) are heard as they are.
     bool spatial = false;
     float minDistance = 1;
     float maxDistance = 500;
+    /// Strength of the inverse-distance fall-off between the two distances; 0 leaves only
+    /// the linear fade to `maxDistance`.
+    float rolloff = 1;
     std::shared_ptr<AudioMixerGroup> outputAudioMixerGroup;
 
     /// Starts `clip` from the start (restarting it if playing). Without a clip, or on an

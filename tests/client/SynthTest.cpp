@@ -35,7 +35,8 @@ TEST_F(SynthFixture, EverySoundTheGameNamesIsDescribedWithoutComplaint) {
     auto table = ParseSynth(text.str(), "sounds.json", log);
     EXPECT_EQ(warnings(), 0);
     for (const char* clip : {"Sounds/Ambience", "Sounds/woosh", "Sounds/swish", "Sounds/Reload",
-                             "Sounds/ReloadNoAmmoLeft", "Sounds/Footstep1", "Sounds/Footstep2", "Sounds/Footstep3"}) {
+                             "Sounds/ReloadNoAmmoLeft", "Sounds/Footstep1", "Sounds/Footstep2", "Sounds/Footstep3",
+                             "Sounds/Shot", "Sounds/Explosion", "EnemyGunshot"}) {
         ASSERT_TRUE(table.count(clip)) << clip;
         SynthSound s = Synthesize(table[clip]);
         EXPECT_GT(Peak(s), 0.05f) << clip << " is audible";

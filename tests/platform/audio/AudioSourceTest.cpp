@@ -210,10 +210,17 @@ TEST_F(AudioFixture, AudibleVolumeFollowsGroupsAndDistance) {
     src->maxDistance = 12;
     EXPECT_FLOAT_EQ(src->audibleVolume(), 0.5f) << "no listener: heard in full";
     auto& ear = rt.scene().CreateObject("Ear").AddComponent<AudioListener>();
-    struct Case { float distance; float gain; };
-    for (Case c : {Case{0, 1}, Case{2, 1}, Case{7, 0.5f}, Case{12, 0}, Case{40, 0}}) {
+    // Rolloff 0 is a straight fade to maxDistance; 1 adds the inverse law from minDistance
+    // (2 / (2 + d - 2)) on top of it.
+    struct Case { float distance, rolloff, gain; };
+    const Case cases[] = {
+        {0, 0, 1}, {2, 0, 1}, {7, 0, 0.5f}, {12, 0, 0}, {40, 0, 0},
+        {0, 1, 1}, {2, 1, 1}, {4, 1, 0.5f * 0.8f}, {7, 1, 2.0f / 7 * 0.5f}, {12, 1, 0},
+    };
+    for (const Case& c : cases) {
+        src->rolloff = c.rolloff;
         ear.transform().localPosition = Vec3(1, 2, 3) + Vec3(0, 0, c.distance);
-        EXPECT_NEAR(src->audibleVolume(), 0.5f * c.gain, 1e-5f) << c.distance << " m";
+        EXPECT_NEAR(src->audibleVolume(), 0.5f * c.gain, 1e-5f) << c.distance << " m, rolloff " << c.rolloff;
     }
     src->clip = audio.FindClip("shot");
     src->Play();
