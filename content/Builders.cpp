@@ -1,6 +1,7 @@
 #include "content/Builders.h"
 
 #include "common/DetectObstruction.h"
+#include "enemies/GuardFootsteps.h"
 #include "enemies/SoundCamshakeRadius.h"
 #include "frontend/SoundManager.h"
 #include "platform/anim/Animator.h"
@@ -120,6 +121,7 @@ void RegisterComponentTypes(sc::Runtime& runtime) {
     t.Register<DetectObstruction>();
     t.Register<SoundCamshakeRadius>();
     t.Register<SoundManager>();
+    t.Register<GuardFootsteps>();
 }
 
 // ---- TemplateBuilder ----
