@@ -53,6 +53,8 @@ struct Aimed {
         sc::Screen::Of(rt).SetResolution(1280, 720);
         Set(rt.prefs(), keys::CurrentGun, gunIndex);
         Set(rt.prefs(), keys::CurrentScope, scope);
+        Set(rt.prefs(), keys::SensX, 20.0f);  // a settings screen's middle: 2 degrees a unit
+        Set(rt.prefs(), keys::SensY, 20.0f);
         sc::GameObject* body = rt.scene().Instantiate(content::kPlayerTemplate, {0, 1, 0});
         if (!body) return;
         Run(1);  // the gun drawn
