@@ -105,6 +105,13 @@ Pose PoseAt(const BodyDims& b, const PoseTuning& k, const PoseInput& in, float p
         const float f = k.deathTime > 0 ? Clamp01(in.dead / k.deathTime) : 1;
         const float e = f * f;
         p.rig = {{0, b.chest / 2 * e, 0}, sc::Quat::Euler(-90 * e, 0, 0)};
+        // The gun drops from the hands to the floor beside the body; the arms go with it.
+        p.hands = {Mix(p.hands.position, {b.shoulderHalf + 0.12f, shoulderY - 0.3f, -b.chest / 2}, e),
+                   sc::Quat::Slerp(p.hands.rotation, sc::Quat::Euler(90, 0, 0), e)};
+        const sc::Vec3 hand = p.hands.position + p.hands.rotation * sc::Vec3{0, -0.06f, -0.07f};
+        Reach({b.shoulderHalf, shoulderY, 0}, hand, p.armR, p.armRLength);
+        Reach({-b.shoulderHalf, shoulderY, 0}, Mix(left, {-b.shoulderHalf - 0.1f, shoulderY - 0.55f, -b.chest / 2}, e),
+              p.armL, p.armLLength);
     }
     return p;
 }
