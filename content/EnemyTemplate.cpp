@@ -64,6 +64,12 @@ struct GuardKind {
     std::shared_ptr<const BodyLooks> looks;
 };
 
+/// A gun a guard holds, and its looks.
+struct HeldGun {
+    const GunRecord* record = nullptr;
+    std::shared_ptr<const GunLooks> looks;
+};
+
 struct EnemyData {
     TemplateData shared;  // points, sensors, animators
     std::vector<GuardKind> kinds;
@@ -77,8 +83,10 @@ struct EnemyData {
     sc::Vec3 bagSize{0.5f, 0.35f, 0.3f};
     sc::Color bagColor{0.85f, 0.75f, 0.1f};
     PoseTuning poses;
-    /// The guns the guards hold: the first of the players' guns of their form.
+    /// The guns the guards hold: the first of the players' rifles, or shotguns for a kind
+    /// configured as a shotgun guard.
     std::shared_ptr<const GunRecords> guns;
+    HeldGun rifle, shotgun;
 };
 
 const sc::TypeInfo* ConfigurableType(const std::string& name) {
@@ -90,17 +98,22 @@ const sc::TypeInfo* ConfigurableType(const std::string& name) {
 constexpr const char* kSensorNames[] = {"Vision1", "Vision2", "Vision3", "DetectGround",
                                         "DetectGroundForward", "DetectWallForward", "BagPickup"};
 
-/// The looks, motion and guns every guard of the device shares.
-void Dress(sc::Runtime& rt, EnemyData& data) {
-    for (GuardKind& k : data.kinds) k.looks = std::make_shared<BodyLooks>(k.color, data.headColor);
-    data.poses = Poses(rt);
-    data.guns = Guns(rt);
-}
-
 const GunRecord* GuardGun(const GunRecords& guns, bool shotgun) {
     for (const GunRecord& g : guns.guns)
         if ((g.form == GunForm::Shotgun) == shotgun && g.form != GunForm::Pistol && g.form != GunForm::Sniper) return &g;
     return guns.At(0);
+}
+
+/// The looks, motion and guns every guard of the device shares.
+void Dress(sc::Runtime& rt, EnemyData& data) {
+    data.poses = Poses(rt);
+    data.guns = Guns(rt);
+    for (GuardKind& k : data.kinds) k.looks = std::make_shared<BodyLooks>(k.color, data.headColor);
+    for (bool shotgun : {false, true}) {
+        HeldGun& held = shotgun ? data.shotgun : data.rifle;
+        held.record = GuardGun(*data.guns, shotgun);
+        if (held.record) held.looks = std::make_shared<GunLooks>(held.record->color);
+    }
 }
 
 std::shared_ptr<const EnemyData> LoadEnemyData(sc::Runtime& rt) {
@@ -213,9 +226,9 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     sc::GameObject& model = b.Object("Model", gfx);
     const BodyDims dims = Proportions(data.headCenter.y, data.headRadius, data.hitRadius);
     BodyPose& pose = BuildBody(scene, model, dims, *kind.looks, data.poses, 0, &anim);
-    if (const GunRecord* g = data.guns ? GuardGun(*data.guns, ai.IsShotgun) : nullptr) {
+    if (const HeldGun& gun = ai.IsShotgun ? data.shotgun : data.rifle; gun.record && gun.looks) {
         sc::GameObject& held = b.Object("Gun", *pose.parts.hands);
-        BuildGunModel(scene, held, *g);
+        BuildGunModel(scene, held, *gun.record, *gun.looks, GunView::Held);
     }
 
     sc::GameObject& muzzle = b.Point("Muzzle", gfx);

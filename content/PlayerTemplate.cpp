@@ -90,6 +90,8 @@ struct PlayerData {
     sc::Color headColor{0.2f, 0.24f, 0.2f};
     /// Shared by every operator's parts; made once the colours are read.
     std::shared_ptr<const BodyLooks> looks;
+    /// The held guns' looks, by gun index.
+    std::vector<GunLooks> gunLooks;
     PoseTuning poses;
 };
 
@@ -134,6 +136,7 @@ constexpr const char* kRigNames[] = {"LeanCamera", "LeanWeapon", "GadgetsAnim", 
 std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
     auto data = std::make_shared<PlayerData>();
     data->guns = Guns(rt);
+    for (const GunRecord& g : data->guns->guns) data->gunLooks.emplace_back(g.color);
     sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/player.json", rt.log(),
                                               "the player is built with its defaults and small sensors");
     if (!doc.ok()) {
@@ -256,9 +259,10 @@ void BuildThirdPerson(sc::Scene& scene, TemplateBuilder& b, const PlayerData& da
     sc::GameObject& weapons = b.Object("Weapons", *pose.parts.hands);
     sc::GameObject& muzzle = b.Point("Muzzle", weapons);
     // The grip in the hands; the smoke leaves the shown gun's barrel (WeaponSwitchRPC).
-    for (const GunRecord& g : data.guns->guns) {
+    for (size_t i = 0; i < data.guns->guns.size(); ++i) {
+        const GunRecord& g = data.guns->guns[i];
         sc::GameObject& gun = b.Object("Gun " + g.key, weapons);
-        GunModel m = BuildGunModel(scene, gun, g);
+        GunModel m = BuildGunModel(scene, gun, g, data.gunLooks[i], GunView::Held);
         const float fit = m.length > 0 ? sc::Mathf::Clamp(g.model.size.z / m.length, 0.5f, 1.5f) : 1;
         gun.transform().localScale = sc::Vec3::one() * fit;
         gun.SetActive(false);

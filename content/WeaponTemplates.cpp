@@ -267,16 +267,6 @@ sc::GameObject& BuildWire(sc::Scene& scene, const WireDef& d) {
 
 // ---- gun models, from parts ----
 
-/// The few materials one gun's parts share.
-struct GunLooks {
-    std::shared_ptr<sc::Material> body, dark, metal, optic;
-    explicit GunLooks(const sc::Color& c)
-        : body(std::make_shared<sc::Material>("GunBody", c)),
-          dark(std::make_shared<sc::Material>("GunDark", Shade(c, 0.6f))),
-          metal(std::make_shared<sc::Material>("GunMetal", sc::Color{0.09f, 0.09f, 0.1f})),
-          optic(std::make_shared<sc::Material>("GunOptic", sc::Color{0.05f, 0.06f, 0.07f})) {}
-};
-
 class GunParts {
 public:
     GunParts(sc::Scene& scene, GunModel& out) : scene_(scene), out_(out) {}
@@ -353,6 +343,11 @@ sc::GameObject& IronSights(GunParts& p, sc::GameObject& model, float y, float ba
 void RifleSights(GunParts& p, sc::GameObject& model, float y, float rail, float rear, float front,
                  const GunLooks& looks, GunModel& out) {
     out.sights[0] = &IronSights(p, model, y, rail, rear, front, looks);
+    if (out.held) {
+        out.fixedSight = out.sights[0];
+        out.sights[0] = nullptr;
+        return;
+    }
     struct Optic { const char* name; float z0, z1, halfWidth, halfHeight; };
     const Optic optics[3] = {{"ACOG", -0.07f, 0.06f, 0.019f, 0.019f},
                              {"RDS", -0.02f, 0.02f, 0.016f, 0.014f},
@@ -444,11 +439,18 @@ void SniperParts(GunParts& p, sc::GameObject& m, const GunRecord& g, const GunLo
 
 }  // namespace
 
-GunModel BuildGunModel(sc::Scene& scene, sc::GameObject& parent, const GunRecord& g) {
+GunLooks::GunLooks(const sc::Color& c)
+    : body(std::make_shared<sc::Material>("GunBody", c)),
+      dark(std::make_shared<sc::Material>("GunDark", Shade(c, 0.6f))),
+      metal(std::make_shared<sc::Material>("GunMetal", sc::Color{0.09f, 0.09f, 0.1f})),
+      optic(std::make_shared<sc::Material>("GunOptic", sc::Color{0.05f, 0.06f, 0.07f})) {}
+
+GunModel BuildGunModel(sc::Scene& scene, sc::GameObject& parent, const GunRecord& g, const GunLooks& looks,
+                       GunView view) {
     GunModel out;
+    out.held = view == GunView::Held;
     sc::GameObject& model = scene.CreateObject("Model", &parent.transform());
     out.root = &model;
-    GunLooks looks(g.color);
     GunParts parts(scene, out);
     switch (g.form) {
         case GunForm::Rifle: RifleParts(parts, model, g, looks, out); break;
@@ -484,7 +486,8 @@ std::shared_ptr<sc::AnimatorController> GunController(const GunRecord& def, cons
     return c;
 }
 
-sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunRecords& set, const GunRecord& def) {
+sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunRecords& set, const GunRecord& def,
+                         const GunLooks& looks) {
     TemplateBuilder b(scene, def.data);
     sc::GameObject& o = scene.CreateObject(def.name, &parent.transform());
     o.transform().localPosition = set.holder;
@@ -500,7 +503,7 @@ sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunReco
 
     // Drawn in the lower right of the first-person view; aimed, the sight line runs
     // through the eye: the model is built around it, so the aimed pose follows from it.
-    GunModel m = BuildGunModel(scene, o, def);
+    GunModel m = BuildGunModel(scene, o, def, looks, GunView::FirstPerson);
     for (sc::MeshRenderer* r : m.renderers) gun.rend2.push_back(r);
     gun.ADSpos = {0, -m.sightHeight, gun.ADSpos.z};
     if (def.kind == GunKind::Rifle) {
@@ -521,10 +524,11 @@ sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunReco
     return o;
 }
 
-sc::GameObject& BuildGunSet(sc::Scene& scene, const GunRecords& set) {
+sc::GameObject& BuildGunSet(sc::Scene& scene, const GunRecords& set, const std::vector<GunLooks>& looks) {
     sc::GameObject& root = scene.CreateObject("Guns");
     auto& manager = root.AddComponent<WeaponManager>();
-    for (const GunRecord& g : set.guns) manager.Weapons.push_back(&BuildGun(scene, root, set, g));
+    for (size_t i = 0; i < set.guns.size(); ++i)
+        manager.Weapons.push_back(&BuildGun(scene, root, set, set.guns[i], looks[i]));
     return root;
 }
 
@@ -610,8 +614,11 @@ void BuildGuns(sc::Scene& scene, sc::GameObject& holder) {
     // scene builds the first player.
     if (!rt.templates().Has(kGunSetTemplate)) {
         std::shared_ptr<const GunRecords> set = Guns(rt);
-        rt.templates().Register(kGunSetTemplate,
-                                [set](sc::Scene& s) -> sc::GameObject& { return BuildGunSet(s, *set); });
+        auto looks = std::make_shared<std::vector<GunLooks>>();
+        for (const GunRecord& g : set->guns) looks->emplace_back(g.color);
+        rt.templates().Register(kGunSetTemplate, [set, looks](sc::Scene& s) -> sc::GameObject& {
+            return BuildGunSet(s, *set, *looks);
+        });
     }
     sc::Transform& at = holder.transform();
     sc::GameObject* guns = scene.Instantiate(kGunSetTemplate, at.position(), at.rotation(), &at);
