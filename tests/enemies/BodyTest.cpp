@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -14,6 +16,9 @@
 #include "enemies/EnemyAI.h"
 #include "enemies/EnemyHealth.h"
 #include "mission/MissionFixture.h"
+#include "platform/core/Log.h"
+
+#include <unistd.h>
 
 namespace game::test {
 namespace {
@@ -84,6 +89,25 @@ TEST(BodyPoses, EachStateOfTheAnimatorChangesThePoseTheWayItReads) {
         c.set(in);
         EXPECT_TRUE(c.reads(Measure(in)));
     }
+}
+
+TEST(BodyPoses, BadValuesInThePosesFileAreALineEachAndKeepTheirDefaults) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("sc-poses-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << R"({"deathTime": 0, "walk": {"speed": 0, "stride": 30}, "run": {"lean": 90}, "sway": 1})";
+    sc::Log log;
+    log.SetSink(nullptr);
+    log.StartCapture();
+    const content::PoseTuning t = content::LoadPoses(file.string(), log);
+    fs::remove(file);
+    const content::PoseTuning defaults;
+    EXPECT_FLOAT_EQ(t.deathTime, defaults.deathTime) << "a fall must take time";
+    EXPECT_FLOAT_EQ(t.walkSpeed, defaults.walkSpeed);
+    EXPECT_FLOAT_EQ(t.runLean, defaults.runLean);
+    EXPECT_FLOAT_EQ(t.stride, 30) << "the good value beside them is taken";
+    int lines = 0;
+    for (const sc::LogEntry& e : log.captured()) lines += e.level >= sc::LogLevel::Warning;
+    EXPECT_EQ(lines, 4) << "deathTime, walk.speed, run.lean and the unknown key";
 }
 
 // ---- the shipped guard ----
