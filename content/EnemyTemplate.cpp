@@ -112,7 +112,7 @@ void Dress(sc::Runtime& rt, EnemyData& data) {
     for (bool shotgun : {false, true}) {
         HeldGun& held = shotgun ? data.shotgun : data.rifle;
         held.record = GuardGun(*data.guns, shotgun);
-        if (held.record) held.looks = std::make_shared<GunLooks>(held.record->color);
+        if (held.record) held.looks = std::make_shared<GunLooks>(held.record->model.color);
     }
 }
 
@@ -228,7 +228,8 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     BodyPose& pose = BuildBody(scene, model, dims, *kind.looks, data.poses, 0, &anim);
     if (const HeldGun& gun = ai.IsShotgun ? data.shotgun : data.rifle; gun.record && gun.looks) {
         sc::GameObject& held = b.Object("Gun", *pose.parts.hands);
-        BuildGunModel(scene, held, *gun.record, *gun.looks, GunView::Held);
+        const GunModel m = BuildGunModel(scene, held, *gun.record, *gun.looks, GunView::Held);
+        if (m.length > 0) held.transform().localScale = sc::Vec3::one() * sc::Mathf::Clamp(gun.record->model.size.z / m.length, 0.5f, 1.5f);
     }
 
     sc::GameObject& muzzle = b.Point("Muzzle", gfx);

@@ -8,7 +8,7 @@
 //              "icon": "gun_pump", "kind": "shotgun", "scope": false,
 //              "form": "shotgun",                          the model's shape (optional)
 //              "color": [r, g, b], "barrel": 0.3,                      first person
-//              "model": {"size": [x, y, z], "color": [r, g, b]},       third person
+//              "model": {"size": [x, y, z], "color": [r, g, b]},       held (length z)
 //              "fields": {"GunScript": {...}}}, ...],
 //    "sway": {"restTime": 0.6, "maxOffset": 0.06}}               the held gun's lag
 //
@@ -59,9 +59,11 @@ struct GunRecord {
     sc::Color color{0.2f, 0.2f, 0.2f};
     float barrel = 0.2f;  // metres beyond the receiver
     struct Model {
+        /// The held model is fitted to this length (z), within half to one and a half
+        /// times its own, so that a gun reads at a distance.
         sc::Vec3 size{0.06f, 0.08f, 0.5f};
         sc::Color color{0.2f, 0.2f, 0.2f};
-    } model;  // what the other peers see in the body's hands
+    } model;  // what the other peers see in the body's hands, and guards hold
     TemplateData data;  // the GunScript's values
 };
 

@@ -136,7 +136,7 @@ constexpr const char* kRigNames[] = {"LeanCamera", "LeanWeapon", "GadgetsAnim", 
 std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
     auto data = std::make_shared<PlayerData>();
     data->guns = Guns(rt);
-    for (const GunRecord& g : data->guns->guns) data->gunLooks.emplace_back(g.color);
+    for (const GunRecord& g : data->guns->guns) data->gunLooks.emplace_back(g.model.color);
     sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/player.json", rt.log(),
                                               "the player is built with its defaults and small sensors");
     if (!doc.ok()) {
