@@ -2,7 +2,7 @@
 //
 //   Weapons/FirstPersonGuns (under WeaponHolder)   WeaponManager
 //   +- <gun name> (off)     GunScript, Animator, SoundCamshakeRadius; one per gun index
-//      +- Model             boxes drawn in first person (rend2), the sights of a rifle
+//      +- Model             the parts of its form (BuildGunModel; rend2), a rifle's four sights
 //      +- Muzzle, DetectEnemy (trigger sensor listing guards)
 //
 //   effects                 ImpactScript (networked impacts) or DestroyIn, a drawn dot, a sound
@@ -280,7 +280,7 @@ public:
         Add(o, sc::PrimitiveType::Cube, look);
         return o;
     }
-    /// A round part along z (barrels, tubes), or along `axis` degrees turned from it.
+    /// A round part along z (barrels, tubes), or turned by `turn` degrees from upright.
     sc::GameObject& Tube(sc::GameObject& parent, const char* name, sc::Vec3 at, float length, float diameter,
                          const std::shared_ptr<sc::Material>& look, sc::Vec3 turn = {90, 0, 0}) {
         sc::GameObject& o = scene_.CreateObject(name, &parent.transform());
