@@ -15,8 +15,9 @@
 //
 // The hit colliders enclose the root's capsule, so a gun ray meets a tagged part first. They
 // are not drawn: the model is, and a dead guard's model falls and lies while the colliders
-// do as the ragdoll does. All
-// values come from data/enemy.json; guard and bag placements per map from data/guards.json.
+// do as the ragdoll does. All values come from data/enemy.json (the motion from
+// data/poses.json, the held gun from data/guns.json); guard and bag placements per map from
+// data/guards.json.
 #include <map>
 #include <memory>
 #include <string>
