@@ -7,13 +7,17 @@
 //   +- GFXRotation                NetTransformSync (rotation): the facing body
 //   |  +- Body                    ragdoll part: Rigidbody, CapsuleCollider "EnemyCollider"
 //   |  +- Head                    ragdoll part: Rigidbody, SphereCollider "EnemyHeadCollider"
+//   |  +- Model                   BodyPose: the drawn guard, its gun in its hands (Body.h)
 //   |  +- Muzzle                  AudioSource (the shot)
 //   |  +- Vision1..3              the vision volumes (DetectObsParent on GFXRotation)
 //   |  +- DetectGroundForward, DetectWallForward
 //   +- DetectGround, Footsteps (SoundManager)
 //
-// The hit colliders enclose the root's capsule, so a gun ray meets a tagged part first. All
-// values come from data/enemy.json; guard and bag placements per map from data/guards.json.
+// The hit colliders enclose the root's capsule, so a gun ray meets a tagged part first. They
+// are not drawn: the model is, and a dead guard's model falls and lies while the colliders
+// do as the ragdoll does. All values come from data/enemy.json (the motion from
+// data/poses.json, the held gun from data/guns.json); guard and bag placements per map from
+// data/guards.json.
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +26,10 @@
 #include "common/DetectObstruction.h"
 #include "common/Layers.h"
 #include "common/Tags.h"
+#include "content/Body.h"
 #include "content/Builders.h"
+#include "content/GunRecords.h"
+#include "content/WeaponTemplates.h"
 #include "content/Content.h"
 #include "content/Maps.h"
 #include "enemies/BagIntel.h"
@@ -55,6 +62,13 @@ struct GuardKind {
     std::string name;
     sc::Color color{0.5f, 0.2f, 0.2f};
     TemplateData parts;
+    std::shared_ptr<const BodyLooks> looks;
+};
+
+/// A gun a guard holds, and its looks.
+struct HeldGun {
+    const GunRecord* record = nullptr;
+    std::shared_ptr<const GunLooks> looks;
 };
 
 struct EnemyData {
@@ -69,6 +83,11 @@ struct EnemyData {
     float gunClipLength = 0.35f;
     sc::Vec3 bagSize{0.5f, 0.35f, 0.3f};
     sc::Color bagColor{0.85f, 0.75f, 0.1f};
+    PoseTuning poses;
+    /// The guns the guards hold: the first of the players' rifles, or shotguns for a kind
+    /// configured as a shotgun guard.
+    std::shared_ptr<const GunRecords> guns;
+    HeldGun rifle, shotgun;
 };
 
 const sc::TypeInfo* ConfigurableType(const std::string& name) {
@@ -80,12 +99,31 @@ const sc::TypeInfo* ConfigurableType(const std::string& name) {
 constexpr const char* kSensorNames[] = {"Vision1", "Vision2", "Vision3", "DetectGround",
                                         "DetectGroundForward", "DetectWallForward", "BagPickup"};
 
+const GunRecord* GuardGun(const GunRecords& guns, bool shotgun) {
+    for (const GunRecord& g : guns.guns)
+        if ((g.form == GunForm::Shotgun) == shotgun && g.form != GunForm::Pistol && g.form != GunForm::Sniper) return &g;
+    return guns.At(0);
+}
+
+/// The looks, motion and guns every guard of the device shares.
+void Dress(sc::Runtime& rt, EnemyData& data) {
+    data.poses = Poses(rt);
+    data.guns = Guns(rt);
+    for (GuardKind& k : data.kinds) k.looks = std::make_shared<BodyLooks>(k.color, data.headColor);
+    for (bool shotgun : {false, true}) {
+        HeldGun& held = shotgun ? data.shotgun : data.rifle;
+        held.record = GuardGun(*data.guns, shotgun);
+        if (held.record) held.looks = std::make_shared<GunLooks>(held.record->model.color);
+    }
+}
+
 std::shared_ptr<const EnemyData> LoadEnemyData(sc::Runtime& rt) {
     auto data = std::make_shared<EnemyData>();
     sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/enemy.json", rt.log(),
                                               "guards are built with their defaults and small sensors");
     if (!doc.ok()) {
-        data->kinds.push_back({"Enemy", {}, {}});
+        data->kinds.push_back({"Enemy", {}, {}, {}});
+        Dress(rt, *data);
         return data;
     }
     ReadPoints(doc, data->shared);
@@ -132,7 +170,8 @@ std::shared_ptr<const EnemyData> LoadEnemyData(sc::Runtime& rt) {
     for (const char* n : kSensorNames)
         if (!data->shared.sensors.count(n))
             rt.log().Warning(std::string("enemy.json: no sensors.") + n + "; that sensor is built small");
-    if (data->kinds.empty()) data->kinds.push_back({"Enemy", {}, {}});
+    if (data->kinds.empty()) data->kinds.push_back({"Enemy", {}, {}, {}});
+    Dress(rt, *data);
     return data;
 }
 
@@ -172,12 +211,9 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     bodyCol.radius = data.hitRadius;
     bodyCol.height = data.hitHeight;
     bodyCol.center = {0, data.hitHeight / 2, 0};
-    sc::GameObject& bodyMesh = b.Object("Mesh", bodyPart, {0, data.hitHeight / 2, 0});
-    bodyMesh.transform().localScale = {data.hitRadius * 2, data.hitHeight / 2, data.hitRadius * 2};
-    Shape(bodyMesh, sc::PrimitiveType::Capsule, kind.color);
     // What thermal vision shows: a glowing shell just outside the body, hidden otherwise.
     sc::GameObject& outline = b.Object("ThermalOutline", bodyPart, {0, data.hitHeight / 2, 0});
-    outline.transform().localScale = bodyMesh.transform().localScale * 1.15f;
+    outline.transform().localScale = sc::Vec3{data.hitRadius * 2, data.hitHeight / 2, data.hitRadius * 2} * 1.15f;
     Shape(outline, sc::PrimitiveType::Capsule, {1.0f, 0.45f, 0.1f});
     root.AddComponent<ThermalVisionTargets>().Outline = &outline;
 
@@ -186,14 +222,18 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     auto& headRb = head.AddComponent<sc::Rigidbody>();
     headRb.isKinematic = true;
     head.AddComponent<sc::SphereCollider>().radius = data.headRadius;
-    sc::GameObject& headMesh = b.Object("Mesh", head);
-    headMesh.transform().localScale = sc::Vec3::one() * (data.headRadius * 2);
-    Shape(headMesh, sc::PrimitiveType::Sphere, data.headColor);
+
+    // The drawn guard: its head where the head collider is, its body inside the hit capsule.
+    sc::GameObject& model = b.Object("Model", gfx);
+    const BodyDims dims = Proportions(data.headCenter.y, data.headRadius, data.hitRadius);
+    BodyPose& pose = BuildBody(scene, model, dims, *kind.looks, data.poses, 0, &anim);
+    if (const HeldGun& gun = ai.IsShotgun ? data.shotgun : data.rifle; gun.record && gun.looks) {
+        sc::GameObject& held = b.Object("Gun", *pose.parts.hands);
+        const GunModel m = BuildGunModel(scene, held, *gun.record, *gun.looks, GunView::Held);
+        if (m.length > 0) held.transform().localScale = sc::Vec3::one() * sc::Mathf::Clamp(gun.record->model.size.z / m.length, 0.5f, 1.5f);
+    }
 
     sc::GameObject& muzzle = b.Point("Muzzle", gfx);
-    sc::GameObject& gunMesh = b.Object("Gun", muzzle, {0, 0, -0.3f});
-    gunMesh.transform().localScale = {0.08f, 0.1f, 0.6f};
-    Shape(gunMesh, sc::PrimitiveType::Cube, sc::Color{0.1f, 0.1f, 0.1f});
     auto& gunSound = muzzle.AddComponent<sc::AudioSource>();
     gunSound.spatial = true;
     sc::Audio& audio = sc::Audio::Of(rt);

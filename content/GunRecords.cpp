@@ -26,6 +26,15 @@ GunKind KindOf(const std::string& kind) {
     return GunKind::Rifle;
 }
 
+GunForm FormOf(const std::string& form, GunKind kind) {
+    if (form == "shotgun") return GunForm::Shotgun;
+    if (form == "pistol") return GunForm::Pistol;
+    if (form == "sniper") return GunForm::Sniper;
+    if (form == "rifle") return GunForm::Rifle;
+    if (kind == GunKind::Shotgun) return GunForm::Shotgun;
+    return kind == GunKind::Rifle ? GunForm::Rifle : GunForm::Sniper;
+}
+
 /// Holds a device's records; a service so that every scene of the device finds the same.
 class GunRecordsService : public sc::Service {
 public:
@@ -34,6 +43,16 @@ public:
 };
 
 }  // namespace
+
+const char* ToString(GunForm f) {
+    switch (f) {
+        case GunForm::Rifle: return "rifle";
+        case GunForm::Shotgun: return "shotgun";
+        case GunForm::Pistol: return "pistol";
+        case GunForm::Sniper: return "sniper";
+    }
+    return "rifle";
+}
 
 int GunRecords::IndexOf(std::string_view key) const {
     for (size_t i = 0; i < guns.size(); ++i)
@@ -60,6 +79,12 @@ std::shared_ptr<const GunRecords> LoadGunRecords(const std::string& path, sc::Lo
     sensor.Read("center", set->detectEnemy.center, sc::Optional, {-100, 100});
     sensor.Read("size", set->detectEnemy.size, sc::Required, {0.01, 200});
     set->detectEnemy.tag = tags::Enemy;
+    if (sc::DataReader sway = doc.Object("sway"); sway.ok()) {
+        // Below a frame the gun would snap; beyond a few seconds it would hang off the sights.
+        sway.Read("restTime", set->sway.restTime, sc::Optional, {0.02, 3});
+        sway.Read("maxOffset", set->sway.maxOffset, sc::Optional, {0, 0.3});
+        sway.WarnUnknownKeys();
+    }
     for (sc::DataReader& e : doc.List("guns", sc::Required)) {
         if (!e.ExpectObject()) continue;
         GunRecord g;
@@ -75,6 +100,13 @@ std::shared_ptr<const GunRecords> LoadGunRecords(const std::string& path, sc::Lo
         std::string kind = "rifle";
         e.ReadChoice("kind", kind, {"rifle", "shotgun", "boltSniper", "sniper"});
         g.kind = KindOf(kind);
+        std::string form;
+        e.ReadChoice("form", form, {"rifle", "shotgun", "pistol", "sniper"});
+        g.form = FormOf(form, g.kind);
+        if (g.kind == GunKind::Rifle && (g.form == GunForm::Shotgun || g.form == GunForm::Sniper)) {
+            e.Error("form", "a rifle mounts the four sights of a rifle or pistol form; built as a rifle");
+            g.form = GunForm::Rifle;
+        }
         if (!e.Read("label", g.label)) g.label = g.name;
         e.Read("icon", g.icon);
         e.Read("scope", g.scope);

@@ -6,9 +6,16 @@
 //   {"holder": [x, y, z], "detectEnemy": {"center": [..], "size": [..]},
 //    "guns": [{"key": "pump", "name": "Pump Shotgun", "label": "Pump Shotgun",
 //              "icon": "gun_pump", "kind": "shotgun", "scope": false,
+//              "form": "shotgun",                          the model's shape (optional)
 //              "color": [r, g, b], "barrel": 0.3,                      first person
-//              "model": {"size": [x, y, z], "color": [r, g, b]},       third person
-//              "fields": {"GunScript": {...}}}, ...]}
+//              "model": {"size": [x, y, z], "color": [r, g, b]},       held (length z)
+//              "fields": {"GunScript": {...}}}, ...],
+//    "sway": {"restTime": 0.6, "maxOffset": 0.06}}               the held gun's lag
+//
+// A model is built from parts (receiver, barrel, magazine, stock, grip, sights) by its
+// form: "rifle", "shotgun", "pistol" or "sniper"; without one the kind decides (the two
+// sniper kinds take "sniper"). The same parts make the first-person gun and, fitted to
+// the model's length, the one other peers see in the body's hands.
 //
 // A record's position in the list is its gun index: the value stored under "CurrentGun"
 // and sent to the other peers, so a new gun goes at the end.
@@ -27,6 +34,18 @@ namespace sc { class Runtime; }
 namespace game::content {
 
 enum class GunKind { Rifle, Shotgun, BoltSniper, Sniper };
+/// The shape of a gun's model, apart from how it fires.
+enum class GunForm { Rifle, Shotgun, Pistol, Sniper };
+const char* ToString(GunForm f);
+
+/// How the held first-person gun lags behind the look and the body, and how soon it
+/// settles (the holder's GunSway).
+struct GunSwaySettings {
+    /// Seconds from the end of any turn or move to the gun at rest.
+    float restTime = 0.6f;
+    /// Metres the gun may stray from its rest position, however fast the turn.
+    float maxOffset = 0.06f;
+};
 
 struct GunRecord {
     std::string key;    // what classes name
@@ -34,20 +53,24 @@ struct GunRecord {
     std::string label;  // the loadout's text; the name when the file gives none
     std::string icon;   // the loadout's picture (sprite name)
     GunKind kind = GunKind::Rifle;
+    GunForm form = GunForm::Rifle;
     /// Whether the gun mounts the selected scope; only rifles have sights to mount it on.
     bool scope = false;
     sc::Color color{0.2f, 0.2f, 0.2f};
     float barrel = 0.2f;  // metres beyond the receiver
     struct Model {
+        /// The held model is fitted to this length (z), within half to one and a half
+        /// times its own, so that a gun reads at a distance.
         sc::Vec3 size{0.06f, 0.08f, 0.5f};
         sc::Color color{0.2f, 0.2f, 0.2f};
-    } model;  // what the other peers see in the body's hands
+    } model;  // what the other peers see in the body's hands, and guards hold
     TemplateData data;  // the GunScript's values
 };
 
 struct GunRecords {
     sc::Vec3 holder;
     SensorShape detectEnemy;
+    GunSwaySettings sway;
     /// By gun index.
     std::vector<GunRecord> guns;
 

@@ -5,10 +5,11 @@
 //   |                                PlayerGFX, SpringJoint (the rope, to SpringObject)
 //   +- ThirdPerson (GFX)             Animator (GFXAnim), NetTransformSync (the owner's pose
 //   |  |                             of the model), sensor Rappel_ForwardDetectGFX
-//   |  +- Model (GFXMesh)            SkinnedMeshRenderer, CapsuleCollider (off: the other
-//   |  |                             peers' hit volume, switched on by the presentation)
-//   |  +- Head (OtherGFX)            MeshRenderer
-//   |  +- Weapons (thirdperson_GFX)  Muzzle; one gun model per gun index (CurrentWeapon)
+//   |  +- Model (GFXMesh)            BodyPose, CapsuleCollider (off: the other peers' hit
+//   |  |  |                          volume, switched on by the presentation)
+//   |  |  +- Rig                     torso, head (its face: OtherGFX), arms, legs (Body.h)
+//   |  |     +- ...Hands
+//   |  |        +- Weapons (thirdperson_GFX)  Muzzle; one gun model per gun index (CurrentWeapon)
 //   |  +- NameTag                    TextMesh
 //   |  +- RopeStart, RiotShieldCollider (off, tag "RiotShield")
 //   +- Rope                          LineRenderer (off): the rope others see
@@ -36,9 +37,9 @@
 #include <string>
 #include <vector>
 
+#include "content/Body.h"
 #include "content/Builders.h"
 #include "content/Content.h"
-#include "frontend/UiMotion.h"
 #include "content/GunRecords.h"
 #include "content/WeaponTemplates.h"
 #include "common/GadgetTable.h"
@@ -73,6 +74,7 @@
 #include "player/PlayerGFX.h"
 #include "player/ReviveCollider.h"
 #include "weapons/GrappleJiggle.h"
+#include "weapons/WeaponManager.h"
 
 namespace game::content {
 namespace {
@@ -86,6 +88,11 @@ struct PlayerData {
     sc::Vec3 headSize{0.3f, 0.3f, 0.3f};
     sc::Color bodyColor{0.3f, 0.35f, 0.3f};
     sc::Color headColor{0.2f, 0.24f, 0.2f};
+    /// Shared by every operator's parts; made once the colours are read.
+    std::shared_ptr<const BodyLooks> looks;
+    /// The held guns' looks, by gun index.
+    std::vector<GunLooks> gunLooks;
+    PoseTuning poses;
 };
 
 // The component types the file may configure, one instance of each in the template
@@ -129,9 +136,14 @@ constexpr const char* kRigNames[] = {"LeanCamera", "LeanWeapon", "GadgetsAnim", 
 std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
     auto data = std::make_shared<PlayerData>();
     data->guns = Guns(rt);
+    for (const GunRecord& g : data->guns->guns) data->gunLooks.emplace_back(g.model.color);
     sc::DataReader doc = sc::DataReader::Open(DataDir(rt) + "/player.json", rt.log(),
                                               "the player is built with its defaults and small sensors");
-    if (!doc.ok()) return data;
+    if (!doc.ok()) {
+        data->looks = std::make_shared<BodyLooks>(data->bodyColor, data->headColor);
+        data->poses = Poses(rt);
+        return data;
+    }
     // A gadget's own numbers sit under its behaviour's type name (GadgetActions.h).
     std::shared_ptr<const GadgetTable> gadgets = Gadgets(rt);
     const sc::ComponentTypes& types = rt.templates().components();
@@ -165,6 +177,8 @@ std::shared_ptr<const PlayerData> LoadPlayerData(sc::Runtime& rt) {
         look.WarnUnknownKeys();
     }
     doc.WarnUnknownKeys();
+    data->looks = std::make_shared<BodyLooks>(data->bodyColor, data->headColor);
+    data->poses = Poses(rt);
     std::string missing;
     auto need = [&](const auto& names, const auto& have, const char* group) {
         for (const char* n : names)
@@ -227,30 +241,33 @@ void BuildBody(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
 }
 
 // ---- the third-person presentation ----
-void BuildThirdPerson(TemplateBuilder& b, const PlayerData& data, PlayerParts& p) {
+void BuildThirdPerson(sc::Scene& scene, TemplateBuilder& b, const PlayerData& data, PlayerParts& p) {
     sc::GameObject& third = b.Object("ThirdPerson", *p.root);
     p.gfxAnim = &b.Rig("GFXAnim", third);
     // The owner places and tilts the model itself (the rope pose); the others follow.
     third.AddComponent<sc::NetTransformSync>();
     sc::GameObject& model = b.Object("Model", third);
-    auto& mesh = model.AddComponent<sc::SkinnedMeshRenderer>();
-    mesh.primitive = sc::PrimitiveType::Capsule;
-    mesh.material().color = data.bodyColor;
     p.hitVolume = &b.Configure(model.AddComponent<sc::CapsuleCollider>());
     p.hitVolume->SetEnabled(false);
-    sc::GameObject& head = b.Point("Head", third);
-    head.transform().localScale = data.headSize;
-    p.gfx->OtherGFX.push_back(&Shape(head, sc::PrimitiveType::Sphere, data.headColor));
-    sc::GameObject& weapons = b.Object("Weapons", third);
+    // The body's origin is its middle: the soles are half the capsule below it.
+    const float feet = p.capsule->height / 2 - p.capsule->center.y;
+    auto headAt = data.parts.points.find("Head");
+    const float headY = feet + (headAt != data.parts.points.end() ? headAt->second.y : 0.85f);
+    const BodyDims dims = Proportions(headY, data.headSize.y / 2, p.capsule->radius);
+    BodyPose& pose = BuildBody(scene, model, dims, *data.looks, data.poses, feet, p.gfxAnim);
+    if (sc::GameObject* face = pose.parts.face.get()) p.gfx->OtherGFX.push_back(face->GetComponent<sc::MeshRenderer>());
+    sc::GameObject& weapons = b.Object("Weapons", *pose.parts.hands);
     sc::GameObject& muzzle = b.Point("Muzzle", weapons);
-    // Each model ends at the muzzle point, so the smoke leaves the barrel whatever the gun.
-    for (const GunRecord& g : data.guns->guns) {
-        sc::GameObject& gun = b.Object("Gun " + g.key, weapons,
-                                       muzzle.transform().localPosition - sc::Vec3(0, 0, g.model.size.z / 2));
-        gun.transform().localScale = g.model.size;
-        Shape(gun, sc::PrimitiveType::Cube, g.model.color);
+    // The grip in the hands; the smoke leaves the shown gun's barrel (WeaponSwitchRPC).
+    for (size_t i = 0; i < data.guns->guns.size(); ++i) {
+        const GunRecord& g = data.guns->guns[i];
+        sc::GameObject& gun = b.Object("Gun " + g.key, weapons);
+        GunModel m = BuildGunModel(scene, gun, g, data.gunLooks[i], GunView::Held);
+        const float fit = m.length > 0 ? sc::Mathf::Clamp(g.model.size.z / m.length, 0.5f, 1.5f) : 1;
+        gun.transform().localScale = sc::Vec3::one() * fit;
         gun.SetActive(false);
         p.gfx->CurrentWeapon.push_back(&gun);
+        p.gfx->CurrentMuzzle.push_back(m.muzzle * fit);
     }
     sc::GameObject& nameTag = b.Point("NameTag", third);
     nameTag.AddComponent<sc::TextMesh>();
@@ -312,7 +329,7 @@ void BuildController(sc::Scene& scene, TemplateBuilder& b, const PlayerData& dat
 }
 
 // ---- the first-person view: camera, guns, the gadget rig and the launch points ----
-void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) {
+void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, const PlayerData& data, PlayerParts& p) {
     Player& player = *p.player;
     sc::GameObject& pivot = b.Point("CamRotation", *p.ctl);
     sc::GameObject& leanCam = b.Object("LeanCamera", pivot);
@@ -328,7 +345,10 @@ void BuildFirstPersonView(sc::Scene& scene, TemplateBuilder& b, PlayerParts& p) 
     sc::GameObject& leanWeapon = b.Object("LeanWeapon", camObj);
     player.LeanWeapon = &b.Rig("LeanWeapon", leanWeapon);
     sc::GameObject& holder = b.Object("WeaponHolder", leanWeapon);
-    holder.AddComponent<WDragRotation>();  // the guns sway against the look and the body's motion
+    // The guns sway against the look and the body's motion, and settle in a bounded time.
+    auto& sway = holder.AddComponent<GunSway>();
+    sway.restTime = data.guns->sway.restTime;
+    sway.maxOffset = data.guns->sway.maxOffset;
     BuildGuns(scene, holder);
     sc::GameObject& gadgets = b.Object("Gadgets", leanWeapon);
     player.Gadgets = &gadgets;
@@ -421,9 +441,9 @@ sc::GameObject& BuildPlayer(sc::Scene& scene, const PlayerData& data) {
     TemplateBuilder b(scene, data.parts);
     PlayerParts p;
     BuildBody(scene, b, p);
-    BuildThirdPerson(b, data, p);
+    BuildThirdPerson(scene, b, data, p);
     BuildController(scene, b, data, p);
-    BuildFirstPersonView(scene, b, p);
+    BuildFirstPersonView(scene, b, data, p);
     BuildFootstepsAndHook(scene, b, data, p);
     LinkPlayer(p);
     // PlayerGFX switches it on for the owner once the body is networked.

@@ -2,7 +2,7 @@
 //
 //   Weapons/FirstPersonGuns (under WeaponHolder)   WeaponManager
 //   +- <gun name> (off)     GunScript, Animator, SoundCamshakeRadius; one per gun index
-//      +- Model             boxes drawn in first person (rend2), the sights of a rifle
+//      +- Model             the parts of its form (BuildGunModel; rend2), a rifle's four sights
 //      +- Muzzle, DetectEnemy (trigger sensor listing guards)
 //
 //   effects                 ImpactScript (networked impacts) or DestroyIn, a drawn dot, a sound
@@ -42,6 +42,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
@@ -264,6 +265,204 @@ sc::GameObject& BuildWire(sc::Scene& scene, const WireDef& d) {
     return root;
 }
 
+// ---- gun models, from parts ----
+
+class GunParts {
+public:
+    GunParts(sc::Scene& scene, GunModel& out) : scene_(scene), out_(out) {}
+
+    sc::GameObject& Box(sc::GameObject& parent, const char* name, sc::Vec3 at, sc::Vec3 size,
+                        const std::shared_ptr<sc::Material>& look, float tilt = 0) {
+        sc::GameObject& o = scene_.CreateObject(name, &parent.transform());
+        o.transform().localPosition = at;
+        o.transform().localRotation = sc::Quat::Euler(tilt, 0, 0);
+        o.transform().localScale = size;
+        Add(o, sc::PrimitiveType::Cube, look);
+        return o;
+    }
+    /// A round part along z (barrels, tubes), or turned by `turn` degrees from upright.
+    sc::GameObject& Tube(sc::GameObject& parent, const char* name, sc::Vec3 at, float length, float diameter,
+                         const std::shared_ptr<sc::Material>& look, sc::Vec3 turn = {90, 0, 0}) {
+        sc::GameObject& o = scene_.CreateObject(name, &parent.transform());
+        o.transform().localPosition = at;
+        o.transform().localRotation = sc::Quat::Euler(turn);
+        o.transform().localScale = {diameter, length / 2, diameter};  // the cylinder is 2 tall
+        Add(o, sc::PrimitiveType::Cylinder, look);
+        return o;
+    }
+    sc::GameObject& Bead(sc::GameObject& parent, const char* name, sc::Vec3 at, float diameter,
+                         const std::shared_ptr<sc::Material>& look) {
+        sc::GameObject& o = scene_.CreateObject(name, &parent.transform());
+        o.transform().localPosition = at;
+        o.transform().localScale = sc::Vec3::one() * diameter;
+        Add(o, sc::PrimitiveType::Sphere, look);
+        return o;
+    }
+    /// Four bars around the sight line from z0 to z1: an optic's housing the eye looks
+    /// through (a solid body there would hide the target).
+    void Frame(sc::GameObject& parent, float y, float z0, float z1, float halfWidth, float halfHeight, float bar,
+               const std::shared_ptr<sc::Material>& look) {
+        const float len = z1 - z0, z = (z0 + z1) / 2;
+        Box(parent, "Top", {0, y + halfHeight, z}, {halfWidth * 2 + bar, bar, len}, look);
+        Box(parent, "Bottom", {0, y - halfHeight, z}, {halfWidth * 2 + bar, bar, len}, look);
+        Box(parent, "Left", {-halfWidth, y, z}, {bar, halfHeight * 2, len}, look);
+        Box(parent, "Right", {halfWidth, y, z}, {bar, halfHeight * 2, len}, look);
+    }
+    /// The points of the sight line the eye lines up: at the rear and the front sight.
+    void Marks(sc::GameObject& sight, float y, float rear, float front) {
+        scene_.CreateObject("SightRear", &sight.transform()).transform().localPosition = {0, y, rear};
+        scene_.CreateObject("SightFront", &sight.transform()).transform().localPosition = {0, y, front};
+    }
+    sc::GameObject& Group(sc::GameObject& parent, const char* name) { return scene_.CreateObject(name, &parent.transform()); }
+
+private:
+    void Add(sc::GameObject& o, sc::PrimitiveType shape, const std::shared_ptr<sc::Material>& look) {
+        auto& r = o.AddComponent<sc::MeshRenderer>();
+        r.primitive = shape;
+        r.sharedMaterial = look;
+        out_.renderers.push_back(&r);
+    }
+    sc::Scene& scene_;
+    GunModel& out_;
+};
+
+/// Notch and post: the rear ears stand either side of the line, the front post's tip on it.
+sc::GameObject& IronSights(GunParts& p, sc::GameObject& model, float y, float base, float rear, float front,
+                           const GunLooks& looks) {
+    sc::GameObject& s = p.Group(model, "IronSights");
+    p.Box(s, "RearBase", {0, base + 0.006f, rear}, {0.03f, 0.012f, 0.02f}, looks.metal);
+    const float ear = y + 0.006f - base;
+    for (float x : {-0.01f, 0.01f}) p.Box(s, "RearEar", {x, base + ear / 2, rear}, {0.006f, ear, 0.012f}, looks.metal);
+    p.Box(s, "FrontPost", {0, (base + y) / 2, front}, {0.004f, y - base, 0.006f}, looks.metal);
+    p.Marks(s, y, rear, front);
+    return s;
+}
+
+/// The rifle's four sights on its rail (iron, ACOG, RDS, HOLO), all on one sight line, so
+/// that one aimed pose serves whichever the stored choice shows.
+void RifleSights(GunParts& p, sc::GameObject& model, float y, float rail, float rear, float front,
+                 const GunLooks& looks, GunModel& out) {
+    out.sights[0] = &IronSights(p, model, y, rail, rear, front, looks);
+    if (out.held) {
+        out.fixedSight = out.sights[0];
+        out.sights[0] = nullptr;
+        return;
+    }
+    struct Optic { const char* name; float z0, z1, halfWidth, halfHeight; };
+    const Optic optics[3] = {{"ACOG", -0.07f, 0.06f, 0.019f, 0.019f},
+                             {"RDS", -0.02f, 0.02f, 0.016f, 0.014f},
+                             {"HOLO", -0.03f, 0.03f, 0.024f, 0.017f}};
+    for (int i = 0; i < 3; ++i) {
+        const Optic& o = optics[i];
+        sc::GameObject& s = p.Group(model, o.name);
+        p.Frame(s, y, o.z0, o.z1, o.halfWidth, o.halfHeight, 0.005f, i == 0 ? looks.optic : looks.metal);
+        const float foot = y - o.halfHeight - 0.0025f;
+        p.Box(s, "Mount", {0, (rail + foot) / 2, (o.z0 + o.z1) / 2}, {0.02f, std::max(foot - rail, 0.004f), 0.03f},
+              looks.metal);
+        p.Marks(s, y, o.z0, o.z1);
+        out.sights[i + 1] = &s;
+    }
+}
+
+void RifleParts(GunParts& p, sc::GameObject& m, const GunRecord& g, const GunLooks& l, GunModel& out) {
+    p.Box(m, "Receiver", {0, 0, 0}, {0.06f, 0.08f, 0.3f}, l.body);
+    p.Box(m, "Handguard", {0, 0.005f, 0.25f}, {0.055f, 0.065f, 0.2f}, l.dark);
+    p.Tube(m, "Barrel", {0, 0.01f, 0.35f + g.barrel / 2}, std::max(g.barrel, 0.02f), 0.022f, l.metal);
+    p.Box(m, "Magazine", {0, -0.1f, 0.07f}, {0.04f, 0.14f, 0.07f}, l.dark, -15);
+    p.Box(m, "Grip", {0, -0.09f, -0.08f}, {0.035f, 0.1f, 0.045f}, l.dark, 15);
+    p.Box(m, "Stock", {0, -0.015f, -0.26f}, {0.045f, 0.09f, 0.22f}, l.body);
+    p.Box(m, "Rail", {0, 0.045f, 0.02f}, {0.03f, 0.01f, 0.26f}, l.metal);
+    out.muzzle = {0, 0.01f, 0.35f + g.barrel};
+    out.sightHeight = 0.085f;
+    out.length = 0.37f + 0.35f + g.barrel;
+    RifleSights(p, m, out.sightHeight, 0.05f, -0.11f, 0.3f, l, out);
+}
+
+void PistolParts(GunParts& p, sc::GameObject& m, const GunRecord& g, const GunLooks& l, GunModel& out) {
+    p.Box(m, "Slide", {0, 0.02f, 0.04f}, {0.035f, 0.04f, 0.2f}, l.body);
+    p.Box(m, "Frame", {0, -0.012f, 0.03f}, {0.032f, 0.025f, 0.16f}, l.dark);
+    const float barrel = std::max(g.barrel, 0.02f);
+    p.Tube(m, "Barrel", {0, 0.02f, 0.14f + barrel / 2}, barrel, 0.014f, l.metal);
+    p.Box(m, "Grip", {0, -0.075f, -0.03f}, {0.032f, 0.11f, 0.045f}, l.dark, 12);
+    p.Box(m, "Magazine", {0, -0.15f, -0.045f}, {0.026f, 0.06f, 0.035f}, l.metal, 12);
+    p.Box(m, "TriggerGuard", {0, -0.04f, 0.03f}, {0.006f, 0.006f, 0.05f}, l.metal);
+    out.muzzle = {0, 0.02f, 0.14f + barrel};
+    out.sightHeight = 0.06f;
+    out.length = 0.2f + barrel;
+    RifleSights(p, m, out.sightHeight, 0.04f, -0.04f, 0.13f, l, out);
+}
+
+void ShotgunParts(GunParts& p, sc::GameObject& m, const GunRecord& g, const GunLooks& l, GunModel& out) {
+    const float len = g.barrel + 0.25f;
+    p.Box(m, "Receiver", {0, 0, 0}, {0.06f, 0.075f, 0.26f}, l.body);
+    p.Tube(m, "Barrel", {0, 0.015f, 0.13f + len / 2}, len, 0.024f, l.metal);
+    p.Tube(m, "MagazineTube", {0, -0.015f, 0.13f + len * 0.4f}, len * 0.8f, 0.022f, l.metal);
+    p.Box(m, "Pump", {0, -0.015f, 0.13f + len * 0.35f}, {0.05f, 0.045f, 0.14f}, l.dark);
+    p.Box(m, "Stock", {0, -0.025f, -0.25f}, {0.045f, 0.085f, 0.26f}, l.dark, 5);
+    p.Box(m, "Grip", {0, -0.075f, -0.1f}, {0.035f, 0.08f, 0.04f}, l.dark, 20);
+    // The bead's top and the notch between the rear ears are the sight line.
+    out.sightHeight = 0.046f;
+    const float front = 0.13f + len - 0.01f;
+    sc::GameObject& s = p.Group(m, "Sights");
+    for (float x : {-0.01f, 0.01f}) p.Box(s, "RearEar", {x, 0.043f, -0.08f}, {0.006f, 0.018f, 0.012f}, l.metal);
+    p.Bead(s, "Bead", {0, out.sightHeight - 0.005f, front}, 0.01f, l.metal);
+    p.Marks(s, out.sightHeight, -0.08f, front);
+    out.fixedSight = &s;
+    out.muzzle = {0, 0.015f, 0.13f + len};
+    out.length = 0.38f + 0.13f + len;
+}
+
+void SniperParts(GunParts& p, sc::GameObject& m, const GunRecord& g, const GunLooks& l, GunModel& out) {
+    const float len = g.barrel + 0.2f;
+    p.Box(m, "Receiver", {0, 0, 0}, {0.06f, 0.075f, 0.3f}, l.body);
+    p.Tube(m, "Barrel", {0, 0.01f, 0.15f + len / 2}, len, 0.024f, l.metal);
+    p.Box(m, "Stock", {0, -0.03f, -0.3f}, {0.05f, 0.11f, 0.3f}, l.body);
+    p.Box(m, "CheekRest", {0, 0.04f, -0.28f}, {0.04f, 0.03f, 0.14f}, l.dark);
+    p.Box(m, "Grip", {0, -0.085f, -0.1f}, {0.035f, 0.09f, 0.045f}, l.dark, 18);
+    p.Box(m, "Magazine", {0, -0.065f, 0.04f}, {0.035f, 0.06f, 0.06f}, l.dark);
+    if (g.kind == GunKind::BoltSniper) {
+        p.Tube(m, "Bolt", {0.05f, 0.01f, -0.08f}, 0.06f, 0.01f, l.metal, {0, 0, 90});
+        p.Bead(m, "BoltKnob", {0.08f, 0.01f, -0.08f}, 0.022f, l.metal);
+    }
+    out.sightHeight = 0.085f;
+    const float y = out.sightHeight;
+    sc::GameObject& s = p.Group(m, "Scope");
+    p.Frame(s, y, -0.13f, 0.13f, 0.02f, 0.02f, 0.006f, l.optic);
+    p.Frame(s, y, 0.13f, 0.19f, 0.028f, 0.028f, 0.006f, l.optic);   // the objective bell
+    p.Frame(s, y, -0.17f, -0.13f, 0.024f, 0.024f, 0.006f, l.optic); // the eyepiece
+    for (float z : {-0.06f, 0.08f}) p.Box(s, "Ring", {0, 0.05f, z}, {0.02f, 0.03f, 0.02f}, l.metal);
+    p.Marks(s, y, -0.17f, 0.19f);
+    out.fixedSight = &s;
+    out.muzzle = {0, 0.01f, 0.15f + len};
+    out.length = 0.45f + 0.15f + len;
+}
+
+}  // namespace
+
+GunLooks::GunLooks(const sc::Color& c)
+    : body(std::make_shared<sc::Material>("GunBody", c)),
+      dark(std::make_shared<sc::Material>("GunDark", Shade(c, 0.6f))),
+      metal(std::make_shared<sc::Material>("GunMetal", sc::Color{0.09f, 0.09f, 0.1f})),
+      optic(std::make_shared<sc::Material>("GunOptic", sc::Color{0.05f, 0.06f, 0.07f})) {}
+
+GunModel BuildGunModel(sc::Scene& scene, sc::GameObject& parent, const GunRecord& g, const GunLooks& looks,
+                       GunView view) {
+    GunModel out;
+    out.held = view == GunView::Held;
+    sc::GameObject& model = scene.CreateObject("Model", &parent.transform());
+    out.root = &model;
+    GunParts parts(scene, out);
+    switch (g.form) {
+        case GunForm::Rifle: RifleParts(parts, model, g, looks, out); break;
+        case GunForm::Pistol: PistolParts(parts, model, g, looks, out); break;
+        case GunForm::Shotgun: ShotgunParts(parts, model, g, looks, out); break;
+        case GunForm::Sniper: SniperParts(parts, model, g, looks, out); break;
+    }
+    return out;
+}
+
+namespace {
+
 // ---- the guns ----
 
 std::shared_ptr<sc::AnimatorController> GunController(const GunRecord& def, const GunScript& gun) {
@@ -287,15 +486,8 @@ std::shared_ptr<sc::AnimatorController> GunController(const GunRecord& def, cons
     return c;
 }
 
-sc::MeshRenderer& Part(sc::Scene& scene, sc::GameObject& parent, const char* name, sc::Vec3 at, sc::Vec3 size,
-                       sc::Color color) {
-    sc::GameObject& o = scene.CreateObject(name, &parent.transform());
-    o.transform().localPosition = at;
-    o.transform().localScale = size;
-    return Shape(o, sc::PrimitiveType::Cube, color);
-}
-
-sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunRecords& set, const GunRecord& def) {
+sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunRecords& set, const GunRecord& def,
+                         const GunLooks& looks) {
     TemplateBuilder b(scene, def.data);
     sc::GameObject& o = scene.CreateObject(def.name, &parent.transform());
     o.transform().localPosition = set.holder;
@@ -309,43 +501,34 @@ sc::GameObject& BuildGun(sc::Scene& scene, sc::GameObject& parent, const GunReco
     o.AddComponent<SoundCamshakeRadius>();
     o.AddComponent<sc::Animator>().SetController(GunController(def, gun));
 
-    // A gun of boxes, drawn in the lower right of the first-person view.
-    sc::GameObject& model = scene.CreateObject("Model", &o.transform());
-    const sc::Color dark = Shade(def.color, 0.6f);
-    const float receiver = 0.34f;
-    gun.rend2.push_back(&Part(scene, model, "Receiver", {0, 0, 0}, {0.07f, 0.09f, receiver}, def.color));
-    gun.rend2.push_back(&Part(scene, model, "Barrel", {0, 0.02f, receiver / 2 + def.barrel / 2},
-                              {0.03f, 0.03f, std::max(def.barrel, 0.01f)}, dark));
-    gun.rend2.push_back(&Part(scene, model, "Stock", {0, -0.02f, -receiver / 2 - 0.09f}, {0.06f, 0.08f, 0.18f}, dark));
-    gun.rend2.push_back(&Part(scene, model, "Grip", {0, -0.09f, -0.08f}, {0.05f, 0.1f, 0.05f}, dark));
-    if (def.kind == GunKind::Shotgun)
-        gun.rend2.push_back(&Part(scene, model, "Pump", {0, -0.03f, receiver / 2 + 0.06f}, {0.05f, 0.04f, 0.12f}, dark));
-    else
-        gun.rend2.push_back(&Part(scene, model, "Magazine", {0, -0.1f, 0.06f}, {0.045f, 0.12f, 0.07f}, dark));
+    // Drawn in the lower right of the first-person view; aimed, the sight line runs
+    // through the eye: the model is built around it, so the aimed pose follows from it.
+    GunModel m = BuildGunModel(scene, o, def, looks, GunView::FirstPerson);
+    for (sc::MeshRenderer* r : m.renderers) gun.rend2.push_back(r);
+    gun.ADSpos = {0, -m.sightHeight, gun.ADSpos.z};
     if (def.kind == GunKind::Rifle) {
-        // The four sights; the stored scope choice shows one when the gun is created.
-        const sc::Color glass{0.1f, 0.12f, 0.12f};
-        gun.ironSights = &Part(scene, model, "IronSights", {0, 0.06f, 0.1f}, {0.012f, 0.03f, 0.012f}, dark).gameObject();
-        gun.scopeACOG_GO = &Part(scene, model, "ACOG", {0, 0.075f, 0}, {0.04f, 0.04f, 0.12f}, glass).gameObject();
-        gun.ScopeRDS_GO = &Part(scene, model, "RDS", {0, 0.065f, 0}, {0.035f, 0.03f, 0.05f}, glass).gameObject();
-        gun.ScopeHOLO_GO = &Part(scene, model, "HOLO", {0, 0.07f, 0}, {0.05f, 0.04f, 0.06f}, glass).gameObject();
-        for (sc::GameObject* s : {gun.ironSights.get(), gun.scopeACOG_GO.get(), gun.ScopeRDS_GO.get(), gun.ScopeHOLO_GO.get()})
-            gun.rend2.push_back(s->GetComponent<sc::MeshRenderer>());
-    } else if (def.kind != GunKind::Shotgun) {
-        gun.rend2.push_back(&Part(scene, model, "Scope", {0, 0.08f, 0}, {0.045f, 0.045f, 0.22f}, dark));
+        gun.ironSights = m.sights[0];
+        gun.scopeACOG_GO = m.sights[1];
+        gun.ScopeRDS_GO = m.sights[2];
+        gun.ScopeHOLO_GO = m.sights[3];
+    } else {
+        // Only a rifle mounts the stored choice; another kind keeps its iron sights.
+        for (int i = 1; i < 4; ++i)
+            if (m.sights[i]) m.sights[i]->SetActive(false);
     }
     sc::GameObject& muzzle = scene.CreateObject("Muzzle", &o.transform());
-    muzzle.transform().localPosition = {0, 0.02f, receiver / 2 + def.barrel};
+    muzzle.transform().localPosition = m.muzzle;
     gun.muzzlePos = &muzzle;
     gun.detectEnemy = &BoxSensor(scene, "DetectEnemy", &o.transform(), set.detectEnemy);
     o.SetActive(false);
     return o;
 }
 
-sc::GameObject& BuildGunSet(sc::Scene& scene, const GunRecords& set) {
+sc::GameObject& BuildGunSet(sc::Scene& scene, const GunRecords& set, const std::vector<GunLooks>& looks) {
     sc::GameObject& root = scene.CreateObject("Guns");
     auto& manager = root.AddComponent<WeaponManager>();
-    for (const GunRecord& g : set.guns) manager.Weapons.push_back(&BuildGun(scene, root, set, g));
+    for (size_t i = 0; i < set.guns.size(); ++i)
+        manager.Weapons.push_back(&BuildGun(scene, root, set, set.guns[i], looks[i]));
     return root;
 }
 
@@ -431,8 +614,11 @@ void BuildGuns(sc::Scene& scene, sc::GameObject& holder) {
     // scene builds the first player.
     if (!rt.templates().Has(kGunSetTemplate)) {
         std::shared_ptr<const GunRecords> set = Guns(rt);
-        rt.templates().Register(kGunSetTemplate,
-                                [set](sc::Scene& s) -> sc::GameObject& { return BuildGunSet(s, *set); });
+        auto looks = std::make_shared<std::vector<GunLooks>>();
+        for (const GunRecord& g : set->guns) looks->emplace_back(g.color);
+        rt.templates().Register(kGunSetTemplate, [set, looks](sc::Scene& s) -> sc::GameObject& {
+            return BuildGunSet(s, *set, *looks);
+        });
     }
     sc::Transform& at = holder.transform();
     sc::GameObject* guns = scene.Instantiate(kGunSetTemplate, at.position(), at.rotation(), &at);

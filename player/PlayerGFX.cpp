@@ -282,7 +282,11 @@ void PlayerGFX::WeaponSwitchRPC(int index) {
     }
     for (sc::GameObject* w : CurrentWeapon)
         if (w) w->SetActive(false);
-    if (sc::GameObject* w = CurrentWeapon[static_cast<size_t>(index)]) w->SetActive(true);
+    sc::GameObject* shown = CurrentWeapon[static_cast<size_t>(index)];
+    if (!shown) return;
+    shown->SetActive(true);
+    if (MuzzlePos && static_cast<size_t>(index) < CurrentMuzzle.size())
+        MuzzlePos->transform().localPosition = shown->transform().localPosition + CurrentMuzzle[static_cast<size_t>(index)];
 }
 
 void PlayerGFX::ShootGrappleRPC() { PlayState("ShootGrapple"); }

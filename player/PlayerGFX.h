@@ -71,6 +71,10 @@ public:
     sc::TextMesh* Name = nullptr;
     /// The third-person gun models, indexed by gun index.
     std::vector<sc::GameObject*> CurrentWeapon;
+    /// Where each of them has its muzzle, from the gun's origin in their common parent's
+    /// axes (by gun index): MuzzlePos, beside them, moves to the shown gun's, so that the
+    /// smoke leaves its barrel.
+    std::vector<sc::Vec3> CurrentMuzzle;
 
     // ---- state ----
     sc::NetView* tarnelview = nullptr;

@@ -3,7 +3,10 @@
 // and only the class's gun is active.
 #include <vector>
 
+#include "common/BodyMotion.h"
+#include "common/Ref.h"
 #include "common/WeaponSelection.h"
+#include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -19,6 +22,40 @@ public:
     /// the stored index has no gun; logged).
     void SetWeapon() override;
     static void Reflect(sc::TypeBuilder<WeaponManager>& t) { t.method("SetWeapon", &WeaponManager::SetWeapon); }
+};
+
+class GunScript;
+
+/// The held gun's sway, on the holder of the first-person guns: it lags against the look
+/// and the body's motion and settles back. The lag is bounded (`maxOffset`) and settles
+/// within `restTime` of the last turn or move, however fast the turn was: it closes at
+/// least `maxOffset / restTime` metres a second. Aiming down the sights fades the sway
+/// out with the aim, so that the sights stay on the screen's centre.
+class GunSway : public sc::Component {
+    SC_COMPONENT(GunSway)
+public:
+    /// Metres per unit of look input (the raw delta of a 60th of a second).
+    float mouseamount = 0.1f;
+    /// Metres per metre a second of the body's own velocity, on x and y / on z.
+    float amount = 0.02f;
+    float amountZ = 0.02f;
+    /// Rate of the easy part of the approach, per second.
+    float Smooth = 3;
+    float maxOffset = 0.06f;
+    float restTime = 0.6f;
+    /// The local position at start: where the gun rests.
+    sc::Vec3 def;
+
+    void Start() override;
+    void Update() override;
+    /// How far the holder is from rest now, metres.
+    float Offset() const;
+    static void Reflect(sc::TypeBuilder<GunSway>& t);
+
+private:
+    const GunScript* Held();
+    Ref<BodyMotion> body_;
+    sc::Handle<GunScript> held_;
 };
 
 /// Refills the spare magazines of this peer's own player when it walks into the bag, once.

@@ -87,13 +87,16 @@ TEST(ShippedGuns, BadGunRecordsAreALineEachAndOnlyThoseWithoutKeyOrNameAreLeftOu
     const fs::path dir = fs::temp_directory_path() / ("sc-guns-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const char* model = R"("model": {"size": [0.05, 0.05, 0.5]})";
-    std::ofstream(dir / "guns.json") << R"({"holder": [0, 0, 0], "detectEnemy": {"size": [1, 1, 1]}, "guns": [
+    std::ofstream(dir / "guns.json") << R"({"holder": [0, 0, 0], "detectEnemy": {"size": [1, 1, 1]},
+        "sway": {"restTime": 0, "maxOffset": 0.05}, "guns": [
         {"key": "good", "name": "Good", "kind": "rifle", "scope": true, )" << model << R"(, "fields": {"GunScript": {"FireRate": 0.2}}},
         {"key": "good", "name": "Twin", )" << model << R"(},
         {"key": "ray", "name": "Ray", "kind": "laser", )" << model << R"(},
         {"key": "typo", "name": "Typo", "fields": {"GunScript": {"FireRat": 1}}, )" << model << R"(},
         {"name": "Keyless", )" << model << R"(},
-        {"key": "pump", "name": "Pump", "kind": "shotgun", "scope": true, "labl": "x", )" << model << R"(}]})";
+        {"key": "pump", "name": "Pump", "kind": "shotgun", "scope": true, "labl": "x", )" << model << R"(},
+        {"key": "odd", "name": "Odd", "kind": "rifle", "form": "sniper", )" << model << R"(},
+        {"key": "blunder", "name": "Blunder", "kind": "boltSniper", "form": "cannon", )" << model << R"(}]})";
     sc::Runtime rt;
     rt.log().SetSink(nullptr);
     rt.config().Set("paths.data", dir.string());
@@ -116,18 +119,27 @@ TEST(ShippedGuns, BadGunRecordsAreALineEachAndOnlyThoseWithoutKeyOrNameAreLeftOu
     EXPECT_EQ(has("guns[4].key: missing"), 1);
     EXPECT_EQ(has("guns[5].scope: only a rifle"), 1);
     EXPECT_EQ(has("guns[5].labl"), 1);
-    EXPECT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(has("guns[6].form: a rifle mounts"), 1);
+    EXPECT_EQ(has("guns[7].form"), 1);
+    EXPECT_EQ(has("sway.restTime"), 1);
+    EXPECT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
     auto* manager = holder.GetComponentInChildren<WeaponManager>(true);
     ASSERT_NE(manager, nullptr);
     std::vector<std::string> names;
     for (auto& w : manager->Weapons) names.push_back(w ? w->name : "-");
-    EXPECT_EQ(names, (std::vector<std::string>{"Good", "Ray", "Typo", "Pump"})) << "an unknown kind or field keeps the gun";
+    EXPECT_EQ(names, (std::vector<std::string>{"Good", "Ray", "Typo", "Pump", "Odd", "Blunder"}))
+        << "an unknown kind, form or field keeps the gun";
     EXPECT_FLOAT_EQ(manager->Weapons[0]->GetComponent<GunScript>()->FireRate, 0.2f);
     const GunRecords& records = *Guns(rt);
     EXPECT_EQ(records.IndexOf("pump"), 3);
     EXPECT_FALSE(records.At(3)->scope) << "a shotgun mounts no scope";
     EXPECT_EQ(records.At(1)->kind, GunKind::Rifle);
     EXPECT_EQ(records.At(1)->label, "Ray") << "no label: the name";
+    EXPECT_EQ(records.At(3)->form, GunForm::Shotgun) << "no form: the kind's";
+    EXPECT_EQ(records.At(4)->form, GunForm::Rifle) << "a rifle keeps a form with room for its sights";
+    EXPECT_EQ(records.At(5)->form, GunForm::Sniper) << "an unknown form: the kind's";
+    EXPECT_FLOAT_EQ(records.sway.restTime, GunSwaySettings{}.restTime) << "a rest time of 0 is refused";
+    EXPECT_FLOAT_EQ(records.sway.maxOffset, 0.05f);
 }
 
 }  // namespace

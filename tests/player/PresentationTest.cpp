@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Tags.h"
+#include "content/BodyPose.h"
 #include "content/Content.h"
 #include "content/WeaponTemplates.h"
 #include "frontend/StoredKeys.h"
@@ -303,6 +304,32 @@ TEST_F(Presentation, TheOwnersLeanAndLookReachTheOtherCopiesModel) {
     Step(30);
     EXPECT_NEAR(mine.GetFloat("lean"), 1, 0.05f) << "on the rope the lean keeps its value";
     EXPECT_NEAR(copy.GFXAnim->GetFloat("chestLook"), pitch / 180 + 0.5f, 0.02f);
+}
+
+TEST_F(Presentation, AnotherPeersCopyOfTheBodyRaisesItsGunWhileFiringAndSitsDownWhenDowned) {
+    Device& host = Peer(1);
+    Device& client = Peer(2);
+    Player& owner = Spawn(host, {0, 1, 0});
+    PlayerGFX& copy = CopyOn(client, owner);
+    auto* pose = copy.GetComponentInChildren<content::BodyPose>();
+    ASSERT_NE(pose, nullptr) << "the other peers see a body of parts";
+    ASSERT_EQ(pose->anim.get(), copy.GFXAnim) << "posed by the presentation's own state machine";
+    const sc::GameObject& gun = *pose->parts.hands;
+    const sc::GameObject& face = *pose->parts.face;
+    // A gun just drawn reports firing for a tenth of a second, which the copy shows as a shot.
+    Step(120);
+    const float readyGun = gun.transform().position().y, standingFace = face.transform().position().y;
+
+    InputOf(host).HoldButton("Fire1");
+    Step(20);
+    EXPECT_GT(gun.transform().position().y, readyGun + 0.1f) << "firing: the gun at the eye";
+    InputOf(host).ReleaseButton("Fire1");
+
+    owner.TakeDamage(500);
+    Step(60);
+    ASSERT_TRUE(copy.Downed);
+    EXPECT_LT(face.transform().position().y, standingFace - 0.4f) << "down: sitting on the ground";
+    EXPECT_GT(face.transform().position().y, copy.transform().position().y - 1) << "above the floor";
 }
 
 }  // namespace
