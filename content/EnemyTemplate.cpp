@@ -36,6 +36,7 @@
 #include "enemies/EnemyAI.h"
 #include "frontend/ThermalVisionTargets.h"
 #include "enemies/EnemyHealth.h"
+#include "enemies/GuardFootsteps.h"
 #include "enemies/GuardPatrol.h"
 #include "frontend/SoundManager.h"
 #include "mission/LevelHolder.h"
@@ -260,6 +261,7 @@ sc::GameObject& BuildGuard(sc::Scene& scene, const EnemyData& data, const GuardK
     sc::GameObject& steps = b.Point("Footsteps", root);
     steps.AddComponent<sc::AudioSource>().spatial = true;
     auto& footsteps = steps.AddComponent<SoundManager>();
+    steps.AddComponent<GuardFootsteps>();
 
     ai.gunSound = &gunSound;
     ai.footstep = &footsteps;

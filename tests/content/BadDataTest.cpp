@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "common/GadgetTable.h"
+#include "content/Body.h"
 #include "content/Content.h"
 #include "content/GunRecords.h"
 #include "enemies/EnemyAI.h"
@@ -251,6 +252,8 @@ TEST_F(BadData, OneBadValueIsOneLineNamingFilePathAndRuleAndTheValueKeepsItsDefa
              // The ride is left out: the vehicle keeps its stand-in states and the mission still builds.
              EXPECT_NE(g.rt.scene().FindObjectOfType<Manager>(true), nullptr);
          }},
+        {"poses.json", "/deathTime", "0", "error: poses.json: deathTime: must be", 1,
+         [](Game& g, const fs::path&) { EXPECT_EQ(Poses(g.rt).deathTime, 0.5f) << "a death still takes its time"; }},
         {"menu.json", "/scopes/2/price", "\"cheap\"",
          "error: menu.json: scopes[2].price: must be digits followed by M or G; the scope is left out", 0,
          [](Game& g, const fs::path& data) {

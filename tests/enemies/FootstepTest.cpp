@@ -51,14 +51,17 @@ protected:
         EnemyAI& ai = *g->GetComponent<EnemyAI>();
         ai.SetEnabled(false);
         if (sc::Rigidbody* rb = g->GetComponent<sc::Rigidbody>()) rb->isKinematic = true;
-        AddSteps(ai);
+        ShippedSteps(ai);
         return ai;
     }
 
-    static GuardFootsteps& AddSteps(EnemyAI& ai) {
+    // The shipped guard carries its footsteps.
+    static GuardFootsteps& ShippedSteps(EnemyAI& ai) {
         sc::Transform* feet = ai.transform().Find("Footsteps");
         EXPECT_NE(feet, nullptr);
-        return feet->gameObject().AddComponent<GuardFootsteps>();
+        GuardFootsteps* steps = feet->gameObject().GetComponent<GuardFootsteps>();
+        EXPECT_NE(steps, nullptr);
+        return *steps;
     }
 
     static GuardFootsteps& StepsOf(EnemyAI& ai) {
@@ -157,7 +160,7 @@ TEST_F(Footsteps, AClientHearsTheStepsOfItsSyncedCopy) {
     ASSERT_NE(view, nullptr);
     EnemyAI* copy = view->GetComponent<EnemyAI>();
     ASSERT_NE(copy, nullptr);
-    AddSteps(*copy);
+    ShippedSteps(*copy);
     Step(30);
     const int before = StepEvents(client);
     Walk(g, 1.5f, 3);
