@@ -1,6 +1,7 @@
 // The gadgets' templates, from data/gadgets.json.
 //
-//   <effect>                DestroyIn, a drawn dot, a sound played on awake (local copies)
+//   <effect>                DestroyIn, a drawn dot or a pooled look (EffectCue), a sound
+//                           played on awake (local copies)
 //   Gadgets/<thrown>        Rigidbody, SphereCollider, SoundCamshakeRadius and the component
 //                           its row names ("component": Grenade, Flashbang, EMP, NoiseMaker,
 //                           registered by type name); networked unless "networked": false
@@ -11,6 +12,7 @@
 //                           listing "Player" bodies) in front of it, or for a trip wire a unit
 //                           box stretched along the wire from Wire (the start, a line) to
 //                           EndWire, which starts at the wire's start
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
+#include "scenery/EffectCue.h"
 #include "weapons/DestroyIn.h"
 #include "weapons/WeaponManager.h"
 
@@ -58,6 +61,7 @@ struct EffectDef {
     float maxDistance = 40;
     std::string clip;   // empty: silent
     float length = 1;   // of the clip, seconds
+    std::string look;   // a pooled look (EffectCue) in place of the dot: "blast", "flash"
 };
 
 struct ThrownDef {
@@ -106,7 +110,11 @@ void RegisterOnce(sc::ComponentTypes& types) {
 sc::GameObject& BuildEffect(sc::Scene& scene, const EffectDef& d) {
     sc::GameObject& root = scene.CreateObject(d.name);
     root.AddComponent<DestroyIn>().Timer = d.lifetime;
-    if (d.size > 0) {
+    if (!d.look.empty()) {
+        auto& cue = root.AddComponent<EffectCue>();
+        cue.look = d.look;
+        cue.size = std::max(d.size, 0.01f);
+    } else if (d.size > 0) {
         sc::GameObject& dot = scene.CreateObject("Dot", &root.transform());
         dot.transform().localScale = {d.size, d.size, d.size};
         Shape(dot, sc::PrimitiveType::Sphere, d.color);
@@ -254,6 +262,7 @@ void RegisterGadgetTemplates(sc::Runtime& rt) {
         e.Read("maxDistance", x.maxDistance, sc::Optional, {0, 1000});
         e.Read("clip", x.clip);
         e.Read("length", x.length, sc::Optional, {0.001, 60});
+        if (e.Has("look")) e.ReadChoice("look", x.look, {"blast", "flash"});
         if (!e.skipped()) effects.push_back(std::move(x));
     }
     std::vector<ThrownDef> thrown;
