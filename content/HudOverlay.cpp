@@ -69,7 +69,7 @@ void BuildFeedback(sc::Scene& scene, sc::Transform& root) {
         fb.vignetteBands.push_back(&Plain(scene, "VignetteTop", area.transform(), {0, half.y - depth / 2}, {kFullScreen.x, depth}, vignette));
         fb.vignetteBands.push_back(&Plain(scene, "VignetteBottom", area.transform(), {0, -half.y + depth / 2}, {kFullScreen.x, depth}, vignette));
     }
-    const sc::Color hit{0.75f, 0.02f, 0.02f};
+    const sc::Color hit{0.5f, 0.0f, 0.0f};
     const float reach = 90, span = 520;  // indicator depth and length, interface pixels
     fb.indicators[size_t(ScreenEdge::Left)] = &Plain(scene, "HitLeft", area.transform(), {-half.x + reach / 2, 0}, {reach, span}, hit);
     fb.indicators[size_t(ScreenEdge::Right)] = &Plain(scene, "HitRight", area.transform(), {half.x - reach / 2, 0}, {reach, span}, hit);
@@ -84,8 +84,8 @@ void BuildFeedback(sc::Scene& scene, sc::Transform& root) {
             out[size_t(i)] = &Plain(scene, name, area.transform(), at[i], size, c);
         }
     };
-    ticks(fb.markerTicks, "HitMarker", 10, 16, 5, sc::Color::white());
-    ticks(fb.killTicks, "KillMarker", 12, 24, 7, {1.0f, 0.15f, 0.1f});
+    ticks(fb.markerTicks, "HitMarker", 14, 26, 8, sc::Color::white());
+    ticks(fb.killTicks, "KillMarker", 16, 34, 10, {1.0f, 0.15f, 0.1f});
     sc::Text& confirm = AddText(scene, "KillConfirm", area.transform(), {0, -90}, {400, 50}, "Guard down", 30);
     confirm.color = {1.0f, 0.3f, 0.25f, 0};
     confirm.raycastTarget = false;

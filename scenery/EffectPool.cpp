@@ -146,7 +146,7 @@ void EffectPool::Blast(sc::Vec3 at, float radius, float floorY) {
         s.at = at;
         s.to = {0, std::min(floorY, at.y), 0};
         s.size = Scatter(0.06f, 0.16f);
-        s.velocity = {Scatter(-5, 5), Scatter(3, 8), Scatter(-5, 5)};
+        s.velocity = {Scatter(-4, 4), Scatter(2, 5), Scatter(-4, 4)};
         s.spin = {Scatter(-400, 400), Scatter(-400, 400), Scatter(-400, 400)};
         s.rotation = sc::Quat::identity();
         Animate(EffectKind::Debris, s, 0, s.rotation);

@@ -36,6 +36,7 @@ void BulletScript::Start() {
     if (rb) rb->SetVelocity(transform().forward() * speed);
     // The streak flies with the bullet up to what its path first meets.
     const sc::Vec3 from = transform().position(), dir = transform().forward();
+    launched = dir;
     float reach = speed * destroyAfter;
     sc::RaycastHit first;
     if (scene().system<sc::PhysicsWorld>().Raycast(from, dir, first, reach)) reach = first.distance;
@@ -59,7 +60,7 @@ void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
         PlayerDamage* p = hit->GetComponentInParent<PlayerDamage>();
         if (!p) p = hit->GetComponentInChildren<PlayerDamage>();
         if (p) {
-            if (HitFeedback* feedback = FeedbackOf(scene())) feedback->HitFrom(transform().forward());
+            if (HitFeedback* feedback = FeedbackOf(scene())) feedback->HitFrom(launched);
             p->TakeDamage(damage);
         }
         return;

@@ -3,6 +3,7 @@
 // is hurt by the copy on the peer where that player's own body is touched, and each copy
 // removes itself at its first contact or at the end of its lifetime, so no removal crosses
 // the network. A copy that does arrive networked is still removed by the host.
+#include "platform/core/Math.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
 
@@ -26,6 +27,7 @@ private:
     /// The host's copy (or the only one): it alone counts a hit on a raised shield.
     bool HostCopy() const;
     sc::Rigidbody* rb = nullptr;  // on its own object
+    sc::Vec3 launched;            // its direction of flight when fired: where a hit came from
 };
 
 }  // namespace game
