@@ -9,7 +9,10 @@
 #include <string>
 
 #include "common/Messages.h"
+#include "common/Layers.h"
+#include "content/Builders.h"
 #include "frontend/FeedbackHud.h"
+#include "frontend/ThermalVisionTargets.h"
 #include "frontend/StoredKeys.h"
 #include "mission/Manager.h"
 #include "platform/physics/CapsuleCollider.h"
@@ -141,6 +144,36 @@ TEST_F(FeedbackWindow, AHitFromTheLeftDarkensTheLeftEdgeMoreThanTheRightAndLeave
                                                     << " -> " << right1;
     EXPECT_LT(right1, right0) << "the vignette reaches every edge";
     EXPECT_NEAR(centre, centre0, centre0 * 0.05 + 3) << "no wash over the whole frame";
+}
+
+// Thermal vision shows a guard's heat through the wall in front of it, in its own colour.
+TEST_F(FeedbackWindow, ThermalVisionShowsAGuardBehindAWall) {
+    if (!player) return;
+    const sc::Vec3 ahead = sc::Vec3(Eye().forward().x, 0, Eye().forward().z).normalized();
+    game::content::SolidBox(rt->scene(), nullptr, "Wall", Eye().position() + ahead * 3, {4, 4, 0.3f}, {},
+                            game::layers::Ground, "Wall", sc::Color(0.5f, 0.5f, 0.5f));
+    sc::GameObject* guard = rt->scene().Instantiate("Spawnables/Enemy", Eye().position() + ahead * 6 - sc::Vec3(0, 1.2f, 0),
+                                                    sc::Quat::LookRotation(-ahead));
+    ASSERT_TRUE(guard);
+    auto* heat = guard->GetComponent<game::ThermalVisionTargets>();
+    ASSERT_TRUE(heat);
+    Frames(2);
+    auto hot = [&] {
+        int n = 0;
+        for (int y = h / 2 - 10; y < h / 2 + 60; ++y)
+            for (int x = w / 2 - 20; x < w / 2 + 20; ++x) {
+                const Rgb c = At(x, y);
+                n += c.r > 180 && c.r > c.b + 100;
+            }
+        return n;
+    };
+    EXPECT_LT(hot(), 10) << "the wall hides the guard";
+    heat->OpenNV();  // what the goggles call on every target
+    Frames(2);
+    EXPECT_GT(hot(), 200) << "its heat shows through the wall";
+    heat->CloseNV();
+    Frames(2);
+    EXPECT_LT(hot(), 10);
 }
 
 }  // namespace
