@@ -18,6 +18,8 @@ void EffectCue::Start() {
     EffectPool& fx = EffectPool::Of(scene());
     if (look == "flash") {
         fx.Play(EffectKind::FlashBurst, at, sc::Quat::identity(), size);
+    } else if (look == "muzzle") {
+        fx.Play(EffectKind::MuzzleFlash, at, transform().rotation(), size);
     } else if (look == "blast") {
         sc::RaycastHit floor;
         const bool found = scene().system<sc::PhysicsWorld>().Raycast(at + sc::Vec3::up() * 0.1f, sc::Vec3::down(), floor,
@@ -25,7 +27,7 @@ void EffectCue::Start() {
         fx.Blast(at, size, found ? floor.point.y : at.y - kFloorSearch);
     } else {
         runtime().log().Warning(gameObject().name + ": EffectCue.look \"" + look +
-                                "\" is no look; use \"blast\" or \"flash\"");
+                                "\" is no look; use \"blast\", \"flash\" or \"muzzle\"");
     }
 }
 

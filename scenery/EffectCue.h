@@ -11,7 +11,8 @@ namespace game {
 class EffectCue : public sc::Component {
     SC_COMPONENT(EffectCue)
 public:
-    /// "blast": flash, fireball, lingering smoke and debris; "flash": a flash's burst.
+    /// "blast": flash, fireball, lingering smoke and debris; "flash": a flash's burst;
+    /// "muzzle": a muzzle flash along the object's forward axis.
     std::string look = "blast";
     float size = 1;  // metres: the blast's radius, the burst's width
 

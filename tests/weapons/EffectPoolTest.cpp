@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/app/Runtime.h"
 #include "platform/core/Random.h"
@@ -11,6 +13,8 @@
 #include "platform/scene/Registry.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Transform.h"
+#include "content/Content.h"
+#include "scenery/EffectCue.h"
 #include "scenery/EffectPool.h"
 
 namespace game::test {
@@ -101,6 +105,31 @@ TEST_F(Pool, PlayingLooksLeavesTheDevicesSeededSequenceAsItWas) {
     rt.Run(3);
     other.Run(3);
     EXPECT_EQ(rt.random().Range(0, 1 << 30), other.random().Range(0, 1 << 30));
+}
+
+// The shipped blast and flash templates show the pool's looks instead of a coloured ball.
+TEST(EffectCue, TheShippedBlastAndFlashTemplatesShowTheirLooksAndAnUnknownLookIsLogged) {
+    sc::Runtime rt;
+    std::vector<std::string> warnings;
+    rt.log().SetSink([&](sc::LogLevel l, std::string_view m) {
+        if (l == sc::LogLevel::Warning) warnings.emplace_back(m);
+    });
+    content::InstallServices(rt);
+    content::RegisterGame(rt);
+    warnings.clear();
+    ASSERT_TRUE(rt.scene().Instantiate("Explosion", {0, 1, 0}));
+    ASSERT_TRUE(rt.scene().Instantiate("FlashParticle", {5, 1, 0}));
+    rt.Run(1);
+    EffectPool& fx = EffectPool::Of(rt.scene());
+    for (EffectKind k : {EffectKind::BlastFlash, EffectKind::Fireball, EffectKind::Smoke, EffectKind::Debris,
+                         EffectKind::FlashBurst})
+        EXPECT_GE(fx.Showing(k), 1) << static_cast<int>(k);
+
+    sc::GameObject& odd = rt.scene().CreateObject("Odd");
+    odd.AddComponent<EffectCue>().look = "sparkle";
+    rt.Run(1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\"sparkle\" is no look"), std::string::npos) << warnings[0];
 }
 
 }  // namespace
