@@ -62,8 +62,8 @@ void BuildFeedback(sc::Scene& scene, sc::Transform& root) {
     sc::RectTransform& area = sc::CreateElement(scene, "Feedback", root, {0, 0}, kFullScreen);
     auto& fb = area.gameObject().AddComponent<FeedbackHud>();
     const sc::Vec2 half = kFullScreen / 2;
-    const sc::Color vignette{0.55f, 0.0f, 0.0f};
-    for (float depth : {70.0f, 150.0f, 260.0f}) {
+    const sc::Color vignette{0.35f, 0.0f, 0.0f};
+    for (float depth : {30.0f, 60.0f, 95.0f, 135.0f, 180.0f, 230.0f}) {
         fb.vignetteBands.push_back(&Plain(scene, "VignetteLeft", area.transform(), {-half.x + depth / 2, 0}, {depth, kFullScreen.y}, vignette));
         fb.vignetteBands.push_back(&Plain(scene, "VignetteRight", area.transform(), {half.x - depth / 2, 0}, {depth, kFullScreen.y}, vignette));
         fb.vignetteBands.push_back(&Plain(scene, "VignetteTop", area.transform(), {0, half.y - depth / 2}, {kFullScreen.x, depth}, vignette));

@@ -55,7 +55,7 @@ public:
     sc::Handle<sc::Text> confirmation;
     std::vector<sc::Handle<sc::Image>> vignetteBands;  // all edges, each at `bandAlpha`
     std::array<sc::Handle<sc::Image>, 4> indicators;   // by ScreenEdge
-    float bandAlpha = 0.3f;
+    float bandAlpha = 0.15f;
     float indicatorAlpha = 0.8f;
 
     FeedbackState state;

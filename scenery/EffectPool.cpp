@@ -32,7 +32,7 @@ const Look kLooks[kEffectKinds] = {
     {"Dust", sc::PrimitiveType::Sphere, {0.6f, 0.57f, 0.5f, 0.5f}, false, false, 0.7f, 24},
     {"Hole", sc::PrimitiveType::Quad, {0.04f, 0.04f, 0.04f, 0.9f}, false, false, 12, 64},
     {"Blood", sc::PrimitiveType::Sphere, {0.5f, 0.02f, 0.02f, 0.7f}, false, false, 0.35f, 16},
-    {"BlastFlash", sc::PrimitiveType::Sphere, {1.0f, 0.95f, 0.8f, 1}, true, true, 0.15f, 4},
+    {"BlastFlash", sc::PrimitiveType::Sphere, {1.0f, 0.95f, 0.8f, 0.8f}, true, true, 0.15f, 4},
     {"Fireball", sc::PrimitiveType::Sphere, {1.0f, 0.6f, 0.2f, 1}, true, true, 0.8f, 4},
     {"Smoke", sc::PrimitiveType::Sphere, {0.28f, 0.28f, 0.28f, 0.5f}, false, false, 6, 24},
     {"Debris", sc::PrimitiveType::Cube, {0.25f, 0.22f, 0.2f, 1}, false, false, 1.6f, 32},
@@ -214,8 +214,8 @@ void EffectPool::Animate(EffectKind kind, Slot& s, float dt, const sc::Quat& fac
             c = WithAlpha(c, look.color.a * (1 - t));
             break;
         case EffectKind::BlastFlash:
-            scale = sc::Vec3::one() * (2.2f * s.size * (0.6f + 0.4f * t));
-            c = WithAlpha(c, 1 - t);
+            scale = sc::Vec3::one() * (1.5f * s.size * (0.6f + 0.4f * t));
+            c = WithAlpha(c, look.color.a * (1 - t));
             break;
         case EffectKind::Fireball: {
             const float grow = 1 - (1 - t) * (1 - t);
