@@ -403,14 +403,21 @@ void GlOutput::DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam) {
         glUniform2f(glGetUniformLocation(p, "uFog"), std::min(40.0f, farClip * 0.5f), std::min(220.0f, farClip));
     else
         glUniform2f(glGetUniformLocation(p, "uFog"), 0, 0);
-    // The nearest lamps light the scene.
-    std::vector<const DrawItem*> lamps;
+    // The nearest lamps light the scene, and the nearest two flashes (additive glows: muzzle
+    // flashes, blasts); a firefight's many streaks and sparks never put the room's lamps out.
+    std::vector<const DrawItem*> lamps, flashes;
     for (const DrawItem& it : list.items)
-        if (it.emissive) lamps.push_back(&it);
-    std::sort(lamps.begin(), lamps.end(), [&](const DrawItem* a, const DrawItem* b) {
-        return Vec3::Distance(a->world.translation(), cam->position) < Vec3::Distance(b->world.translation(), cam->position);
-    });
-    if (lamps.size() > 8) lamps.resize(8);
+        if (it.emissive && !it.seeThrough) (it.additive ? flashes : lamps).push_back(&it);
+    auto nearest = [&](std::vector<const DrawItem*>& v, size_t n) {
+        std::sort(v.begin(), v.end(), [&](const DrawItem* a, const DrawItem* b) {
+            return Vec3::Distance(a->world.translation(), cam->position) <
+                   Vec3::Distance(b->world.translation(), cam->position);
+        });
+        if (v.size() > n) v.resize(n);
+    };
+    nearest(flashes, 2);
+    nearest(lamps, 8 - flashes.size());
+    lamps.insert(lamps.end(), flashes.begin(), flashes.end());
     float lp[24] = {}, lc[24] = {};
     for (size_t i = 0; i < lamps.size(); ++i) {
         Vec3 t = lamps[i]->world.translation();
