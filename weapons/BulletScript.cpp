@@ -40,7 +40,10 @@ void BulletScript::Start() {
     float reach = speed * destroyAfter;
     sc::RaycastHit first;
     if (scene().system<sc::PhysicsWorld>().Raycast(from, dir, first, reach)) reach = first.distance;
-    EffectPool::Of(scene()).Tracer(from, from + dir * reach, speed);
+    EffectPool& fx = EffectPool::Of(scene());
+    fx.Tracer(from, from + dir * reach, speed);
+    // Fired from the guard's muzzle: its flash is the guard's own, seen from any side.
+    fx.Play(EffectKind::MuzzleFlash, from, transform().rotation());
 }
 
 sc::Routine BulletScript::Expire() {

@@ -125,5 +125,20 @@ TEST_F(ShotFeedback, AGuardBleedsWithoutAHoleAndTheHudMarksTheHitAndTheKill) {
     EXPECT_LE(hud->state.confirm, confirm);
 }
 
+TEST_F(ShotFeedback, AGuardsBulletShowsItsMuzzleFlashAndTracerAndHolesAStaticWall) {
+    const sc::Vec3 wall = Ahead(6) + Eye().right() * 4;
+    content::SolidBox(rt.scene(), nullptr, "Target wall", wall, {3, 3, 0.3f}, {}, layers::Ground, "Wall",
+                      sc::Color::white());
+    rt.Run(1);
+    const sc::Vec3 from = wall - sc::Vec3(0, 0, 3);
+    ASSERT_TRUE(rt.scene().Instantiate("Bullet", from, sc::Quat::LookRotation({0, 0, 1})));
+    rt.Run(1);
+    EXPECT_EQ(Fx().Showing(EffectKind::MuzzleFlash), 1);
+    EXPECT_EQ(Fx().Showing(EffectKind::Tracer), 1);
+    rt.Run(20);
+    EXPECT_EQ(Fx().Showing(EffectKind::Hole), 1);
+    EXPECT_EQ(hud->state.Edge(ScreenEdge::Left) + hud->state.Edge(ScreenEdge::Right), 0) << "nobody was hit";
+}
+
 }  // namespace
 }  // namespace game::test
