@@ -62,8 +62,14 @@ void FeedbackHud::HitFrom(sc::Vec3 travel) {
 }
 
 namespace {
+// A clear element is switched off, so that the interface's list skips it: the HUD keeps
+// some forty of them for moments of a fight.
+void Show(sc::Graphic& g, float a) {
+    g.color.a = std::clamp(a, 0.0f, 1.0f);
+    if (g.gameObject().activeSelf() != (g.color.a > 0)) g.gameObject().SetActive(g.color.a > 0);
+}
 void SetAlpha(const sc::Handle<sc::Image>& h, float a) {
-    if (sc::Image* im = h.get()) im->color.a = std::clamp(a, 0.0f, 1.0f);
+    if (sc::Image* im = h.get()) Show(*im, a);
 }
 }  // namespace
 
@@ -71,7 +77,7 @@ void FeedbackHud::Update() {
     state.Advance(runtime().time().deltaTime());
     for (const auto& tick : markerTicks) SetAlpha(tick, state.kill > 0 ? 0 : state.MarkerAlpha());
     for (const auto& tick : killTicks) SetAlpha(tick, state.KillAlpha());
-    if (sc::Text* text = confirmation.get()) text->color.a = state.ConfirmAlpha();
+    if (sc::Text* text = confirmation.get()) Show(*text, state.ConfirmAlpha());
     for (const auto& band : vignetteBands) SetAlpha(band, bandAlpha * state.vignette);
     for (size_t i = 0; i < indicators.size(); ++i) SetAlpha(indicators[i], indicatorAlpha * state.edges[i]);
 }
