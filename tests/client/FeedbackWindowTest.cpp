@@ -89,7 +89,8 @@ TEST_F(FeedbackWindow, TheMuzzleFlashBrightensTheFrameForAFrameOrTwoAfterAShot) 
     const double next = Frame();
     Frames(20);
     const double after = Frame();
-    EXPECT_GT(flash, calm + 6) << "calm " << calm << ", the shot's frame " << flash;
+    EXPECT_GT(flash, calm + 6) << "calm " << calm << ", the shot's frame " << flash << ", next " << next
+                               << ", after " << after;
     EXPECT_GT(std::max(flash, next), calm + 6);
     EXPECT_LT(after, calm + 3) << "and it is gone a third of a second later";
 }
