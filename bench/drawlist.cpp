@@ -2,6 +2,10 @@
 // whatever renders it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "content/Content.h"
 #include "platform/app/Runtime.h"
 #include "platform/render/Camera.h"
@@ -60,11 +64,19 @@ void BM_BuildDrawList_MissionScene(benchmark::State& state) {
     auto& r = sc::Rendering::Of(rt);
     sc::InstallInterfaceDrawing(r);
     sc::DrawList list;
+    std::vector<double> us;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         r.Build(rt.scene(), list);
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(list.items.data());
     }
     Report(state, list);
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+        state.counters["p50_us"] = us[us.size() / 2];
+        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    }
     state.counters["canvas_items"] = 0;
     for (const auto& c : list.canvases) state.counters["canvas_items"] += double(c.items.size());
 }

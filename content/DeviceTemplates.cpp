@@ -3,13 +3,14 @@
 // (and a shot finds the mini-camera).
 //
 //   Gadgets/Drone      NetView, NetTransformSync, Rigidbody (turns about y only),
-//   |                  BoxCollider, Drone, CameraThrowable, a drawn box
+//   |                  BoxCollider, Drone, CameraThrowable, a drawn body with arms,
+//   |                  rotors and a lens
 //   +- Camera (off)    Camera: shows only while its owner looks through it
 //   +- wall            low obstacle sensor in front ("Wall")
 //   +- wallforward     the same above it: a hop needs a low obstacle and nothing above
 //
 //   Gadgets/Minicam    NetView, NetTransformSync, Rigidbody (continuous), SphereCollider,
-//   |                  MiniCam, CameraThrowable, a drawn ball
+//   |                  MiniCam, CameraThrowable, a drawn ball with a lens and a light
 //   +- Camera (off)    Camera, turned by the owner's look input
 #include <memory>
 #include <optional>
@@ -95,6 +96,17 @@ sc::Camera& DeviceCamera(TemplateBuilder& b, sc::GameObject& root) {
     return cam;
 }
 
+// A drawn part of a device's shape: no collider, under `parent`'s pose.
+sc::GameObject& Part(sc::Scene& scene, sc::GameObject& parent, const char* name, sc::PrimitiveType shape, sc::Vec3 at,
+                     sc::Vec3 size, sc::Color color, sc::Quat rotation = sc::Quat::identity()) {
+    sc::GameObject& o = scene.CreateObject(name, &parent.transform());
+    o.transform().localPosition = at;
+    o.transform().localRotation = rotation;
+    o.transform().localScale = size;
+    Shape(o, shape, color);
+    return o;
+}
+
 sc::GameObject& BuildDrone(sc::Scene& scene, const DeviceDef& d) {
     auto batch = scene.BeginBatch();  // Awake reads the parts wired below
     TemplateBuilder b(scene, d.data);
@@ -108,6 +120,20 @@ sc::GameObject& BuildDrone(sc::Scene& scene, const DeviceDef& d) {
     sc::GameObject& model = b.Object("Model", root, {0, d.size.y / 2, 0});
     model.transform().localScale = d.size;
     Shape(model, sc::PrimitiveType::Cube, d.color);
+    // Four rotors on arms at the corners and a lens at the front: a drone, not a box.
+    const sc::Color dark{0.12f, 0.12f, 0.13f}, rotor{0.3f, 0.3f, 0.32f};
+    const float top = d.size.y, hx = d.size.x * 0.65f, hz = d.size.z * 0.65f;
+    for (float sx : {-1.0f, 1.0f})
+        for (float sz : {-1.0f, 1.0f}) {
+            const sc::Vec3 tip{sx * hx, top * 0.8f, sz * hz};
+            Part(scene, root, "Arm", sc::PrimitiveType::Cube, tip * 0.5f + sc::Vec3(0, top * 0.4f, 0),
+                 {d.size.x * 0.12f, top * 0.15f, sc::Vec3(tip.x, 0, tip.z).magnitude()}, dark,
+                 sc::Quat::LookRotation(sc::Vec3(tip.x, 0, tip.z)));
+            Part(scene, root, "Rotor", sc::PrimitiveType::Cylinder, tip,
+                 {d.size.x * 0.55f, top * 0.04f, d.size.x * 0.55f}, rotor);
+        }
+    Part(scene, root, "Lens", sc::PrimitiveType::Sphere, {0, top * 0.5f, d.size.z / 2},
+         sc::Vec3::one() * (d.size.y * 0.45f), {0.05f, 0.08f, 0.12f});
     auto& drone = root.AddComponent<Drone>();
     drone.rb = &body;
     drone.dronecam = &DeviceCamera(b, root);
@@ -127,6 +153,12 @@ sc::GameObject& BuildMinicam(sc::Scene& scene, const DeviceDef& d) {
     sc::GameObject& model = b.Object("Model", root);
     model.transform().localScale = {d.size.x, d.size.x, d.size.x};
     Shape(model, sc::PrimitiveType::Sphere, d.color);
+    // A lens ring and its red record light on the front: which way it looks.
+    const float r = d.size.x / 2;
+    Part(scene, root, "Lens", sc::PrimitiveType::Cylinder, {0, 0, r * 0.85f}, {r * 0.9f, r * 0.25f, r * 0.9f},
+         {0.05f, 0.06f, 0.08f}, sc::Quat::Euler(90, 0, 0));
+    Part(scene, root, "Light", sc::PrimitiveType::Sphere, {r * 0.55f, r * 0.55f, r * 0.6f}, sc::Vec3::one() * (r * 0.25f),
+         {1.0f, 0.1f, 0.1f});
     auto& cam = root.AddComponent<MiniCam>();
     cam.rb = &body;
     cam.cam = &DeviceCamera(b, root);

@@ -1,6 +1,7 @@
 // The gadgets' templates, from data/gadgets.json.
 //
-//   <effect>                DestroyIn, a drawn dot, a sound played on awake (local copies)
+//   <effect>                DestroyIn, a drawn dot or a pooled look (EffectCue), a sound
+//                           played on awake (local copies)
 //   Gadgets/<thrown>        Rigidbody, SphereCollider, SoundCamshakeRadius and the component
 //                           its row names ("component": Grenade, Flashbang, EMP, NoiseMaker,
 //                           registered by type name); networked unless "networked": false
@@ -11,6 +12,7 @@
 //                           listing "Player" bodies) in front of it, or for a trip wire a unit
 //                           box stretched along the wire from Wire (the start, a line) to
 //                           EndWire, which starts at the wire's start
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
+#include "scenery/EffectCue.h"
 #include "weapons/DestroyIn.h"
 #include "weapons/WeaponManager.h"
 
@@ -58,6 +61,7 @@ struct EffectDef {
     float maxDistance = 40;
     std::string clip;   // empty: silent
     float length = 1;   // of the clip, seconds
+    std::string look;   // a pooled look (EffectCue) in place of the dot: "blast", "flash"
 };
 
 struct ThrownDef {
@@ -103,10 +107,25 @@ void RegisterOnce(sc::ComponentTypes& types) {
 
 // ---- builders ----
 
+// A drawn part of a device's shape: no collider, under `parent`'s pose.
+sc::GameObject& Part(sc::Scene& scene, sc::GameObject& parent, const char* name, sc::PrimitiveType shape, sc::Vec3 at,
+                     sc::Vec3 size, sc::Color color, sc::Quat rotation = sc::Quat::identity()) {
+    sc::GameObject& o = scene.CreateObject(name, &parent.transform());
+    o.transform().localPosition = at;
+    o.transform().localRotation = rotation;
+    o.transform().localScale = size;
+    Shape(o, shape, color);
+    return o;
+}
+
 sc::GameObject& BuildEffect(sc::Scene& scene, const EffectDef& d) {
     sc::GameObject& root = scene.CreateObject(d.name);
     root.AddComponent<DestroyIn>().Timer = d.lifetime;
-    if (d.size > 0) {
+    if (!d.look.empty()) {
+        auto& cue = root.AddComponent<EffectCue>();
+        cue.look = d.look;
+        cue.size = std::max(d.size, 0.01f);
+    } else if (d.size > 0) {
         sc::GameObject& dot = scene.CreateObject("Dot", &root.transform());
         dot.transform().localScale = {d.size, d.size, d.size};
         Shape(dot, sc::PrimitiveType::Sphere, d.color);
@@ -139,9 +158,24 @@ sc::GameObject& BuildThrown(sc::Scene& scene, const ThrownDef& d) {
         auto values = d.data.fields.find(d.part->name());
         if (values != d.data.fields.end()) values->second.ApplyTo(*part, scene.runtime().log());
     }
+    // Each kind its own shape: a grenade's ball with a cap and a lever, a flashbang's can,
+    // an EMP's ball with a glowing band, a lure's ball with a speaker.
+    const std::string kind = d.part->name();
+    const float r = d.radius;
+    const bool can = kind == "Flashbang";
     sc::GameObject& model = scene.CreateObject("Model", &root.transform());
-    model.transform().localScale = sc::Vec3::one() * (d.radius * 2);
-    Shape(model, sc::PrimitiveType::Sphere, d.color);
+    model.transform().localScale = can ? sc::Vec3(r * 1.6f, r * 1.1f, r * 1.6f) : sc::Vec3::one() * (r * 2);
+    Shape(model, can ? sc::PrimitiveType::Cylinder : sc::PrimitiveType::Sphere, d.color);
+    const sc::Color metal{0.45f, 0.45f, 0.42f};
+    Part(scene, root, "Cap", sc::PrimitiveType::Cylinder, {0, r * 1.1f, 0}, {r * 0.7f, r * 0.25f, r * 0.7f}, metal);
+    if (kind == "Grenade" || can)
+        Part(scene, root, "Lever", sc::PrimitiveType::Cube, {r * 0.45f, r * 0.6f, 0}, {r * 0.18f, r * 1.1f, r * 0.35f},
+             metal, sc::Quat::Euler(0, 0, -12));
+    if (kind == "EMP")
+        Part(scene, root, "Band", sc::PrimitiveType::Cylinder, {}, {r * 2.1f, r * 0.25f, r * 2.1f}, {0.3f, 0.7f, 1.0f});
+    if (kind == "NoiseMaker")
+        Part(scene, root, "Speaker", sc::PrimitiveType::Cylinder, {0, 0, r * 0.9f}, {r, r * 0.2f, r},
+             {0.1f, 0.1f, 0.1f}, sc::Quat::Euler(90, 0, 0));
     return root;
 }
 
@@ -157,6 +191,14 @@ sc::GameObject& BuildCharge(sc::Scene& scene, const ChargeDef& d) {
     model.transform().localPosition = {0, 0, d.size.z / 2};
     model.transform().localScale = d.size;
     Shape(model, sc::PrimitiveType::Cube, d.color);
+    // A strap across the block, the detonator on it and its armed light.
+    const sc::Vec3 s = d.size;
+    Part(scene, root, "Strap", sc::PrimitiveType::Cube, {0, 0, s.z / 2}, {s.x * 1.02f, s.y * 0.25f, s.z * 1.05f},
+         {0.15f, 0.15f, 0.12f});
+    Part(scene, root, "Detonator", sc::PrimitiveType::Cube, {s.x * 0.15f, 0, s.z * 1.2f}, {s.x * 0.3f, s.y * 0.35f, s.z * 0.5f},
+         {0.25f, 0.27f, 0.3f});
+    Part(scene, root, "Light", sc::PrimitiveType::Sphere, {s.x * 0.15f, s.y * 0.1f, s.z * 1.5f}, sc::Vec3::one() * (s.y * 0.1f),
+         {1.0f, 0.1f, 0.1f});
     return root;
 }
 
@@ -198,6 +240,11 @@ sc::GameObject& BuildMine(sc::Scene& scene, const MineDef& d) {
     model.transform().localPosition = box.center;
     model.transform().localScale = d.size;
     Shape(model, sc::PrimitiveType::Cube, d.color);
+    // A round pressure plate on its face and a small light: a mine, not a crate.
+    Part(scene, root, "Plate", sc::PrimitiveType::Cylinder, {0, 0, d.size.z * 1.05f},
+         {d.size.x * 0.6f, d.size.z * 0.2f, d.size.y * 0.6f}, sc::Color{d.color.r * 0.7f, d.color.g * 0.7f, d.color.b * 0.7f}, sc::Quat::Euler(90, 0, 0));
+    Part(scene, root, "Light", sc::PrimitiveType::Sphere, {d.size.x * 0.35f, d.size.y * 0.35f, d.size.z * 1.1f},
+         sc::Vec3::one() * (d.size.z * 0.35f), {1.0f, 0.15f, 0.1f});
     if (mine.WireTrap) {
         sc::GameObject& start = scene.CreateObject("Wire", &root.transform());
         start.transform().localPosition = d.wireStart;
@@ -254,6 +301,7 @@ void RegisterGadgetTemplates(sc::Runtime& rt) {
         e.Read("maxDistance", x.maxDistance, sc::Optional, {0, 1000});
         e.Read("clip", x.clip);
         e.Read("length", x.length, sc::Optional, {0.001, 60});
+        if (e.Has("look")) e.ReadChoice("look", x.look, {"blast", "flash"});
         if (!e.skipped()) effects.push_back(std::move(x));
     }
     std::vector<ThrownDef> thrown;

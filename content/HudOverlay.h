@@ -39,9 +39,10 @@ public:
 };
 
 /// The player's part of the mission HUD under `hud` (a canvas): the health text (tagged
-/// "canvas_hp"), the overlays' state machine (tagged "canvas_anim") with the damage flash,
-/// the downed overlay, the flash blinding and lamp glare, the hit marker, thermal vision,
-/// and the hidden slow-motion screen ("SlowmoScreen", a child of the machine's object).
+/// "canvas_hp"), the overlays' state machine (tagged "canvas_anim") with the downed
+/// overlay, the flash blinding and lamp glare and thermal vision, the fight's feedback
+/// (FeedbackHud: hit and kill markers, the damage vignette, where hits come from), and the
+/// hidden slow-motion screen ("SlowmoScreen", a child of the machine's object).
 void BuildPlayerHud(sc::Scene& scene, sc::GameObject& hud);
 
 }  // namespace game::content

@@ -141,6 +141,17 @@ std::shared_ptr<const SecurityData> LoadSecurityData(sc::Runtime& rt) {
     return data;
 }
 
+// A drawn part of a device's shape: no collider, under `parent`'s pose.
+sc::GameObject& Part(sc::Scene& scene, sc::GameObject& parent, const char* name, sc::PrimitiveType shape, sc::Vec3 at,
+                     sc::Vec3 size, sc::Color color, sc::Quat rotation = sc::Quat::identity()) {
+    sc::GameObject& o = scene.CreateObject(name, &parent.transform());
+    o.transform().localPosition = at;
+    o.transform().localRotation = rotation;
+    o.transform().localScale = size;
+    Shape(o, shape, color);
+    return o;
+}
+
 sc::GameObject& BuildCamera(sc::Scene& scene, const CameraData& data) {
     TemplateBuilder b(scene, data.parts);
     sc::GameObject& root = scene.CreateObject(kCameraTemplate);
@@ -160,6 +171,13 @@ sc::GameObject& BuildCamera(sc::Scene& scene, const CameraData& data) {
     sc::GameObject& mesh = b.Object("Mesh", head, {0, 0, data.size.z / 2});
     mesh.transform().localScale = data.size;
     Shape(mesh, sc::PrimitiveType::Cube, data.color);
+    // A bracket from the mount, a hood over the front and a lens: a camera, not a box.
+    Part(scene, root, "Bracket", sc::PrimitiveType::Cylinder, {0, 0, 0}, {0.03f, 0.06f, 0.03f}, {0.2f, 0.2f, 0.2f},
+         sc::Quat::Euler(90, 0, 0));
+    Part(scene, head, "Hood", sc::PrimitiveType::Cube, {0, data.size.y * 0.55f, data.size.z * 0.65f},
+         {data.size.x * 1.15f, data.size.y * 0.12f, data.size.z * 0.8f}, sc::Color{data.color.r * 0.8f, data.color.g * 0.8f, data.color.b * 0.8f});
+    Part(scene, head, "Lens", sc::PrimitiveType::Cylinder, {0, 0, data.size.z},
+         {data.size.y * 0.6f, 0.01f, data.size.y * 0.6f}, {0.03f, 0.04f, 0.06f}, sc::Quat::Euler(90, 0, 0));
     sc::GameObject& light = b.Point("Light", head);
     light.transform().localScale = sc::Vec3::one() * 0.06f;
     Shape(light, sc::PrimitiveType::Sphere, data.lightColor);

@@ -1,5 +1,7 @@
 #include "frontend/ThermalVisionTargets.h"
 
+#include "platform/render/Renderer.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Registry.h"
 
 namespace game {
@@ -8,7 +10,11 @@ void ThermalVisionTargets::OnEnable() { sc::Registry<ThermalVisionTargets>::Of(s
 void ThermalVisionTargets::OnDisable() { sc::Registry<ThermalVisionTargets>::Of(scene()).Remove(*this); }
 
 void ThermalVisionTargets::Show(bool on) {
-    if (sc::GameObject* o = Outline.get()) o->SetActive(on);
+    sc::GameObject* o = Outline.get();
+    if (!o) return;
+    // Heat shows through walls: the outline's renderers draw over whatever stands before them.
+    for (sc::Renderer* r : o->GetComponentsInChildren<sc::Renderer>(true)) r->seeThrough = true;
+    o->SetActive(on);
 }
 
 }  // namespace game

@@ -1,7 +1,9 @@
 #pragma once
-// An outline on an object, shown while the local player's thermal vision is on. Every
-// enabled instance is listed in sc::Registry<ThermalVisionTargets>, which the player walks
-// when it switches thermal vision on or off.
+// An outline on an object, shown while the local player's thermal vision is on, drawn
+// through walls (Renderer::seeThrough: after the scene, without the depth test, in the
+// outline's own heat colour). Every enabled instance is listed in
+// sc::Registry<ThermalVisionTargets>, which the player walks when it switches thermal
+// vision on or off.
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 

@@ -6,6 +6,7 @@
 
 #include "common/BodyInput.h"
 #include "common/GunHolster.h"
+#include "common/HitFeedback.h"
 #include "common/Layers.h"
 #include "common/Tags.h"
 #include "common/WeaponSelection.h"
@@ -371,6 +372,8 @@ void Player::TakeDamage(int Damage) {
     // blast or a trap that lands on the finish screen.
     if (const MissionAccess* m = mission_.get(); m && m->MissionOver()) return;
     HudPlay("RedVignette", 2);
+    // The vignette's strength follows the damage, instead of one wash for any hit.
+    if (HitFeedback* feedback = FeedbackOf(scene())) feedback->DamageTaken(static_cast<float>(Damage));
     health -= Damage;
     // Every hit stops the body dead, a hit of nothing included.
     if (sc::Rigidbody* b = rb.get()) b->SetVelocity({});
@@ -489,7 +492,10 @@ void Player::StopFlash() {
     if (sc::Animator* hud = canvasAnims.get()) hud->SetBool("Flashed", false);
 }
 
-void Player::Hitmarker() { HudPlay("Hitmarker", 1); }
+void Player::Hitmarker() {
+    HudPlay("Hitmarker", 1);
+    if (HitFeedback* feedback = FeedbackOf(scene())) feedback->ShotLanded(false);
+}
 
 void Player::LampGlare() {
     sc::Animator* hud = canvasAnims.get();

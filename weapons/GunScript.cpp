@@ -5,6 +5,9 @@
 #include "common/BodyInput.h"
 #include "common/DamageReceiver.h"
 #include "common/DetectObstruction.h"
+#include "common/HitFeedback.h"
+#include "common/Mortal.h"
+#include "common/PlayerBody.h"
 #include "common/Tags.h"
 #include "common/Targets.h"
 #include "enemies/SoundCamshakeRadius.h"
@@ -23,6 +26,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
+#include "scenery/EffectPool.h"
 #include "weapons/Props.h"
 
 namespace game {
@@ -31,6 +35,16 @@ namespace {
 constexpr float kCrossFade = 0.1f;  // seconds
 constexpr float kRayLength = 500;   // metres
 constexpr int kShotgunPellets = 9;
+constexpr float kTracerSpeed = 250;  // m/s: a streak crosses a room in a few frames
+constexpr float kTracerReach = 150;  // metres drawn of a shot that hits nothing
+
+// A surface that keeps a hole: static, and neither a body nor a wall that can break away.
+bool KeepsHoles(const sc::GameObject& o) {
+    const std::string& tag = o.tag();
+    if (tag == tags::Player || tag == tags::EnemyCollider || tag == tags::EnemyHeadCollider) return false;
+    return !o.GetComponentInParent<sc::Rigidbody>() && !o.GetComponentInParent<Breakable>() &&
+           !o.GetComponentInParent<PlayerBody>();
+}
 
 // Rifle sights by "CurrentScope": the object shown and its aimed field of view.
 struct Sight { sc::Handle<sc::GameObject> GunScript::*object; float GunScript::*fov; };
@@ -319,7 +333,7 @@ void GunScript::Fire() {
         for (int i = 0; i < kShotgunPellets; ++i) Shoot();
     }
     if (const sc::GameObject* muzzle = muzzlePos.get())
-        SpawnLocal(SmokeMuzzleClient, muzzle->transform().position(), {});
+        EffectPool::Of(scene()).Play(EffectKind::MuzzleFlash, muzzle->transform().position(), transform().rotation());
     SpawnLocal(GunSound, transform().position(), {});
 
     // Recoil edits the look's raw targets: the pitch target is kept with w = 1 and
@@ -362,13 +376,24 @@ void GunScript::Shoot() {
     if (!c) return;
     const sc::Ray ray = c->ViewportPointToRay(sc::Vec3(a, b, 0));
     auto& world = scene().system<sc::PhysicsWorld>();
-    if (world.Raycast(ray.origin, ray.direction, hit, kRayLength, enemylayer)) {
+    const bool struck = world.Raycast(ray.origin, ray.direction, hit, kRayLength, enemylayer);
+    const sc::GameObject* muzzle = muzzlePos.get();
+    EffectPool::Of(scene()).Tracer(muzzle ? muzzle->transform().position() : ray.origin,
+                                   struck ? hit.point : ray.origin + ray.direction * kTracerReach, kTracerSpeed);
+    if (struck) {
         sc::GameObject& target = *hit.gameObject;
         const std::string& tag = hit.collider->gameObject().tag();
+        HitFeedback* feedback = FeedbackOf(scene());
         if (tag == tags::EnemyCollider || tag == tags::EnemyHeadCollider) {
             Impact(true);
             const float damage = tag == tags::EnemyHeadCollider ? GunDamage * HeadshotMultiplier : GunDamage;
-            if (auto* health = target.GetComponentInParent<DamageReceiver>()) health->GetDamage(damage);
+            // A body already down takes the shot without a marker.
+            const Mortal* mortal = target.GetComponentInParent<Mortal>();
+            const bool wasAlive = !mortal || !mortal->IsDead();
+            if (auto* health = target.GetComponentInParent<DamageReceiver>()) {
+                health->GetDamage(damage);
+                if (feedback && wasAlive) feedback->ShotLanded(mortal && mortal->IsDead());
+            }
         } else if (tag == tags::Wall) {
             Impact(false);
             if (auto* decoy = target.GetComponent<ShotTarget>()) decoy->GetShot(transform().position());
@@ -376,9 +401,14 @@ void GunScript::Shoot() {
             if (auto* prop = target.GetComponentInParent<Props>()) prop->GetDamage(GunDamage);
             if (auto* prop = target.GetComponent<Props>()) prop->GetDamage(GunDamage);
             if (auto* wall = target.GetComponentInParent<Breakable>(); wall && wall->IsGlass()) wall->Fragment();
+        } else if (tag != tags::Player && tag != tags::EnemyCam && tag != tags::Mine && tag != tags::Minicam) {
+            SurfaceLook();  // floors and other untagged surfaces: the look without the sound
         }
         if (tag == tags::EnemyCam || tag == tags::Mine) {
-            if (auto* d = target.GetComponent<Disableable>()) d->Disable();
+            if (auto* d = target.GetComponent<Disableable>()) {
+                d->Disable();
+                if (feedback) feedback->ShotLanded(false);
+            }
         } else if (tag == tags::Minicam) {
             if (auto* m = target.GetComponent<MinicamTarget>()) m->DestroyMinicam();
         }
@@ -396,7 +426,16 @@ void GunScript::Impact(bool blood) {
         if (auto* net = runtime().GetService<sc::NetClient>())
             net->NetSpawn(blood ? "Blood Impact Prefab" : "Concrete Impact Prefab", hit.point, facing, 0);
     }
-    SpawnLocal(blood ? BloodImpact : BulletImpact, hit.point, facing);
+    if (blood) EffectPool::Of(scene()).Play(EffectKind::Blood, hit.point, facing);
+    else SurfaceLook();
+}
+
+void GunScript::SurfaceLook() {
+    const sc::Quat facing = sc::Quat::LookRotation(hit.normal, sc::Vec3(0, 1, 0));
+    EffectPool& fx = EffectPool::Of(scene());
+    fx.Play(EffectKind::Spark, hit.point, facing);
+    fx.Play(EffectKind::Dust, hit.point, facing);
+    if (hit.collider && KeepsHoles(hit.collider->gameObject())) fx.Play(EffectKind::Hole, hit.point, facing);
 }
 
 void GunScript::AimBlend() {

@@ -65,7 +65,9 @@ public:
     float HeadshotMultiplier = 5;  // a head collider takes GunDamage times this
     float ReloadDuration = 2;
     float ReloadFullDuration = 2.5f;
-    std::string SmokeMuzzleClient = "MuzzleSmoke";  // local effects (template paths)
+    // Local effect templates (paths). The gun itself now shows the pooled looks of
+    // scenery/EffectPool.h instead, so that no shot instantiates an object for its looks.
+    std::string SmokeMuzzleClient = "MuzzleSmoke";
     std::string BulletImpact = "BulletImpact";
     std::string BloodImpact = "BloodImpact";
     float move_error = 0.01f;
@@ -151,6 +153,8 @@ private:
     void CartridgeReload();
     void DrawNextPoint(bool aimed);
     void Impact(bool blood);
+    /// Sparks, dust and (on a static surface) a hole where the last ray hit.
+    void SurfaceLook();
     void ShakeView(float magnitude, float roughness);
     void PlaySound(const std::string& name);
     void SpawnLocal(const std::string& path, sc::Vec3 position, sc::Quat rotation);

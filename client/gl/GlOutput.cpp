@@ -403,14 +403,21 @@ void GlOutput::DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam) {
         glUniform2f(glGetUniformLocation(p, "uFog"), std::min(40.0f, farClip * 0.5f), std::min(220.0f, farClip));
     else
         glUniform2f(glGetUniformLocation(p, "uFog"), 0, 0);
-    // The nearest lamps light the scene.
-    std::vector<const DrawItem*> lamps;
+    // The nearest lamps light the scene, and the nearest two flashes (additive glows: muzzle
+    // flashes, blasts); a firefight's many streaks and sparks never put the room's lamps out.
+    std::vector<const DrawItem*> lamps, flashes;
     for (const DrawItem& it : list.items)
-        if (it.emissive) lamps.push_back(&it);
-    std::sort(lamps.begin(), lamps.end(), [&](const DrawItem* a, const DrawItem* b) {
-        return Vec3::Distance(a->world.translation(), cam->position) < Vec3::Distance(b->world.translation(), cam->position);
-    });
-    if (lamps.size() > 8) lamps.resize(8);
+        if (it.emissive && !it.seeThrough) (it.additive ? flashes : lamps).push_back(&it);
+    auto nearest = [&](std::vector<const DrawItem*>& v, size_t n) {
+        std::sort(v.begin(), v.end(), [&](const DrawItem* a, const DrawItem* b) {
+            return Vec3::Distance(a->world.translation(), cam->position) <
+                   Vec3::Distance(b->world.translation(), cam->position);
+        });
+        if (v.size() > n) v.resize(n);
+    };
+    nearest(flashes, 2);
+    nearest(lamps, 8 - flashes.size());
+    lamps.insert(lamps.end(), flashes.begin(), flashes.end());
     float lp[24] = {}, lc[24] = {};
     for (size_t i = 0; i < lamps.size(); ++i) {
         Vec3 t = lamps[i]->world.translation();
@@ -425,12 +432,17 @@ void GlOutput::DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam) {
     // along per instance.
     const auto& items = list.items;
     stats_.items = int(items.size());
+    // How an item blends: 0 opaque, 1 over what is behind (alpha), 2 added to it, 3 drawn
+    // over everything (see-through, unlit).
+    auto blendOf = [](const DrawItem& it) {
+        return it.seeThrough ? 3 : it.additive ? 2 : it.color.a < 1 ? 1 : 0;
+    };
     size_t i = 0;
     while (i < items.size()) {
         size_t j = i + 1;
-        const bool translucent = items[i].color.a < 1;
+        const int blend = blendOf(items[i]);
         while (j < items.size() && items[j].shape == items[i].shape && items[j].mesh == items[i].mesh &&
-               items[j].emissive == items[i].emissive && (items[j].color.a < 1) == translucent)
+               items[j].emissive == items[i].emissive && blendOf(items[j]) == blend)
             ++j;
         PrimitiveType shape = items[i].shape == PrimitiveType::None ? PrimitiveType::Cube : items[i].shape;
         Mat4 standIn;
@@ -442,23 +454,26 @@ void GlOutput::DrawScene(const sc::DrawList& list, const sc::DrawCamera* cam) {
             Mat4 m = it.shape == PrimitiveType::None ? it.world * standIn : it.world;
             inst_.insert(inst_.end(), std::begin(m.m), std::end(m.m));
             inst_.insert(inst_.end(), {it.color.r, it.color.g, it.color.b, it.color.a});
-            inst_.insert(inst_.end(), {it.emission.r, it.emission.g, it.emission.b, it.emissive ? 1.0f : 0.0f});
+            if (blend == 3) inst_.insert(inst_.end(), {it.color.r, it.color.g, it.color.b, 1.0f});
+            else inst_.insert(inst_.end(), {it.emission.r, it.emission.g, it.emission.b, it.emissive ? 1.0f : 0.0f});
         }
-        if (translucent) {
+        if (blend != 0) {
             glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glBlendFunc(GL_SRC_ALPHA, blend == 2 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
+        if (blend == 3) glDisable(GL_DEPTH_TEST);
         const auto& s = gl_->shapes[shape];
         glBindBuffer(GL_ARRAY_BUFFER, gl_->instVbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(inst_.size() * sizeof(float)), inst_.data(), GL_STREAM_DRAW);
         glBindVertexArray(s.vao);
         glDrawArraysInstanced(GL_TRIANGLES, 0, s.count, GLsizei(j - i));
         ++stats_.drawCalls;
-        if (translucent) {
+        if (blend != 0) {
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
         }
+        if (blend == 3) glEnable(GL_DEPTH_TEST);
         i = j;
     }
 

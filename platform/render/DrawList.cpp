@@ -80,14 +80,21 @@ Mat4 WorldMatrix(const Transform& t) {
     return t.parent() ? WorldMatrix(*t.parent()) * local : local;
 }
 
-uint64_t SortKey(PrimitiveType shape, const std::string& mesh, bool emissive, bool translucent, const Material* m) {
-    uint64_t key = uint64_t(translucent) << 63;
-    key |= uint64_t(static_cast<uint8_t>(shape)) << 55;
-    key |= uint64_t(emissive) << 54;
-    if (!mesh.empty()) key |= (uint64_t(std::hash<std::string>{}(mesh)) & 0x3fffffu) << 32;
+// The top bits order the passes: opaque, blended (alpha), additive, see-through.
+constexpr int kSeeThroughBit = 63, kAdditiveBit = 62, kTranslucentBit = 61;
+
+uint64_t SortKey(const DrawItem& i, bool translucent, const Material* m) {
+    uint64_t key = uint64_t(i.seeThrough) << kSeeThroughBit;
+    key |= uint64_t(i.additive && !i.seeThrough) << kAdditiveBit;
+    key |= uint64_t(translucent && !i.additive && !i.seeThrough) << kTranslucentBit;
+    key |= uint64_t(static_cast<uint8_t>(i.shape) & 0x3fu) << 55;
+    key |= uint64_t(i.emissive) << 54;
+    if (!i.mesh.empty()) key |= (uint64_t(std::hash<std::string>{}(i.mesh)) & 0x3fffffu) << 32;
     key |= uint64_t(reinterpret_cast<uintptr_t>(m) >> 4) & 0xffffffffu;
     return key;
 }
+
+bool Blended(const DrawItem& i) { return (i.sortKey >> kTranslucentBit) & 1u; }
 
 }  // namespace
 
@@ -158,22 +165,24 @@ void BuildSceneDrawList(Scene& scene, DrawList& list) {
                 }
             }
         }
-        item.sortKey = SortKey(item.shape, item.mesh, item.emissive, item.color.a < 1, mat);
+        item.additive = r->additive;
+        item.seeThrough = r->seeThrough;
+        item.sortKey = SortKey(item, item.color.a < 1, mat);
         list.items.push_back(std::move(item));
     }
     std::stable_sort(list.items.begin(), list.items.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortKey < b.sortKey; });
-    // Translucent items (the key's top bit) blend over what is behind them: farthest from
-    // the viewer first. Opaque ones stay grouped by shape and material.
-    auto firstTranslucent = std::find_if(list.items.begin(), list.items.end(),
-                                         [](const DrawItem& i) { return i.sortKey >> 63; });
-    if (firstTranslucent != list.items.end() && !list.cameras.empty()) {
+    // Alpha-blended items cover what is behind them: farthest from the viewer first. Opaque,
+    // additive and see-through ones stay grouped by shape and material.
+    auto firstTranslucent = std::find_if(list.items.begin(), list.items.end(), Blended);
+    auto endTranslucent = std::find_if_not(firstTranslucent, list.items.end(), Blended);
+    if (firstTranslucent != endTranslucent && !list.cameras.empty()) {
         const DrawCamera* viewer = list.viewCamera();
         const Vec3 eye = viewer->position;
         auto distance = [&](const DrawItem& i) {
             return (i.world.translation() - eye).sqrMagnitude();
         };
-        std::stable_sort(firstTranslucent, list.items.end(),
+        std::stable_sort(firstTranslucent, endTranslucent,
                          [&](const DrawItem& a, const DrawItem& b) { return distance(a) > distance(b); });
     }
 }

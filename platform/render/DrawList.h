@@ -58,6 +58,9 @@ struct DrawItem {
     /// "_EmissionColor" of the material: drawn unlit at that colour (lamps).
     bool emissive = false;
     Color emission;
+    /// Renderer::additive and Renderer::seeThrough.
+    bool additive = false;
+    bool seeThrough = false;
     /// Groups items of one look together: material identity (the shared material's address
     /// when there is one), shape and mesh, so that each group is one instanced call.
     uint64_t sortKey = 0;
@@ -116,7 +119,8 @@ struct DrawList {
     Color ambient;
     /// In drawing order: depth, then creation.
     std::vector<DrawCamera> cameras;
-    /// Grouped by sortKey (stable within a group).
+    /// Grouped by sortKey (stable within a group): opaque items, then alpha-blended ones
+    /// (farthest first), then additive ones, then the see-through ones.
     std::vector<DrawItem> items;
     std::vector<DrawLine> lines;
     std::vector<DrawLabel> labels;

@@ -19,6 +19,12 @@ class Renderer : public Component {
 public:
     std::shared_ptr<Material> sharedMaterial;
     bool castShadows = true;
+    /// Drawn after the scene over whatever stands in front of it (no depth test), unlit in
+    /// its colour: what thermal vision shows through walls.
+    bool seeThrough = false;
+    /// Adds its colour to what lies behind it instead of covering it (flashes, fire,
+    /// sparks): order-free, so such items skip the back-to-front sort.
+    bool additive = false;
 
     /// This renderer's own material (created from `sharedMaterial`, or blank, on first
     /// use; `sharedMaterial` then points at it).

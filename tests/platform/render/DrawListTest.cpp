@@ -116,6 +116,28 @@ TEST_F(DrawListFixture, TranslucentItemsComeLastFarthestFromTheViewerFirst) {
     EXPECT_FLOAT_EQ(l.items[3].world.translation().z, 2);
 }
 
+// Additive looks add up in any order and see-through ones draw over everything, so both
+// come after the blended items and stay out of their back-to-front sort.
+TEST_F(DrawListFixture, AdditiveThenSeeThroughItemsFollowTheBlendedOnesWhateverTheirDistance) {
+    auto& eye = rt.scene().CreateObject("Eye");
+    eye.SetTag("MainCamera");
+    eye.AddComponent<Camera>();
+    Box("Heat", {0, 0, 40}, Color(1, 0.45f, 0.1f)).seeThrough = true;
+    Box("Flash far", {0, 0, 30}, Color(1, 1, 0.8f, 0.5f)).additive = true;
+    Box("Near glass", {0, 0, 2}, Color(1, 1, 1, 0.5f));
+    Box("Flash near", {0, 0, 3}, Color(1, 1, 0.8f)).additive = true;
+    Box("Wall", {0, 0, 50}, Color(1, 0, 0));
+    Box("Far glass", {0, 0, 20}, Color(1, 1, 1, 0.5f));
+    const DrawList& l = Frame();
+    ASSERT_EQ(l.items.size(), 6u);
+    const float order[] = {50, 20, 2};
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(l.items[size_t(i)].world.translation().z, order[i]) << i;
+    EXPECT_TRUE(l.items[3].additive && l.items[4].additive);
+    EXPECT_FALSE(l.items[3].seeThrough || l.items[4].seeThrough);
+    EXPECT_TRUE(l.items[5].seeThrough) << "drawn last, over the scene";
+    EXPECT_EQ(l.items[5].color.a, 1.0f) << "in its own colour";
+}
+
 TEST_F(DrawListFixture, CamerasSkyLinesAndEffects) {
     auto& far = rt.scene().CreateObject("Far").AddComponent<Camera>();
     far.depth = 5;
