@@ -47,6 +47,7 @@
 #include "platform/scene/Scene.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiBuild.h"
+#include "scenery/EffectCue.h"
 #include "weapons/BarbedWire.h"
 #include "weapons/BreakableWall.h"
 #include "weapons/BulletScript.h"
@@ -92,6 +93,8 @@ struct Effect {
     sc::Color color = sc::Color::white();
     float maxDistance = 30;
     std::vector<Clip> sounds;
+    /// A pooled look played where the effect spawns, in place of the dot.
+    std::string look;
 };
 
 struct BulletDef {
@@ -152,7 +155,13 @@ sc::GameObject& Dot(sc::Scene& scene, sc::GameObject& parent, float size, sc::Co
 sc::GameObject& BuildEffect(sc::Scene& scene, const Effect& e) {
     sc::Runtime& rt = scene.runtime();
     sc::GameObject& root = scene.CreateObject(e.name);
-    if (e.size > 0) Dot(scene, root, e.size, e.color);
+    if (!e.look.empty()) {
+        auto& cue = root.AddComponent<EffectCue>();
+        cue.look = e.look;
+        cue.size = std::max(e.size, 0.01f);
+    } else if (e.size > 0) {
+        Dot(scene, root, e.size, e.color);
+    }
     sc::AudioSource* source = nullptr;
     if (!e.sounds.empty()) {
         source = &root.AddComponent<sc::AudioSource>();
@@ -549,6 +558,7 @@ void RegisterWeaponTemplates(sc::Runtime& rt) {
         e.Read("size", x.size, sc::Optional, {0, 10});
         e.Read("color", x.color);
         e.Read("maxDistance", x.maxDistance, sc::Optional, {0, 1000});
+        e.ReadChoice("look", x.look, {"blast", "flash", "muzzle"});
         x.sounds = ReadClips(e, "sounds");
         if (!e.skipped()) effects.push_back(std::move(x));
     }

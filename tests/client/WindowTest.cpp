@@ -257,7 +257,7 @@ TEST_F(WindowFixture, UnderTouchTheOnScreenControlsAreDrawnWhereTheyRest) {
     }
 }
 
-TEST_F(WindowFixture, TheHealthTextAndTheGadgetCountShowAndAHitFlashesTheScreenRed) {
+TEST_F(WindowFixture, TheHealthTextAndTheGadgetCountShow) {
     Open(true);
     HighGraphics();
     EnterLobby();
@@ -273,25 +273,9 @@ TEST_F(WindowFixture, TheHealthTextAndTheGadgetCountShowAndAHitFlashesTheScreenR
     EXPECT_GT(Count("Ability1Stock").first, 6) << "the count is drawn";
     EXPECT_EQ(Count("Ability2Stock").first, 0) << "no gadget, no count";
 
-    // Every sampled pixel, before and after a hit: redder than it was, and bluer-green no more.
-    const std::vector<uint8_t> calm = px;
-    auto tinted = [&] {
-        int n = 0, samples = 0;
-        for (int y = 0; y < h; y += 11)
-            for (int x = 0; x < w; x += 11, ++samples) {
-                const uint8_t* was = &calm[(size_t(y) * size_t(w) + size_t(x)) * 4];
-                const Rgb now = At(x, y);
-                // Redder by a good part of the room left above it, bluer-green no more.
-                const bool redder = now.r >= 250 || now.r - was[0] > (255 - was[0]) / 4;
-                n += redder && now.g < was[1] + 5 && now.b < was[2] + 5;
-            }
-        return double(n) / samples;
-    };
+    // What a hit shows is the feedback window test's; here the figure follows it.
     player->TakeDamage(40);
     Frames(2);
-    EXPECT_GT(tinted(), 0.9) << "the damage flash tints the whole frame red";
-    Frames(60);
-    EXPECT_LT(tinted(), 0.05) << "and fades";
     EXPECT_EQ(rt->scene().FindWithTag("canvas_hp")->GetComponent<sc::Text>()->text, std::to_string(player->health));
 }
 
