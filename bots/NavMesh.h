@@ -25,12 +25,12 @@ namespace game {
 
 /// The body a mesh is built for, metres (the player capsule).
 struct NavAgent {
-    float radius = 0.4f;
+    float radius = 0.3f;
     float height = 2.0f;
     float maxClimb = 0.45f;
     float maxSlopeDegrees = 45;
     /// Voxel size across and up.
-    float cellSize = 0.2f;
+    float cellSize = 0.15f;
     float cellHeight = 0.1f;
 };
 
