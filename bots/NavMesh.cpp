@@ -148,6 +148,8 @@ NavGeometry NavMesh::Gather(const sc::Scene& scene, const sc::GameObject& mapRoo
     }
     if (!any) return g;
     const sc::Vec3 grow{margin, 1, margin};
+    g.mapMin = lo;
+    g.mapMax = hi;
     g.min = lo - grow;
     g.max = hi + grow;
     // The ground around the map (the road to its entrance), but no other map: they stand
@@ -227,8 +229,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& g, const NavAgent& ag
         log.Error("NavMesh: could not set up queries on the mesh of " + what);
         return nullptr;
     }
-    out->min_ = g.min;
-    out->max_ = g.max;
+    out->mapMin_ = g.mapMin;
+    out->mapMax_ = g.mapMax;
     return out;
 }
 
