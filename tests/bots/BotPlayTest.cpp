@@ -8,6 +8,7 @@
 #include "common/PlayerDamage.h"
 #include "common/Tags.h"
 #include "mission/MapTable.h"
+#include "platform/scene/Transform.h"
 #include "tests/bots/BotFixture.h"
 
 namespace game::test {
@@ -44,6 +45,63 @@ TEST_F(BotPlay, APersonStandingStillAndThreeBotsWinAnEliminationAndAnIntelMap) {
         });
         EXPECT_TRUE(won) << "kills " << manager()->EnemiesKilled << ", bags " << manager()->BagsCollected << ", \""
                          << FinishText() << "\"";
+    }
+}
+
+// The person goes down on the road beside the vehicle; the bot walks up, revives it (30
+// health, as every revive gives) and spends its one revive doing so.
+TEST_F(BotPlay, ABotRevivesTheDownedPerson) {
+    Open(kIntelMap);
+    AddBots(1);
+    StartAndRide();
+    Player& me = *person();
+    Player& bot = BotPlayer(*bots[0]);
+    // Off the bed, on the road behind the vehicle: the bot has to walk round to it.
+    const sc::Transform& vehicle = manager()->Truck->transform();
+    me.PlaceBody(vehicle.position() - vehicle.forward() * 8.0f + sc::Vec3(0, 1.0f, 0), me.body().transform().rotation());
+    Step(60);
+    static_cast<PlayerDamage&>(me).TakeDamage(500);
+    ASSERT_TRUE(StepUntil([&] { return me.Downed; }, 2));
+    const int revives = bot.Revives;
+    ASSERT_TRUE(StepUntil([&] { return !me.Downed; }, 40))
+        << "the bot " << static_cast<int>(Brain(*bots[0]).goal()) << " at " << sc::ToString(bots[0]->transform().position())
+        << ", the person at " << sc::ToString(me.body().transform().position());
+    EXPECT_EQ(me.health, 30);
+    EXPECT_EQ(me.body().tag(), tags::Player);
+    EXPECT_EQ(bot.Revives, revives - 1);
+    EXPECT_FALSE(manager()->GameEnd);
+}
+
+// Over a whole mission on every map the bots keep to the navigation mesh: from when they
+// step off the vehicle to the finish (or a long while), every bot stands over it (a vault
+// or a fall may lift it a little off the surface, never out beside it).
+TEST_F(BotPlay, BotsNeverLeaveTheNavigationMeshOnAnyMap) {
+    constexpr float kCoarse = 1.0f / 30.0f;
+    for (int map = 0; map < kMapCount; ++map) {
+        SCOPED_TRACE("map " + std::to_string(map));
+        bots.clear();
+        Open(map);
+        AddBots(3);
+        StartAndRide();
+        const NavMesh* mesh = NavMeshes::Of(*rt).For(scene(), *NavMeshes::ActiveMap(scene()));
+        ASSERT_NE(mesh, nullptr);
+        std::vector<bool> off(bots.size(), false);  // stepped off the vehicle
+        int frame = 0, checks = 0;
+        StepUntil([&] { return manager()->GameEnd; }, 180, [&] {
+            if (++frame % 15) return;
+            for (size_t k = 0; k < bots.size(); ++k) {
+                const sc::Vec3 at = bots[k]->transform().position();
+                const bool onMesh = mesh->OnMesh(at, 0.6f, 3.0f);
+                if (!off[k]) {
+                    off[k] = onMesh && Brain(*bots[k]).goal() != BotBrain::Goal::Ride;
+                    continue;
+                }
+                ++checks;
+                EXPECT_TRUE(onMesh) << bots[k]->name << " at " << sc::ToString(at) << " after " << frame / 30
+                                    << " s, doing " << static_cast<int>(Brain(*bots[k]).goal());
+            }
+        }, kCoarse);
+        EXPECT_GT(checks, 0) << "the bots came off the vehicle";
     }
 }
 
