@@ -76,7 +76,7 @@ TEST_F(BotPlay, ABotRevivesTheDownedPerson) {
 // step off the vehicle to the finish (or a long while), every bot stands over it (a vault
 // or a fall may lift it a little off the surface, never out beside it).
 TEST_F(BotPlay, BotsNeverLeaveTheNavigationMeshOnAnyMap) {
-    constexpr float kCoarse = 1.0f / 30.0f;
+    constexpr float kCoarse = 1.0f / 24.0f;
     for (int map = 0; map < kMapCount; ++map) {
         SCOPED_TRACE("map " + std::to_string(map));
         bots.clear();
@@ -87,8 +87,8 @@ TEST_F(BotPlay, BotsNeverLeaveTheNavigationMeshOnAnyMap) {
         ASSERT_NE(mesh, nullptr);
         std::vector<bool> off(bots.size(), false);  // stepped off the vehicle
         int frame = 0, checks = 0;
-        StepUntil([&] { return manager()->GameEnd; }, 180, [&] {
-            if (++frame % 15) return;
+        StepUntil([&] { return manager()->GameEnd; }, 150, [&] {
+            if (++frame % 12) return;
             for (size_t k = 0; k < bots.size(); ++k) {
                 const sc::Vec3 at = bots[k]->transform().position();
                 const bool onMesh = mesh->OnMesh(at, 0.6f, 3.0f);
@@ -97,7 +97,7 @@ TEST_F(BotPlay, BotsNeverLeaveTheNavigationMeshOnAnyMap) {
                     continue;
                 }
                 ++checks;
-                EXPECT_TRUE(onMesh) << bots[k]->name << " at " << sc::ToString(at) << " after " << frame / 30
+                EXPECT_TRUE(onMesh) << bots[k]->name << " at " << sc::ToString(at) << " after " << frame / 24
                                     << " s, doing " << static_cast<int>(Brain(*bots[k]).goal());
             }
         }, kCoarse);
