@@ -45,7 +45,7 @@ void BM_NavMeshBuild(benchmark::State& state) {
     int polys = 0;
     for (auto _ : state) {
         const double t0 = bench::WallSeconds();
-        auto mesh = NavMesh::Build(NavMesh::Gather(rt->scene(), root, 30), agent, rt->log(), root.name);
+        auto mesh = NavMesh::Build(NavMesh::Gather(rt->scene(), root, NavMesh::kAround), agent, rt->log(), root.name);
         times.push_back(bench::WallSeconds() - t0);
         polys = mesh ? mesh->PolygonCount() : 0;
     }
