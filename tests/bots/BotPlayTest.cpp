@@ -8,6 +8,8 @@
 #include "common/PlayerDamage.h"
 #include "common/Tags.h"
 #include "mission/MapTable.h"
+#include "common/GadgetTable.h"
+#include "player/GadgetBelt.h"
 #include "platform/scene/Transform.h"
 #include "tests/bots/BotFixture.h"
 
@@ -45,6 +47,16 @@ TEST_F(BotPlay, APersonStandingStillAndThreeBotsWinAnEliminationAndAnIntelMap) {
         });
         EXPECT_TRUE(won) << "kills " << manager()->EnemiesKilled << ", bags " << manager()->BagsCollected << ", \""
                          << FinishText() << "\"";
+        if (map == kEliminationMap) {
+            // Guards come in groups there: the squad's grenades and flashbangs went at them.
+            float thrown = 0;
+            for (sc::GameObject* b : bots) {
+                const auto& belt = *BotPlayer(*b).GetComponent<GadgetBelt>();
+                for (const char* key : {"Grenade_Amount", "Flashbang_Amount"})
+                    thrown += 1.0f - belt.GadgetAmount(belt.Table().IndexOf(key));
+            }
+            EXPECT_GE(thrown, 1.0f) << "no gadget thrown";
+        }
     }
 }
 
