@@ -86,36 +86,37 @@ TEST_F(BotPlay, ABotRevivesTheDownedPerson) {
 
 // Over a whole mission on every map the bots keep to the navigation mesh: from when they
 // step off the vehicle to the finish (or a long while), every bot stands over it (a vault
-// or a fall may lift it a little off the surface, never out beside it).
-TEST_F(BotPlay, BotsNeverLeaveTheNavigationMeshOnAnyMap) {
+// or a fall may lift it a little off the surface, never out beside it). One test per map,
+// so that the maps run side by side.
+class BotsOnEveryMap : public BotMission, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BotsOnEveryMap, NeverLeaveTheNavigationMesh) {
     constexpr float kCoarse = 1.0f / 24.0f;
-    for (int map = 0; map < kMapCount; ++map) {
-        SCOPED_TRACE("map " + std::to_string(map));
-        bots.clear();
-        Open(map);
-        AddBots(3);
-        StartAndRide();
-        const NavMesh* mesh = NavMeshes::Of(*rt).For(scene(), *NavMeshes::ActiveMap(scene()));
-        ASSERT_NE(mesh, nullptr);
-        std::vector<bool> off(bots.size(), false);  // stepped off the vehicle
-        int frame = 0, checks = 0;
-        StepUntil([&] { return manager()->GameEnd; }, 150, [&] {
-            if (++frame % 12) return;
-            for (size_t k = 0; k < bots.size(); ++k) {
-                const sc::Vec3 at = bots[k]->transform().position();
-                const bool onMesh = mesh->OnMesh(at, 0.6f, 3.0f);
-                if (!off[k]) {
-                    off[k] = onMesh && Brain(*bots[k]).goal() != BotBrain::Goal::Ride;
-                    continue;
-                }
-                ++checks;
-                EXPECT_TRUE(onMesh) << bots[k]->name << " at " << sc::ToString(at) << " after " << frame / 24
-                                    << " s, doing " << static_cast<int>(Brain(*bots[k]).goal());
+    Open(GetParam());
+    AddBots(3);
+    StartAndRide();
+    const NavMesh* mesh = NavMeshes::Of(*rt).For(scene(), *NavMeshes::ActiveMap(scene()));
+    ASSERT_NE(mesh, nullptr);
+    std::vector<bool> off(bots.size(), false);  // stepped off the vehicle
+    int frame = 0, checks = 0;
+    StepUntil([&] { return manager()->GameEnd; }, 150, [&] {
+        if (++frame % 12) return;
+        for (size_t k = 0; k < bots.size(); ++k) {
+            const sc::Vec3 at = bots[k]->transform().position();
+            const bool onMesh = mesh->OnMesh(at, 0.6f, 3.0f);
+            if (!off[k]) {
+                off[k] = onMesh && Brain(*bots[k]).goal() != BotBrain::Goal::Ride;
+                continue;
             }
-        }, kCoarse);
-        EXPECT_GT(checks, 0) << "the bots came off the vehicle";
-    }
+            ++checks;
+            EXPECT_TRUE(onMesh) << bots[k]->name << " at " << sc::ToString(at) << " after " << frame / 24
+                                << " s, doing " << static_cast<int>(Brain(*bots[k]).goal());
+        }
+    }, kCoarse);
+    EXPECT_GT(checks, 0) << "the bots came off the vehicle";
 }
+
+INSTANTIATE_TEST_SUITE_P(Maps, BotsOnEveryMap, ::testing::Range(0, kMapCount));
 
 }  // namespace
 }  // namespace game::test
