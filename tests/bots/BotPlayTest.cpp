@@ -3,11 +3,16 @@
 // person when it is down, and never step off the map's navigation mesh.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
+#include <optional>
 
 #include "common/PlayerDamage.h"
 #include "common/Tags.h"
 #include "mission/MapTable.h"
+#include "common/Layers.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "weapons/GunScript.h"
 #include "common/GadgetTable.h"
 #include "player/GadgetBelt.h"
 #include "platform/scene/Transform.h"
@@ -82,6 +87,48 @@ TEST_F(BotPlay, ABotRevivesTheDownedPerson) {
     EXPECT_EQ(me.body().tag(), tags::Player);
     EXPECT_EQ(bot.Revives, revives - 1);
     EXPECT_FALSE(manager()->GameEnd);
+}
+
+// A guard in plain sight: the bot's first shot comes after its skill's reaction time, not
+// before, and not long after.
+TEST_F(BotPlay, TheFirstShotWaitsForTheReactionTime) {
+    for (float reaction : {0.2f, 1.2f}) {
+        SCOPED_TRACE(reaction);
+        bots.clear();
+        Open(kEliminationMap);
+        AddBots(1);
+        Player& bot = BotPlayer(*bots[0]);
+        MakeBot(*bots[0], BotSkill{.reactionSeconds = reaction, .spreadDegrees = 0});
+        auto& physics = scene().system<sc::PhysicsWorld>();
+        const auto solid = sc::LayerMask::Layer(layers::Ground);
+        std::optional<sc::Vec3> spot;
+        sc::Vec3 guard;
+        for (const EnemyHealth* g : scene().FindObjectsOfType<EnemyHealth>()) {
+            const sc::Vec3 at = g->transform().position();
+            for (int k = 0; k < 16 && !spot; ++k) {
+                const float a = float(k) * 22.5f * sc::Mathf::Deg2Rad;
+                const sc::Vec3 dir{std::sin(a), 0, std::cos(a)};
+                const sc::Vec3 chest = at + sc::Vec3(0, 1.4f, 0);
+                if (physics.Raycast(chest, dir, 6.5f, solid)) continue;
+                sc::RaycastHit floor;
+                if (!physics.Raycast(chest + dir * 6, sc::Vec3::down(), 2.5f, solid, &floor)) continue;
+                spot = floor.point;
+                guard = at;
+            }
+            if (spot) break;
+        }
+        ASSERT_TRUE(spot) << "a guard with open floor before it";
+        const sc::Vec3 d = guard - *spot;
+        bot.PlaceBody(*spot + sc::Vec3(0, 1.0f, 0), sc::Quat::Euler(0, std::atan2(d.x, d.z) / sc::Mathf::Deg2Rad, 0));
+        auto* gun = dynamic_cast<GunScript*>(bot.currentGunScript.component());
+        ASSERT_NE(gun, nullptr);
+        const float full = gun->currentammo;
+        const double placed = rt->time().time();
+        ASSERT_TRUE(StepUntil([&] { return gun->currentammo < full; }, 5)) << "the bot never fired";
+        const double first = rt->time().time() - placed;
+        EXPECT_GE(first, reaction);
+        EXPECT_LT(first, reaction + 1.0);
+    }
 }
 
 // Over a whole mission on every map the bots keep to the navigation mesh: from when they
