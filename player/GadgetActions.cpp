@@ -1,6 +1,7 @@
 // The throws, the adrenaline shots, the riot shield and thermal vision. The devices and the
 // charges are in DeviceActions.cpp.
 #include "common/BodyInput.h"
+#include "common/BotBody.h"
 #include "player/GadgetActions.h"
 
 #include <cmath>
@@ -237,8 +238,8 @@ void AdrenalineShot::Run(Player& p, bool pressed, bool) {
 }
 
 void AdrenalineShot::Start() {
-    // The HUD keeps the slow-motion screen among its overlays.
-    if (slowmoScreen) return;
+    // The HUD keeps the slow-motion screen among its overlays; it is the person's alone.
+    if (slowmoScreen || !PersonHere(gameObject())) return;
     if (sc::GameObject* hud = scene().FindWithTag(tags::CanvasAnim))
         if (sc::Transform* screen = hud->transform().Find("SlowmoScreen")) slowmoScreen = &screen->gameObject();
 }

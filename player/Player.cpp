@@ -396,7 +396,8 @@ void Player::TakeDamage(int Damage) {
     if (const MissionAccess* m = mission_.get(); m && m->MissionOver()) return;
     HudPlay("RedVignette", 2);
     // The vignette's strength follows the damage, instead of one wash for any hit.
-    if (HitFeedback* feedback = FeedbackOf(scene())) feedback->DamageTaken(static_cast<float>(Damage));
+    if (HitFeedback* feedback = PersonHere(gameObject()) ? FeedbackOf(scene()) : nullptr)
+        feedback->DamageTaken(static_cast<float>(Damage));
     health -= Damage;
     // Every hit stops the body dead, a hit of nothing included.
     if (sc::Rigidbody* b = rb.get()) b->SetVelocity({});
@@ -517,7 +518,7 @@ void Player::StopFlash() {
 
 void Player::Hitmarker() {
     HudPlay("Hitmarker", 1);
-    if (HitFeedback* feedback = FeedbackOf(scene())) feedback->ShotLanded(false);
+    if (HitFeedback* feedback = PersonHere(gameObject()) ? FeedbackOf(scene()) : nullptr) feedback->ShotLanded(false);
 }
 
 void Player::LampGlare() {

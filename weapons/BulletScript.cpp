@@ -1,5 +1,6 @@
 #include "weapons/BulletScript.h"
 
+#include "common/BotBody.h"
 #include "common/HitFeedback.h"
 #include "common/PlayerDamage.h"
 #include "common/ShieldHitReceiver.h"
@@ -63,7 +64,7 @@ void BulletScript::OnCollisionEnter(const sc::Collision& collision) {
         PlayerDamage* p = hit->GetComponentInParent<PlayerDamage>();
         if (!p) p = hit->GetComponentInChildren<PlayerDamage>();
         if (p) {
-            if (HitFeedback* feedback = FeedbackOf(scene())) feedback->HitFrom(launched);
+            if (HitFeedback* feedback = PersonHere(*hit) ? FeedbackOf(scene()) : nullptr) feedback->HitFrom(launched);
             p->TakeDamage(damage);
         }
         return;

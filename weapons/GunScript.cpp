@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/BodyInput.h"
+#include "common/BotBody.h"
 #include "common/DamageReceiver.h"
 #include "common/DetectObstruction.h"
 #include "common/HitFeedback.h"
@@ -55,6 +56,11 @@ constexpr Sight kSights[] = {
 
 void Show(const sc::Handle<sc::GameObject>& o, bool on) {
     if (sc::GameObject* g = o.get()) g->SetActive(on);
+}
+
+// The HUD is the person's: a bot's gun leaves it alone.
+void ShowHud(const sc::GameObject& gun, const sc::Handle<sc::GameObject>& o, bool on) {
+    if (PersonHere(gun)) Show(o, on);
 }
 
 }  // namespace
@@ -229,13 +235,13 @@ void GunScript::ShotgunReloadFinish() { Reloading = false; }
 void GunScript::SniperOpen() {
     for (auto& r : rend) if (sc::Renderer* x = r.get()) x->SetEnabled(false);
     for (auto& r : rend2) if (sc::Renderer* x = r.get()) x->SetEnabled(false);
-    Show(ScopeCanvas, true);
+    ShowHud(gameObject(), ScopeCanvas, true);
 }
 
 void GunScript::SniperClose() {
     for (auto& r : rend) if (sc::Renderer* x = r.get()) x->SetEnabled(true);
     for (auto& r : rend2) if (sc::Renderer* x = r.get()) x->SetEnabled(true);
-    Show(ScopeCanvas, false);
+    ShowHud(gameObject(), ScopeCanvas, false);
 }
 
 bool GunScript::NightVision() const {
@@ -263,7 +269,7 @@ void GunScript::Update() {
     const sc::Vec3 v = body->velocity();
     const bool grounded = fps && fps->Grounded();
     an->SetBool("Walk", (v.magnitude() / speeddivision > 0.2f && grounded) || (p && p->WalkingOnRope()));
-    if (sc::Text* text = magazinesText.get()) {
+    if (sc::Text* text = magazinesText.get(); text && PersonHere(gameObject())) {
         if (std::string shown = AmmoText(); text->text != shown) text->text = std::move(shown);
     }
     newVel = sc::Vec3(v.x, 0, v.z);
@@ -285,7 +291,7 @@ void GunScript::Update() {
     // 7: the reticle dot of a rifle's sight follows last frame's blend.
     if (IsRifle()) {
         an->SetFloat("Sights", aimIndex);
-        if (CanvasHolder* holder = canvasHolder.get()) {
+        if (CanvasHolder* holder = canvasHolder.get(); holder && PersonHere(gameObject())) {
             if (t >= 0.7f) holder->EnableDot(static_cast<int>(aimIndex));
             else holder->DisableDot();
         }
@@ -383,7 +389,7 @@ void GunScript::Shoot() {
     if (struck) {
         sc::GameObject& target = *hit.gameObject;
         const std::string& tag = hit.collider->gameObject().tag();
-        HitFeedback* feedback = FeedbackOf(scene());
+        HitFeedback* feedback = PersonHere(gameObject()) ? FeedbackOf(scene()) : nullptr;
         if (tag == tags::EnemyCollider || tag == tags::EnemyHeadCollider) {
             Impact(true);
             const float damage = tag == tags::EnemyHeadCollider ? GunDamage * HeadshotMultiplier : GunDamage;
@@ -442,11 +448,11 @@ void GunScript::AimBlend() {
     sc::Camera* c = cam.get();
     sc::Animator& an = *anim.get();
     an.SetBool("Aim", false);
-    Show(crosshair, true);
+    ShowHud(gameObject(), crosshair, true);
     const float step = ADStime > 0 ? runtime().time().deltaTime() / ADStime : 1.f;
     const bool nv = NightVision();
     if (Aiming) {
-        Show(crosshair, false);
+        ShowHud(gameObject(), crosshair, false);
         if (!nv) an.SetBool("Aim", true);
         t = sc::Mathf::Clamp01(t + step);
         if (!nv) {

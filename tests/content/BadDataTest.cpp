@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "bots/BotData.h"
 #include "common/GadgetTable.h"
 #include "content/Body.h"
 #include "content/Content.h"
@@ -274,6 +275,19 @@ TEST_F(BadData, OneBadValueIsOneLineNamingFilePathAndRuleAndTheValueKeepsItsDefa
         }
         Restore(c.file);
     }
+}
+
+// The bots' file is read at the first bot, not with the scene.
+TEST_F(BadData, ABadBotValueIsOneLineWhenTheFirstBotAsksAndKeepsItsDefault) {
+    Write("bots.json", "/turnDegreesPerSecond", "1e9");
+    {
+        Game g(dir, 1);
+        EXPECT_EQ(BotSettingsOf(g.rt)->turnDegreesPerSecond, 360) << "the shipped turn rate stays";
+        const std::vector<std::string> problems = g.Problems();
+        ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+        EXPECT_NE(problems[0].find("error: bots.json: turnDegreesPerSecond: "), std::string::npos) << problems[0];
+    }
+    Restore("bots.json");
 }
 
 }  // namespace
