@@ -203,10 +203,10 @@ struct WsServer::Impl : RoomServerOutput {
     }
 
     // A browser names its page's origin; anything else (no Origin header) is let in.
-    bool OriginAllowed(lws* wsi) {
+    bool OriginAllowed(lws* wsi, std::string& origin) {
         const int n = lws_hdr_total_length(wsi, WSI_TOKEN_ORIGIN);
         if (n <= 0 || settings.origins.empty()) return true;
-        std::string origin(static_cast<size_t>(n) + 1, '\0');
+        origin.assign(static_cast<size_t>(n) + 1, '\0');
         if (lws_hdr_copy(wsi, origin.data(), n + 1, WSI_TOKEN_ORIGIN) < 0) return false;
         origin.resize(static_cast<size_t>(n));
         return std::find(settings.origins.begin(), settings.origins.end(), origin) != settings.origins.end();
@@ -215,10 +215,13 @@ struct WsServer::Impl : RoomServerOutput {
     int ConfirmUpgrade(lws* wsi) {
         char ip[64] = "?";
         lws_get_peer_simple(wsi, ip, sizeof ip);
-        if (!OriginAllowed(wsi)) {
+        std::string origin;
+        if (!OriginAllowed(wsi, origin)) {
+            if (origin.size() > 128) origin = origin.substr(0, 128) + "...";
+            // No peer to charge the lines to: the first few are logged, then one in a thousand.
             if (++stats.badOrigin <= 8 || stats.badOrigin % 1000 == 0)
-                log.Warning(std::string("ws door: handshake from ") + ip + " refused: its Origin is not allowed (" +
-                            std::to_string(stats.badOrigin) + " so far)");
+                log.Warning(std::string("ws door: handshake from ") + ip + " refused: its Origin '" + origin +
+                            "' is not allowed (" + std::to_string(stats.badOrigin) + " so far)");
             lws_return_http_status(wsi, HTTP_STATUS_FORBIDDEN, "origin not allowed");
             return 1;
         }

@@ -109,6 +109,7 @@ private:
         info.gid = -1;
         info.uid = -1;
         info.fd_limit_per_thread = 8;
+        info.options = LWS_SERVER_OPTION_JUST_USE_RAW_ORIGIN;  // the origin as given, as a browser sends it
         if (settings_.tls) {
             info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
             if (!settings_.caFile.empty()) info.client_ssl_ca_filepath = settings_.caFile.c_str();

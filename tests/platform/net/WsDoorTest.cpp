@@ -1,0 +1,249 @@
+// The WebSocket door with real sockets on loopback: an EnetServer and its WsServer in this
+// process, peers on the game's ENet transport and on the native WebSocket transport.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/core/Log.h"
+#include "platform/net/EnetServer.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/WsServer.h"
+#include "platform/net/WsTransport.h"
+
+using namespace sc;
+using namespace sc::proto;
+
+namespace {
+
+constexpr const char* kApp = "app-ws";
+
+int FreePort(int type) {
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+/// A peer speaking the protocol by hand over either transport, keeping what it received.
+struct Peer {
+    std::unique_ptr<ClientTransport> net;
+    std::vector<Message> got;
+    bool connected = false, disconnected = false;
+    NetCause cause = NetCause::None;
+
+    void Send(const Message& m) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(Encode(m, bytes));
+        net->Send(TypeOf(m) == MsgType::Sync ? NetChannel::Sync : NetChannel::Reliable, bytes);
+        net->Flush();
+    }
+    void Poll() {
+        std::vector<TransportEvent> events;
+        net->Poll(0, events);
+        for (auto& e : events) {
+            if (e.kind == TransportEvent::Kind::Connected) connected = true;
+            if (e.kind == TransportEvent::Kind::Disconnected) {
+                disconnected = true;
+                cause = e.cause;
+            }
+            Message m;
+            if (e.kind == TransportEvent::Kind::Packet && Decode(e.data, m)) got.push_back(std::move(m));
+        }
+        net->Flush();
+    }
+    template <class T> const T* Last() const {
+        for (auto it = got.rbegin(); it != got.rend(); ++it)
+            if (auto* m = std::get_if<T>(&*it)) return m;
+        return nullptr;
+    }
+};
+
+class WsDoorTest : public ::testing::Test {
+protected:
+    void SetUp() override { log.StartCapture(); }
+
+    bool StartServers(WsServerSettings ws = {}) {
+        EnetServerSettings s;
+        s.bindAddress = "127.0.0.1";
+        s.port = FreePort(SOCK_DGRAM);
+        s.room.applicationIds = {kApp};
+        enet = EnetServer::Start(s, log);
+        if (!enet) return false;
+        ws.bindAddress = "127.0.0.1";
+        if (ws.port == 0) ws.port = FreePort(SOCK_STREAM);
+        door = WsServer::Start(ws, *enet, log, &error);
+        return door != nullptr;
+    }
+
+    void Step() {
+        door->Service(1);
+        enet->Service(0);
+        enet->Flush();
+        for (auto* p : peers) p->Poll();
+    }
+    bool RunUntil(const std::function<bool()>& done, double seconds = 5) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            Step();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    Peer& AddWs(WsTransportSettings settings = {}, const std::string& host = "127.0.0.1") {
+        auto& p = owned.emplace_back(std::make_unique<Peer>());
+        p->net = CreateWsTransport(log, std::move(settings));
+        EXPECT_TRUE(p->net->Connect(host, door->port()));
+        peers.push_back(p.get());
+        return *p;
+    }
+    Peer& AddEnet() {
+        auto& p = owned.emplace_back(std::make_unique<Peer>());
+        p->net = CreateEnetTransport(log);
+        EXPECT_TRUE(p->net->Connect("127.0.0.1", enet->port()));
+        peers.push_back(p.get());
+        return *p;
+    }
+    // Connected and welcomed into the partition of `code`.
+    bool Greet(Peer& p, const std::string& code) {
+        if (!RunUntil([&] { return p.connected || p.disconnected; }) || !p.connected) return false;
+        p.Send(Hello{netlimits::kProtocolVersion, kApp, "eu", "1.1" + code, "nick"});
+        return RunUntil([&] { return p.Last<Welcome>() != nullptr; });
+    }
+
+    Log log;
+    std::string error;
+    std::unique_ptr<EnetServer> enet;
+    std::unique_ptr<WsServer> door;
+    std::vector<std::unique_ptr<Peer>> owned;
+    std::vector<Peer*> peers;
+};
+
+TEST_F(WsDoorTest, AWebSocketPeerAndAnEnetPeerMeetByCodeAndRelayStateBothWays) {
+    ASSERT_TRUE(StartServers()) << error;
+    Peer& ws = AddWs();
+    Peer& udp = AddEnet();
+    ASSERT_TRUE(Greet(ws, "12345"));
+    ASSERT_TRUE(Greet(udp, "12345"));
+    ws.Send(CreateRoom{4});
+    ASSERT_TRUE(RunUntil([&] { return ws.Last<Joined>() != nullptr; }));
+    udp.Send(JoinRandom{});
+    ASSERT_TRUE(RunUntil([&] { return udp.Last<Joined>() != nullptr && ws.Last<ActorJoined>() != nullptr; }));
+    EXPECT_EQ(udp.Last<Joined>()->roomId, ws.Last<Joined>()->roomId);
+
+    const int wsActor = ws.Last<Joined>()->actor, udpActor = udp.Last<Joined>()->actor;
+    auto viewOf = [](int actor) { return (uint32_t(actor) << netlimits::kActorViewShift) + 1; };
+    for (auto [p, actor] : {std::pair{&ws, wsActor}, std::pair{&udp, udpActor}}) {
+        Spawn s;
+        s.viewId = viewOf(actor);
+        s.path = "Body";
+        p->Send(s);
+        Sync sync;
+        sync.entries.push_back({viewOf(actor), 1, {uint8_t(actor), 2, 3}});
+        p->Send(sync);
+    }
+    auto heard = [&](Peer& p, int from) {
+        const Sync* s = p.Last<Sync>();
+        return s && s->actor == from && s->entries.at(0).viewId == viewOf(from) && s->entries[0].payload.at(0) == from;
+    };
+    EXPECT_TRUE(RunUntil([&] { return heard(ws, udpActor) && heard(udp, wsActor); }));
+    EXPECT_EQ(enet->room().peerCount(), 2u);
+    EXPECT_EQ(door->connections(), 1u);
+
+    // The WebSocket peer's leaving is the room's news as an ENet peer's would be.
+    ws.net->Disconnect();
+    EXPECT_TRUE(RunUntil([&] { return udp.Last<ActorLeft>() != nullptr; }));
+    EXPECT_EQ(udp.Last<ActorLeft>()->actor, wsActor);
+    EXPECT_EQ(door->connections(), 0u);
+}
+
+TEST_F(WsDoorTest, BadFramesAreRefusedAndCountedByCause) {
+    ASSERT_TRUE(StartServers()) << error;
+    Peer& p = AddWs();
+    ASSERT_TRUE(Greet(p, "11111"));
+    std::vector<uint8_t> hello;
+    ASSERT_TRUE(Encode(Hello{netlimits::kProtocolVersion, kApp, "eu", "1.1", "x"}, hello));
+    std::vector<uint8_t> oversized(netlimits::kMaxPacketBytes + 2, 0);
+    auto* raw = static_cast<WsTransport*>(p.net.get());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool binary;
+        wsframe::FrameError cause;
+    } cases[] = {
+        {"text", {0, 1}, false, wsframe::FrameError::Text},
+        {"empty", {}, true, wsframe::FrameError::Empty},
+        {"unknown channel", {7, 1}, true, wsframe::FrameError::UnknownChannel},
+        {"over the packet limit", oversized, true, wsframe::FrameError::Oversized},
+    };
+    for (auto& c : cases) {
+        raw->SendFrame(c.bytes, c.binary);
+        EXPECT_TRUE(RunUntil([&] { return door->stats().framesOf(c.cause) == 1; })) << c.name;
+    }
+    EXPECT_EQ(enet->room().stats().oversized, 1u);
+    EXPECT_TRUE(log.Contains("frame refused: text", LogLevel::Warning));
+    // The peer goes on: a good packet after them is served.
+    p.Send(CreateRoom{2});
+    EXPECT_TRUE(RunUntil([&] { return p.Last<Joined>() != nullptr; }));
+    EXPECT_FALSE(p.disconnected);
+    EXPECT_EQ(enet->room().stats().malformed, 0u);
+}
+
+TEST_F(WsDoorTest, APeerThatKeepsSendingBadFramesOrHugeOnesIsDropped) {
+    ASSERT_TRUE(StartServers()) << error;
+    Peer& chatty = AddWs();
+    Peer& huge = AddWs();
+    ASSERT_TRUE(Greet(chatty, "11111"));
+    ASSERT_TRUE(Greet(huge, "11111"));
+    for (int i = 0; i <= enet->room().settings().maxMalformed; ++i)
+        static_cast<WsTransport*>(chatty.net.get())->SendFrame(std::vector<uint8_t>{9}, true);
+    static_cast<WsTransport*>(huge.net.get())->SendFrame(std::vector<uint8_t>(100 * 1024, 0), true);
+    EXPECT_TRUE(RunUntil([&] { return chatty.disconnected && huge.disconnected; }));
+    EXPECT_EQ(chatty.cause, NetCause::MalformedTraffic);
+    EXPECT_EQ(huge.cause, NetCause::MalformedTraffic);
+    EXPECT_EQ(enet->room().peerCount(), 0u);
+}
+
+TEST_F(WsDoorTest, OnlyAllowedOriginsAndNonBrowsersGetIn) {
+    WsServerSettings s;
+    s.origins = {"https://play.example.org"};
+    ASSERT_TRUE(StartServers(s)) << error;
+    struct Case {
+        const char* origin;
+        bool admitted;
+    } cases[] = {{"https://play.example.org", true}, {"https://elsewhere.example.org", false}, {"", true}};
+    for (auto& c : cases) {
+        WsTransportSettings t;
+        t.origin = c.origin;
+        Peer& p = AddWs(t);
+        ASSERT_TRUE(RunUntil([&] { return p.connected || p.disconnected; })) << c.origin;
+        EXPECT_EQ(p.connected, c.admitted) << c.origin;
+        if (!c.admitted) {
+            EXPECT_EQ(static_cast<WsTransport*>(p.net.get())->refusedStatus(), 403) << c.origin;
+        }
+    }
+    EXPECT_EQ(door->stats().badOrigin, 1u);
+    EXPECT_TRUE(log.Contains("Origin 'https://elsewhere.example.org' is not allowed", LogLevel::Warning));
+}
+
+TEST_F(WsDoorTest, ARedirectForAWebSocketPeerNamesTheOtherNodesWebSocketDoor) {
+    EXPECT_EQ(WsRedirectPort(27501, 1000), 28501);
+    EXPECT_EQ(WsRedirectPort(65000, 1000), 0);
+}
+
+}  // namespace
