@@ -17,6 +17,7 @@
 #include "platform/net/EnetServer.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/Protocol.h"
+#include "platform/net/RoomDirectory.h"
 #include "platform/net/WsServer.h"
 #include "platform/net/WsTransport.h"
 
@@ -77,23 +78,52 @@ class WsDoorTest : public ::testing::Test {
 protected:
     void SetUp() override { log.StartCapture(); }
 
-    bool StartServers(WsServerSettings ws = {}) {
+    bool StartServers(WsServerSettings ws = {}, bool shared = false) {
         EnetServerSettings s;
         s.bindAddress = "127.0.0.1";
         s.port = FreePort(SOCK_DGRAM);
         s.room.applicationIds = {kApp};
+        s.directory = shared ? &directory : nullptr;
+        s.nodeId = "a";
         enet = EnetServer::Start(s, log);
         if (!enet) return false;
         ws.bindAddress = "127.0.0.1";
         if (ws.port == 0) ws.port = FreePort(SOCK_STREAM);
+        ws.redirectPortOffset = ws.port - s.port;
         door = WsServer::Start(ws, *enet, log, &error);
         return door != nullptr;
+    }
+
+    // A second node beside the first, in one directory, its door as far from its ENet port
+    // as the first's.
+    bool StartSecondNode() {
+        EnetServerSettings s;
+        s.bindAddress = "127.0.0.1";
+        s.room.applicationIds = {kApp};
+        s.directory = &directory;
+        s.nodeId = "b";
+        for (int attempt = 0; attempt < 20 && !door2; ++attempt) {
+            s.port = FreePort(SOCK_DGRAM);
+            enet2 = EnetServer::Start(s, log, &error);
+            if (!enet2) continue;
+            WsServerSettings ws;
+            ws.bindAddress = "127.0.0.1";
+            ws.port = s.port + (door->port() - enet->port());
+            ws.redirectPortOffset = door->port() - enet->port();
+            door2 = WsServer::Start(ws, *enet2, log, &error);
+        }
+        return door2 != nullptr;
     }
 
     void Step() {
         door->Service(1);
         enet->Service(0);
         enet->Flush();
+        if (door2) {
+            door2->Service(0);
+            enet2->Service(0);
+            enet2->Flush();
+        }
         for (auto* p : peers) p->Poll();
     }
     bool RunUntil(const std::function<bool()>& done, double seconds = 5) {
@@ -105,10 +135,10 @@ protected:
         return false;
     }
 
-    Peer& AddWs(WsTransportSettings settings = {}, const std::string& host = "127.0.0.1") {
+    Peer& AddWs(WsTransportSettings settings = {}, int port = 0) {
         auto& p = owned.emplace_back(std::make_unique<Peer>());
         p->net = CreateWsTransport(log, std::move(settings));
-        EXPECT_TRUE(p->net->Connect(host, door->port()));
+        EXPECT_TRUE(p->net->Connect("127.0.0.1", port ? port : door->port()));
         peers.push_back(p.get());
         return *p;
     }
@@ -128,8 +158,11 @@ protected:
 
     Log log;
     std::string error;
+    LocalRoomDirectory directory;  // outlives the servers that name it
     std::unique_ptr<EnetServer> enet;
     std::unique_ptr<WsServer> door;
+    std::unique_ptr<EnetServer> enet2;
+    std::unique_ptr<WsServer> door2;
     std::vector<std::unique_ptr<Peer>> owned;
     std::vector<Peer*> peers;
 };
@@ -242,8 +275,28 @@ TEST_F(WsDoorTest, OnlyAllowedOriginsAndNonBrowsersGetIn) {
 }
 
 TEST_F(WsDoorTest, ARedirectForAWebSocketPeerNamesTheOtherNodesWebSocketDoor) {
-    EXPECT_EQ(WsRedirectPort(27501, 1000), 28501);
-    EXPECT_EQ(WsRedirectPort(65000, 1000), 0);
+    ASSERT_TRUE(StartServers({}, true)) << error;
+    ASSERT_TRUE(StartSecondNode()) << error;
+    Peer& first = AddWs();
+    ASSERT_TRUE(Greet(first, "22222"));
+    first.Send(CreateRoom{4});
+    ASSERT_TRUE(RunUntil([&] { return first.Last<Joined>() != nullptr; }));
+
+    Peer& second = AddWs({}, door2->port());
+    ASSERT_TRUE(Greet(second, "22222"));
+    second.Send(JoinRandom{});
+    ASSERT_TRUE(RunUntil([&] { return second.Last<proto::Redirect>() != nullptr; }));
+    const proto::Redirect r = *second.Last<proto::Redirect>();
+    EXPECT_EQ(static_cast<int>(r.port), door->port());  // not the ENet port the directory holds
+
+    second.net->Disconnect();
+    second.connected = false;
+    ASSERT_TRUE(second.net->Connect("127.0.0.1", static_cast<int>(r.port)));
+    second.got.clear();
+    ASSERT_TRUE(Greet(second, "22222"));
+    second.Send(ClaimSeat{r.token});
+    ASSERT_TRUE(RunUntil([&] { return second.Last<Joined>() != nullptr; }));
+    EXPECT_EQ(second.Last<Joined>()->roomId, first.Last<Joined>()->roomId);
 }
 
 }  // namespace
