@@ -3,6 +3,8 @@
 #include <libwebsockets.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,13 +73,20 @@ std::string CheckCertificate(const std::string& cert, const std::string& key) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx) return "cannot set up TLS";
     std::string why;
+    EVP_PKEY* pkey = nullptr;
+    if (BIO* in = BIO_new_file(key.c_str(), "r")) {
+        pkey = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
+        BIO_free(in);
+    }
     if (SSL_CTX_use_certificate_chain_file(ctx, cert.c_str()) != 1)
         why = "certificate '" + cert + "' cannot be read as PEM";
-    else if (SSL_CTX_use_PrivateKey_file(ctx, key.c_str(), SSL_FILETYPE_PEM) != 1)
+    else if (!pkey)
         why = "private key '" + key + "' cannot be read as PEM";
-    else if (SSL_CTX_check_private_key(ctx) != 1)
+    else if (SSL_CTX_use_PrivateKey(ctx, pkey) != 1 || SSL_CTX_check_private_key(ctx) != 1)
         why = "private key '" + key + "' does not belong to certificate '" + cert + "'";
+    EVP_PKEY_free(pkey);
     SSL_CTX_free(ctx);
+    ERR_clear_error();
     return why;
 }
 
@@ -328,6 +337,10 @@ struct WsServer::Impl : RoomServerOutput {
             case LWS_CALLBACK_HTTP: return Of(wsi).ServeFile(wsi, static_cast<const char*>(in));
             case LWS_CALLBACK_HTTP_FILE_COMPLETION: return lws_http_transaction_completed(wsi) ? -1 : 0;
             case LWS_CALLBACK_RAW_RX_FILE: return 0;  // the ENet socket: its server reads it
+            case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
+                SSL_CTX_set_session_cache_mode(static_cast<SSL_CTX*>(user), SSL_SESS_CACHE_OFF);
+                SSL_CTX_set_num_tickets(static_cast<SSL_CTX*>(user), 0);
+                return 0;
             default: return lws_callback_http_dummy(wsi, reason, user, in, len);
         }
     }
@@ -372,7 +385,8 @@ std::unique_ptr<WsServer> WsServer::Start(const WsServerSettings& settings, Enet
     info.fd_limit_per_thread = static_cast<unsigned>(settings.maxConnections + 64);
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
     if (tls) {
-        info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+        // The door asks no client for a certificate, so it needs no authority to check one.
+        info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
         info.ssl_cert_filepath = settings.certificateFile.c_str();
         info.ssl_private_key_filepath = settings.privateKeyFile.c_str();
     }

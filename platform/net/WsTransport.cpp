@@ -5,6 +5,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <openssl/ssl.h>
+
 #include <deque>
 
 #include "platform/core/Log.h"
@@ -28,6 +30,7 @@ public:
     ~LwsTransport() override {
         Disconnect();
         if (context_) lws_context_destroy(context_);
+        if (ssl_) SSL_CTX_free(ssl_);
     }
 
     bool Connect(const std::string& host, int port) override {
@@ -111,8 +114,19 @@ private:
         info.fd_limit_per_thread = 8;
         info.options = LWS_SERVER_OPTION_JUST_USE_RAW_ORIGIN;  // the origin as given, as a browser sends it
         if (settings_.tls) {
+            // Our own TLS context, which we free: lws's own keeps the system's certificates
+            // past the end of its context.
             info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
-            if (!settings_.caFile.empty()) info.client_ssl_ca_filepath = settings_.caFile.c_str();
+            ssl_ = SSL_CTX_new(TLS_client_method());
+            const bool trusted = ssl_ && (settings_.caFile.empty()
+                                              ? SSL_CTX_set_default_verify_paths(ssl_) == 1
+                                              : SSL_CTX_load_verify_locations(ssl_, settings_.caFile.c_str(), nullptr) == 1);
+            if (!trusted) {
+                log_.Error("net: cannot trust the certificates in '" + settings_.caFile + "'");
+                return false;
+            }
+            SSL_CTX_set_verify(ssl_, SSL_VERIFY_PEER, nullptr);
+            info.provided_client_ssl_ctx = ssl_;
         }
         context_ = lws_create_context(&info);
         if (!context_) log_.Error("net: cannot create a WebSocket client context");
@@ -208,6 +222,7 @@ private:
     WsTransportSettings settings_;
     lws_protocols protocols_[2]{};
     lws_context* context_ = nullptr;
+    SSL_CTX* ssl_ = nullptr;
     lws* wsi_ = nullptr;
     lws* pending_ = nullptr;  // lws's own note of the connection it is making; not ours to read
     bool connecting_ = false;  // within lws_client_connect_via_info

@@ -13,6 +13,10 @@
 #include <fstream>
 #include <functional>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/core/Log.h"
 #include "platform/net/EnetServer.h"
 #include "platform/net/EnetTransport.h"
@@ -297,6 +301,147 @@ TEST_F(WsDoorTest, ARedirectForAWebSocketPeerNamesTheOtherNodesWebSocketDoor) {
     second.Send(ClaimSeat{r.token});
     ASSERT_TRUE(RunUntil([&] { return second.Last<Joined>() != nullptr; }));
     EXPECT_EQ(second.Last<Joined>()->roomId, first.Last<Joined>()->roomId);
+}
+
+// A test folder that is removed with the test.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("sc-ws-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// A self-signed certificate for localhost and 127.0.0.1, made with the openssl program.
+bool MakeCertificate(const std::filesystem::path& dir, const std::string& name) {
+    const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                            "-subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+                            (dir / (name + ".key")).string() + " -out " + (dir / (name + ".pem")).string() +
+                            " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(WsDoorTest, WssCarriesTheProtocolWithTheConfiguredCertificate) {
+#if defined(__SANITIZE_ADDRESS__)
+    // libwebsockets 4.1 leaves its server TLS context behind once a TLS session has run on
+    // it (freed by the process's end, once per door): not this code's to mend.
+    __lsan::ScopedDisabler tlsContextOutlivesTheDoor;
+#endif
+    TempDir dir;
+    if (!MakeCertificate(dir.path, "door")) GTEST_SKIP() << "no openssl program to make a certificate with";
+    WsServerSettings s;
+    s.certificateFile = (dir.path / "door.pem").string();
+    s.privateKeyFile = (dir.path / "door.key").string();
+    ASSERT_TRUE(StartServers(s)) << error;
+    EXPECT_TRUE(door->tls());
+    WsTransportSettings t;
+    t.tls = true;
+    t.caFile = s.certificateFile;
+    Peer& secure = AddWs(t);
+    EXPECT_TRUE(Greet(secure, "33333"));
+    Peer& plain = AddWs();  // a plain handshake on a TLS port is no handshake
+    EXPECT_TRUE(RunUntil([&] { return plain.connected || plain.disconnected; }));
+    EXPECT_FALSE(plain.connected);
+}
+
+TEST_F(WsDoorTest, ACertificateOrKeyThatCannotServeIsAClearStartupError) {
+    TempDir dir;
+    if (!MakeCertificate(dir.path, "a") || !MakeCertificate(dir.path, "b"))
+        GTEST_SKIP() << "no openssl program to make a certificate with";
+    std::ofstream(dir.path / "junk.pem") << "not a certificate\n";
+    const std::string a = (dir.path / "a.pem").string(), aKey = (dir.path / "a.key").string(),
+                      bKey = (dir.path / "b.key").string(), junk = (dir.path / "junk.pem").string(),
+                      missing = (dir.path / "missing.pem").string();
+    struct Case {
+        std::string cert, key, says;
+    } cases[] = {
+        {missing, aKey, "certificate '" + missing + "' cannot be read"},
+        {junk, aKey, "certificate '" + junk + "' cannot be read"},
+        {a, junk, "private key '" + junk + "' cannot be read"},
+        {a, bKey, "does not belong to certificate"},
+        {a, "", "both a certificate and a private key"},
+    };
+    for (auto& c : cases) {
+        WsServerSettings s;
+        s.certificateFile = c.cert;
+        s.privateKeyFile = c.key;
+        door.reset();
+        enet.reset();
+        EXPECT_FALSE(StartServers(s)) << c.says;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// One GET on a fresh connection: the status code and the response's head.
+std::pair<int, std::string> Get(const std::function<void()>& step, int port, const std::string& path) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return {0, ""};
+    }
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    send(fd, request.data(), request.size(), 0);
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        step();
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) break;
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (got.rfind("HTTP/1.1 ", 0) != 0) return {0, got};
+    return {std::atoi(got.c_str() + 9), got};
+}
+
+TEST_F(WsDoorTest, TheWebPagesFilesAreServedAndNothingOutsideTheirFolder) {
+    TempDir dir;
+    const auto root = dir.path / "web";
+    std::filesystem::create_directories(root / "assets");
+    std::ofstream(root / "index.html") << "<html>page</html>";
+    std::ofstream(root / "game.wasm") << "wasm";
+    std::ofstream(root / "assets" / "look.css") << "body{}";
+    std::ofstream(root / "notes.txt") << "not served";
+    std::ofstream(dir.path / "secret.html") << "outside";
+    std::filesystem::create_symlink(dir.path / "secret.html", root / "link.html");
+    std::filesystem::create_directory_symlink(dir.path, root / "up");
+    WsServerSettings s;
+    s.webRoot = root.string();
+    ASSERT_TRUE(StartServers(s)) << error;
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+    } cases[] = {
+        {"/", 200, "text/html"},
+        {"/index.html?v=2", 200, "text/html"},
+        {"/game.wasm", 200, "application/wasm"},
+        {"/assets/look.css", 200, "text/css"},
+        {"/notes.txt", 404, nullptr},        // a type the page does not use
+        {"/missing.js", 404, nullptr},
+        {"/assets", 404, nullptr},           // a folder
+        {"/../secret.html", 404, nullptr},
+        {"/assets/../../secret.html", 404, nullptr},
+        {"/link.html", 404, nullptr},        // a link out of the root
+        {"/up/secret.html", 404, nullptr},   // through a linked folder
+    };
+    auto step = [this] { Step(); };
+    for (auto& c : cases) {
+        auto [status, text] = Get(step, door->port(), c.path);
+        EXPECT_EQ(status, c.status) << c.path << "\n" << text;
+        if (c.type) {
+            EXPECT_NE(text.find(std::string("content-type: ") + c.type), std::string::npos) << c.path << "\n" << text;
+        }
+        EXPECT_EQ(text.find("outside"), std::string::npos) << c.path;
+    }
 }
 
 }  // namespace
