@@ -34,6 +34,22 @@ void Append(NetChannel channel, std::span<const uint8_t> packet, size_t headroom
     out.insert(out.end(), packet.begin(), packet.end());
 }
 
+void AppendServerFrame(std::span<const uint8_t> message, std::vector<uint8_t>& out) {
+    out.push_back(0x82);  // final fragment, binary
+    const size_t n = message.size();
+    if (n < 126) {
+        out.push_back(static_cast<uint8_t>(n));
+    } else if (n <= 0xFFFF) {
+        out.push_back(126);
+        out.push_back(static_cast<uint8_t>(n >> 8));
+        out.push_back(static_cast<uint8_t>(n));
+    } else {
+        out.push_back(127);
+        for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(uint64_t(n) >> shift));
+    }
+    out.insert(out.end(), message.begin(), message.end());
+}
+
 namespace {
 
 bool DecodeSync(std::span<const uint8_t> packet, proto::Sync& out) {

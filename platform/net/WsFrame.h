@@ -37,6 +37,11 @@ FrameError Parse(std::span<const uint8_t> message, bool binary, Frame& out);
 /// `headroom` free bytes (the socket library's own header room), the channel byte, the packet.
 void Append(NetChannel channel, std::span<const uint8_t> packet, size_t headroom, std::vector<uint8_t>& out);
 
+/// One whole binary WebSocket frame as a server sends it (unmasked) around `message` (the
+/// channel byte and the packet), appended to `out`: for a door that writes several frames
+/// at once.
+void AppendServerFrame(std::span<const uint8_t> message, std::vector<uint8_t>& out);
+
 /// Frames waiting for one socket, oldest first. A reliable packet queues behind the rest;
 /// a state packet (a Sync on the sync channel) that finds older state of its objects still
 /// queued from the same sender writes its newer state into that older frame, in its place,

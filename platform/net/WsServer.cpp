@@ -28,6 +28,7 @@ namespace {
 constexpr size_t kMaxAssembledBytes = 64 * 1024;
 // Frames written per writable socket per turn, so that one busy peer cannot starve the rest.
 constexpr int kFramesPerTurn = 32;
+constexpr size_t kBatchBytes = 16 * 1024;
 constexpr const char* kProtocolName = "strikecell";
 
 // lws allocates this per connection, zeroed, without constructors: only the peer's id.
@@ -126,6 +127,7 @@ struct WsServer::Impl : RoomServerOutput {
     std::unordered_map<std::string, int> perAddress;
     PeerId nextPeer = 1;
     Stats stats;
+    std::vector<uint8_t> batch;  // the frames of one write
     bool closing = false;
 
     Impl(const WsServerSettings& s, EnetServer& e, Log& l) : settings(s), enet(e), room(e.room()), log(l) {}
@@ -289,10 +291,16 @@ struct WsServer::Impl : RoomServerOutput {
         auto it = conns.find(session->id);
         if (it == conns.end()) return -1;
         Conn& c = it->second;
-        for (int n = 0; n < kFramesPerTurn && !c.queue.empty() && !lws_send_pipe_choked(c.wsi); ++n) {
-            auto& f = c.queue.front();
-            if (lws_write(c.wsi, f.data() + LWS_PRE, f.size() - LWS_PRE, LWS_WRITE_BINARY) < 0) return -1;
-            c.queue.Pop();
+        if (!c.queue.empty() && !lws_send_pipe_choked(c.wsi)) {
+            // The turn's frames in one write: one TCP segment for the lot, as ENet sends one
+            // datagram per peer per flush, instead of a system call and a segment each.
+            batch.resize(LWS_PRE);
+            for (int n = 0; n < kFramesPerTurn && !c.queue.empty() && batch.size() < kBatchBytes; ++n) {
+                auto& f = c.queue.front();
+                wsframe::AppendServerFrame(std::span<const uint8_t>(f).subspan(LWS_PRE), batch);
+                c.queue.Pop();
+            }
+            if (lws_write(c.wsi, batch.data() + LWS_PRE, batch.size() - LWS_PRE, LWS_WRITE_RAW) < 0) return -1;
         }
         if (!c.queue.empty()) {
             lws_callback_on_writable(c.wsi);
