@@ -110,6 +110,7 @@ void Run(Worker& w, const std::atomic<bool>& stop, const std::atomic<bool>& drai
             w.server->Service(2);
         }
         w.server->Flush();
+        if (w.door) w.door->Flush();
         if (drain.load(std::memory_order_relaxed)) {
             w.server->room().Drain();
             w.roomsWhileDraining = static_cast<long>(w.server->room().roomCount());

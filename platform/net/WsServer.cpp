@@ -112,6 +112,7 @@ struct WsServer::Impl : RoomServerOutput {
         int refusedFrames = 0;
         int warnings = 0;
         bool dropped = false;  // the room has forgotten it: close once the queue is out
+        bool dirty = false;    // listed for the next Flush
         NetCause cause = NetCause::None;
     };
 
@@ -128,6 +129,7 @@ struct WsServer::Impl : RoomServerOutput {
     PeerId nextPeer = 1;
     Stats stats;
     std::vector<uint8_t> batch;  // the frames of one write
+    std::vector<PeerId> dirty;   // peers sent to since the last Flush
     bool closing = false;
 
     Impl(const WsServerSettings& s, EnetServer& e, Log& l) : settings(s), enet(e), room(e.room()), log(l) {}
@@ -170,7 +172,13 @@ struct WsServer::Impl : RoomServerOutput {
         const uint64_t before = c.queue.replaced();
         c.queue.Push(channel, packet);
         stats.replaced += c.queue.replaced() - before;
-        lws_callback_on_writable(c.wsi);
+        MarkDirty(to, c);
+    }
+
+    void MarkDirty(PeerId id, Conn& c) {
+        if (c.dirty) return;
+        c.dirty = true;
+        dirty.push_back(id);
     }
 
     void Drop(PeerId id, NetCause cause) override {
@@ -178,7 +186,7 @@ struct WsServer::Impl : RoomServerOutput {
         if (it == conns.end() || it->second.dropped) return;
         it->second.dropped = true;
         it->second.cause = cause;
-        lws_callback_on_writable(it->second.wsi);
+        MarkDirty(id, it->second);
     }
 
     // Refusals the room logic cannot see: it is told of none of these frames.
@@ -287,21 +295,43 @@ struct WsServer::Impl : RoomServerOutput {
         return 0;
     }
 
+    // The frames queued for a peer, as many as a turn takes, in one write: one TCP segment
+    // for the lot, as ENet sends one datagram per peer per flush, instead of a system call
+    // and a segment each.
+    bool WriteBatch(Conn& c) {
+        if (c.queue.empty() || lws_send_pipe_choked(c.wsi)) return true;
+        batch.resize(LWS_PRE);
+        for (int n = 0; n < kFramesPerTurn && !c.queue.empty() && batch.size() < kBatchBytes; ++n) {
+            auto& f = c.queue.front();
+            wsframe::AppendServerFrame(std::span<const uint8_t>(f).subspan(LWS_PRE), batch);
+            c.queue.Pop();
+        }
+        return lws_write(c.wsi, batch.data() + LWS_PRE, batch.size() - LWS_PRE, LWS_WRITE_RAW) >= 0;
+    }
+
+    // Writes what the turn queued at once, without waiting for the sockets to be polled
+    // writable; what does not fit waits for its socket.
+    void Flush() {
+        std::vector<PeerId> turn;
+        turn.swap(dirty);  // a peer dropped on the way is listed anew, for the next Flush
+        for (PeerId id : turn) {
+            auto it = conns.find(id);
+            if (it == conns.end()) continue;
+            Conn& c = it->second;
+            c.dirty = false;
+            if (!c.dropped && !WriteBatch(c)) {
+                Forget(id, c, NetCause::DisconnectByServer);
+                continue;
+            }
+            if (!c.queue.empty() || c.dropped) lws_callback_on_writable(c.wsi);
+        }
+    }
+
     int Writeable(Session* session) {
         auto it = conns.find(session->id);
         if (it == conns.end()) return -1;
         Conn& c = it->second;
-        if (!c.queue.empty() && !lws_send_pipe_choked(c.wsi)) {
-            // The turn's frames in one write: one TCP segment for the lot, as ENet sends one
-            // datagram per peer per flush, instead of a system call and a segment each.
-            batch.resize(LWS_PRE);
-            for (int n = 0; n < kFramesPerTurn && !c.queue.empty() && batch.size() < kBatchBytes; ++n) {
-                auto& f = c.queue.front();
-                wsframe::AppendServerFrame(std::span<const uint8_t>(f).subspan(LWS_PRE), batch);
-                c.queue.Pop();
-            }
-            if (lws_write(c.wsi, batch.data() + LWS_PRE, batch.size() - LWS_PRE, LWS_WRITE_RAW) < 0) return -1;
-        }
+        if (!WriteBatch(c)) return -1;
         if (!c.queue.empty()) {
             lws_callback_on_writable(c.wsi);
             return 0;
@@ -412,7 +442,10 @@ std::unique_ptr<WsServer> WsServer::Start(const WsServerSettings& settings, Enet
     return std::unique_ptr<WsServer>(new WsServer(std::move(impl)));
 }
 
+void WsServer::Flush() { impl_->Flush(); }
+
 void WsServer::Service(int timeoutMs) {
+    impl_->Flush();
     if (timeoutMs <= 0) {
         lws_service(impl_->context, -1);
         return;

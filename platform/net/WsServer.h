@@ -61,10 +61,13 @@ public:
     WsServer(const WsServer&) = delete;
     WsServer& operator=(const WsServer&) = delete;
 
-    /// Waits at most `timeoutMs` for traffic on this door or on the EnetServer's socket,
-    /// handles this door's, and writes what is queued for its sockets. Call the EnetServer's
-    /// Service(0) and Flush after it.
+    /// Writes what is queued, waits at most `timeoutMs` for traffic on this door or on the
+    /// EnetServer's socket and handles this door's. Call the EnetServer's Service(0) and
+    /// Flush after it, then this door's Flush.
     void Service(int timeoutMs = 0);
+    /// Writes what the room logic queued for this door's sockets since the last call, as far
+    /// as each socket takes it now; the rest leaves when its socket drains.
+    void Flush();
     int port() const;
     bool tls() const;
     size_t connections() const;

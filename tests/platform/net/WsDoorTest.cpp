@@ -123,10 +123,12 @@ protected:
         door->Service(1);
         enet->Service(0);
         enet->Flush();
+        door->Flush();
         if (door2) {
             door2->Service(0);
             enet2->Service(0);
             enet2->Flush();
+            door2->Flush();
         }
         for (auto* p : peers) p->Poll();
     }
