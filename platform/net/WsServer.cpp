@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <uv.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,7 +92,8 @@ std::string CheckCertificate(const std::string& cert, const std::string& key) {
     return why;
 }
 
-void WakeUp(lws_sorted_usec_list_t*) {}
+void Woken(uv_timer_t*) {}
+void Readable(uv_poll_t*, int, int) {}  // the ENet socket: its server reads it
 
 }  // namespace
 
@@ -113,6 +115,7 @@ struct WsServer::Impl : RoomServerOutput {
         int warnings = 0;
         bool dropped = false;  // the room has forgotten it: close once the queue is out
         bool dirty = false;    // listed for the next Flush
+        bool closeSent = false;
         NetCause cause = NetCause::None;
     };
 
@@ -122,7 +125,12 @@ struct WsServer::Impl : RoomServerOutput {
     Log& log;
     lws_protocols protocols[2]{};
     lws_context* context = nullptr;
-    lws_sorted_usec_list_t wake{};
+    // lws's own poll() walks every socket on each wake; the libuv loop it runs on instead
+    // waits with epoll, on the ENet socket too.
+    uv_loop_t loop{};
+    uv_poll_t enetReadable{};
+    uv_timer_t timer{};
+    bool loopReady = false;
     std::string webRoot;  // real path
     std::unordered_map<PeerId, Conn> conns;
     std::unordered_map<std::string, int> perAddress;
@@ -139,6 +147,15 @@ struct WsServer::Impl : RoomServerOutput {
         for (auto& [id, c] : conns)
             if (!c.dropped) room.OnDisconnect(id);
         if (context) lws_context_destroy(context);
+        if (!loopReady) return;
+        if (enetReadable.loop) uv_close(reinterpret_cast<uv_handle_t*>(&enetReadable), nullptr);
+        uv_close(reinterpret_cast<uv_handle_t*>(&timer), nullptr);
+        for (int i = 0; i < 1000 && uv_run(&loop, UV_RUN_NOWAIT) != 0; ++i) {
+        }
+        // On a loop of its own lws finishes destroying its context only when called again
+        // once the loop has closed its handles.
+        if (context) lws_context_destroy(context);
+        uv_loop_close(&loop);
     }
 
     static Impl& Of(lws* wsi) { return *static_cast<Impl*>(lws_context_user(lws_get_context(wsi))); }
@@ -336,11 +353,23 @@ struct WsServer::Impl : RoomServerOutput {
             lws_callback_on_writable(c.wsi);
             return 0;
         }
-        if (!c.dropped) return 0;
+        if (!c.dropped || c.closeSent) return 0;
+        // The close frame with its cause, then our half of the socket shut: what the peer
+        // still sends is read and dropped until it closes too, since closing at once with
+        // its bytes unread would reset the connection and lose the close frame on its way.
         const std::string why = ToString(c.cause);
-        lws_close_reason(c.wsi, static_cast<lws_close_status>(wsframe::kCloseCauseBase + static_cast<int>(c.cause)),
-                         reinterpret_cast<unsigned char*>(const_cast<char*>(why.data())), why.size());
-        return -1;
+        const int status = wsframe::kCloseCauseBase + static_cast<int>(c.cause);
+        std::vector<uint8_t> close(LWS_PRE);
+        std::vector<uint8_t> body = {static_cast<uint8_t>(status >> 8), static_cast<uint8_t>(status)};
+        body.insert(body.end(), why.begin(), why.end());
+        close.push_back(0x88);  // final fragment, close
+        close.push_back(static_cast<uint8_t>(body.size()));
+        close.insert(close.end(), body.begin(), body.end());
+        if (lws_write(c.wsi, close.data() + LWS_PRE, close.size() - LWS_PRE, LWS_WRITE_RAW) < 0) return -1;
+        c.closeSent = true;
+        if (!lws_send_pipe_choked(c.wsi)) shutdown(lws_get_socket_fd(c.wsi), SHUT_WR);
+        lws_set_timeout(c.wsi, PENDING_TIMEOUT_CLOSE_ACK, 3);
+        return 0;
     }
 
     void Closed(Session* session) {
@@ -374,7 +403,6 @@ struct WsServer::Impl : RoomServerOutput {
             case LWS_CALLBACK_CLOSED: Of(wsi).Closed(session); return 0;
             case LWS_CALLBACK_HTTP: return Of(wsi).ServeFile(wsi, static_cast<const char*>(in));
             case LWS_CALLBACK_HTTP_FILE_COMPLETION: return lws_http_transaction_completed(wsi) ? -1 : 0;
-            case LWS_CALLBACK_RAW_RX_FILE: return 0;  // the ENet socket: its server reads it
             case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
                 SSL_CTX_set_session_cache_mode(static_cast<SSL_CTX*>(user), SSL_SESS_CACHE_OFF);
                 SSL_CTX_set_num_tickets(static_cast<SSL_CTX*>(user), 0);
@@ -408,6 +436,9 @@ std::unique_ptr<WsServer> WsServer::Start(const WsServerSettings& settings, Enet
         if (ec || !std::filesystem::is_directory(root, ec)) return fail("web root '" + settings.webRoot + "' is no directory");
         impl->webRoot = root.string();
     }
+    if (uv_loop_init(&impl->loop) != 0) return fail("cannot set up an event loop");
+    uv_timer_init(&impl->loop, &impl->timer);
+    impl->loopReady = true;
     lws_set_log_level(LLL_ERR, nullptr);
     impl->protocols[0].name = kProtocolName;
     impl->protocols[0].callback = &Impl::Callback;
@@ -421,7 +452,9 @@ std::unique_ptr<WsServer> WsServer::Start(const WsServerSettings& settings, Enet
     info.gid = -1;
     info.uid = -1;
     info.fd_limit_per_thread = static_cast<unsigned>(settings.maxConnections + 64);
-    info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
+    info.options = LWS_SERVER_OPTION_DISABLE_IPV6 | LWS_SERVER_OPTION_LIBUV;
+    void* loops[] = {&impl->loop};
+    info.foreign_loops = loops;
     if (tls) {
         // The door asks no client for a certificate, so it needs no authority to check one.
         info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT | LWS_SERVER_OPTION_DISABLE_OS_CA_CERTS;
@@ -429,14 +462,13 @@ std::unique_ptr<WsServer> WsServer::Start(const WsServerSettings& settings, Enet
         info.ssl_private_key_filepath = settings.privateKeyFile.c_str();
     }
     impl->context = lws_create_context(&info);
-    if (!impl->context)
+    // On a loop of its own lws makes a context even when its listener failed.
+    lws_vhost* vhost = impl->context ? lws_get_vhost_by_name(impl->context, "default") : nullptr;
+    if (!vhost || lws_get_vhost_listen_port(vhost) != settings.port)
         return fail("cannot listen on " + settings.bindAddress + ":" + std::to_string(settings.port) + " (in use?)");
-    // One wait for both doors: the ENet socket (a copy of it, which lws may close) is
-    // watched with this door's sockets.
-    lws_sock_file_fd_type fd;
-    fd.filefd = dup(beside.WaitHandle());
-    if (fd.filefd < 0 || !lws_adopt_descriptor_vhost(lws_get_vhost_by_name(impl->context, "default"),
-                                                     LWS_ADOPT_RAW_FILE_DESC, fd, kProtocolName, nullptr))
+    // One wait for both doors.
+    if (uv_poll_init(&impl->loop, &impl->enetReadable, beside.WaitHandle()) != 0 ||
+        uv_poll_start(&impl->enetReadable, UV_READABLE, Readable) != 0)
         return fail("cannot watch the ENet socket beside the WebSocket door");
     beside.AttachDoor(impl.get());
     return std::unique_ptr<WsServer>(new WsServer(std::move(impl)));
@@ -447,12 +479,12 @@ void WsServer::Flush() { impl_->Flush(); }
 void WsServer::Service(int timeoutMs) {
     impl_->Flush();
     if (timeoutMs <= 0) {
-        lws_service(impl_->context, -1);
+        uv_run(&impl_->loop, UV_RUN_NOWAIT);
         return;
     }
-    lws_sul_schedule(impl_->context, 0, &impl_->wake, WakeUp, static_cast<lws_usec_t>(timeoutMs) * 1000);
-    lws_service(impl_->context, 0);
-    lws_sul_cancel(&impl_->wake);
+    uv_timer_start(&impl_->timer, Woken, static_cast<uint64_t>(timeoutMs), 0);
+    uv_run(&impl_->loop, UV_RUN_ONCE);
+    uv_timer_stop(&impl_->timer);
 }
 
 int WsServer::port() const { return impl_->settings.port; }

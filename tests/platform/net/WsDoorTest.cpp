@@ -377,6 +377,22 @@ TEST_F(WsDoorTest, ACertificateOrKeyThatCannotServeIsAClearStartupError) {
     }
 }
 
+TEST_F(WsDoorTest, APortAnotherProgramListensOnIsAClearStartupError) {
+    int other = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(other, 1), 0);
+    socklen_t len = sizeof addr;
+    getsockname(other, reinterpret_cast<sockaddr*>(&addr), &len);
+    WsServerSettings s;
+    s.port = ntohs(addr.sin_port);
+    EXPECT_FALSE(StartServers(s));
+    EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(s.port)), std::string::npos) << error;
+    close(other);
+}
+
 // One GET on a fresh connection: the status code and the response's head.
 std::pair<int, std::string> Get(const std::function<void()>& step, int port, const std::string& path) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
