@@ -1,6 +1,7 @@
 #include "platform/net/WsServer.h"
 
 #include <libwebsockets.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
@@ -90,6 +91,22 @@ std::string CheckCertificate(const std::string& cert, const std::string& key) {
     SSL_CTX_free(ctx);
     ERR_clear_error();
     return why;
+}
+
+// Whether the address can be listened on now. On a loop of its own lws makes a context even
+// when its listener fails, and does not come apart cleanly then: asked first.
+bool CanListen(const std::string& address, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = inet_pton(AF_INET, address.c_str(), &addr.sin_addr) == 1 &&
+                    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 1) == 0;
+    close(fd);
+    return ok;
 }
 
 void Woken(uv_timer_t*) {}
@@ -429,6 +446,8 @@ std::unique_ptr<WsServer> WsServer::Start(const WsServerSettings& settings, Enet
             return fail("wss needs both a certificate and a private key file");
         if (auto why = CheckCertificate(settings.certificateFile, settings.privateKeyFile); !why.empty()) return fail(why);
     }
+    if (!CanListen(settings.bindAddress, settings.port))
+        return fail("cannot listen on " + settings.bindAddress + ":" + std::to_string(settings.port) + " (in use?)");
     auto impl = std::make_unique<Impl>(settings, beside, log);
     if (!settings.webRoot.empty()) {
         std::error_code ec;
@@ -462,7 +481,6 @@ std::unique_ptr<WsServer> WsServer::Start(const WsServerSettings& settings, Enet
         info.ssl_private_key_filepath = settings.privateKeyFile.c_str();
     }
     impl->context = lws_create_context(&info);
-    // On a loop of its own lws makes a context even when its listener failed.
     lws_vhost* vhost = impl->context ? lws_get_vhost_by_name(impl->context, "default") : nullptr;
     if (!vhost || lws_get_vhost_listen_port(vhost) != settings.port)
         return fail("cannot listen on " + settings.bindAddress + ":" + std::to_string(settings.port) + " (in use?)");
