@@ -420,10 +420,6 @@ struct WsServer::Impl : RoomServerOutput {
             case LWS_CALLBACK_CLOSED: Of(wsi).Closed(session); return 0;
             case LWS_CALLBACK_HTTP: return Of(wsi).ServeFile(wsi, static_cast<const char*>(in));
             case LWS_CALLBACK_HTTP_FILE_COMPLETION: return lws_http_transaction_completed(wsi) ? -1 : 0;
-            case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_SERVER_VERIFY_CERTS:
-                SSL_CTX_set_session_cache_mode(static_cast<SSL_CTX*>(user), SSL_SESS_CACHE_OFF);
-                SSL_CTX_set_num_tickets(static_cast<SSL_CTX*>(user), 0);
-                return 0;
             default: return lws_callback_http_dummy(wsi, reason, user, in, len);
         }
     }
