@@ -146,7 +146,7 @@ void NetClient::Impl::SendKeepAlive() {
     const double now = Now();
     if (now < keepAliveAt) return;
     keepAliveAt = now + netlimits::kKeepAliveInterval;
-    Queue(proto::KeepAlive{});
+    if (outbox.empty()) Queue(proto::KeepAlive{});  // anything else says as much
 }
 
 bool NetClient::Rejoin(const RejoinTicket& t) {

@@ -203,7 +203,8 @@ void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_
     Message msg;
     if (!Decode(packet, msg)) return impl_->Malformed(p, "undecodable");
     if (!IsClientMessage(TypeOf(msg))) return impl_->Malformed(p, "not a client message");
-    ++stats_.received;
+    if (TypeOf(msg) == MsgType::KeepAlive) ++stats_.keepAlives;
+    else ++stats_.received;
     std::vector<uint8_t> bytes(packet.begin(), packet.end());
     impl_->Handle(p, msg, bytes);
     impl_->DropBacklogged();

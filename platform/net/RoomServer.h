@@ -132,7 +132,8 @@ public:
 class RoomServer {
 public:
     struct Stats {
-        uint64_t received = 0;     ///< packets accepted for processing
+        uint64_t received = 0;     ///< packets accepted for processing, keep-alives aside
+        uint64_t keepAlives = 0;
         uint64_t relayed = 0;      ///< packets sent, one per receiver
         uint64_t malformed = 0;    ///< undecodable, out of range, or not a client message
         uint64_t rateLimited = 0;  ///< dropped by a token bucket
