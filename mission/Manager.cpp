@@ -283,12 +283,30 @@ void Manager::GotDownedRPC() {
     // Addressed to the host; a copy that reaches another peer counts nothing.
     if (auto* net = runtime().GetService<sc::NetClient>(); net && net->InRoom() && !net->IsHost()) return;
     // Each arrival recounts: the same downed body may be reported by every peer.
+    CheckSquadDown();
+}
+
+void Manager::CheckSquadDown() {
     int bodies = 0, down = 0;
     for (const PlayerBody* body : scene().FindObjectsOfType<PlayerBody>()) {
+        // A leaver's body is on its way out this frame.
+        if (auto* c = dynamic_cast<const sc::Component*>(body); c && c->gameObject().destroyed()) continue;
         ++bodies;
         down += body->IsDowned() ? 1 : 0;
     }
     if (bodies > 0 && down == bodies) MissionFailed();
+}
+
+void Manager::OnHostChanged(int hostActor) {
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (!net || hostActor != net->LocalActor() || !gameStart || GameEnd) return;
+    runtime().log().Info("Manager: this peer carries the mission on as its host");
+    CheckSquadDown();
+}
+
+void Manager::OnPeerLeft(int) {
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (net && net->IsHost() && gameStart && !GameEnd) CheckSquadDown();
 }
 
 void Manager::MissionFailed() {
