@@ -108,7 +108,10 @@ void EnemyAI::KeepSenses(bool host) {
     // host takes them up afresh, listing again what is inside.
     if (host == sensesOn_) return;
     sensesOn_ = host;
-    DetectObstruction* sensors[] = {detect_Ground, detect_Ground_Forward, detect_Wall_Forward,
+    // The ground sensor under the guard stays on everywhere: the fall check of a copy that
+    // becomes the host reads it at once, and a sensor only just switched on is empty until
+    // the next physics step, which would drop every guard dead at a hand-over.
+    DetectObstruction* sensors[] = {detect_Ground_Forward, detect_Wall_Forward,
                                     detectPlayer ? detectPlayer->obs1.get() : nullptr,
                                     detectPlayer ? detectPlayer->obs2.get() : nullptr,
                                     detectPlayer ? detectPlayer->obs3.get() : nullptr};

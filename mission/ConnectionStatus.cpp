@@ -68,11 +68,11 @@ void ConnectionStatus::WatchRoom() {
     const bool known = lastHost_ != 0;
     if (known) {
         for (int a : away)
-            if (!lastAway_.count(a)) Notify(net->NickNameOf(a) + " disconnected");
+            if (!lastAway_.count(a)) Notify(NameOf(a) + " disconnected");
         for (int a : lastAway_)
-            if (!away.count(a) && now.count(a)) Notify(net->NickNameOf(a) + " is back");
+            if (!away.count(a) && now.count(a)) Notify(NameOf(a) + " is back");
         if (net->HostActor() != lastHost_) {
-            const std::string who = net->IsHost() ? std::string("you are") : net->NickNameOf(net->HostActor()) + " is";
+            const std::string who = net->IsHost() ? std::string("you are") : NameOf(net->HostActor()) + " is";
             Notify("The host left: " + who + " the host now");
         }
     }
@@ -101,6 +101,12 @@ void ConnectionStatus::KeepSeat() {
     if (keepBodyIn_ > 0 || restore_ || !net->rejoinTicket()) return;
     keepBodyIn_ = 1;
     if (auto body = Rejoin::ReadBody(scene())) Rejoin::KeepBody(runtime(), *body);
+}
+
+std::string ConnectionStatus::NameOf(int actor) const {
+    auto* net = runtime().GetService<sc::NetClient>();
+    std::string name = net ? net->NickNameOf(actor) : std::string();
+    return name.empty() ? "Player " + std::to_string(actor) : name;
 }
 
 void ConnectionStatus::Notify(std::string line) {

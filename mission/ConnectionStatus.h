@@ -58,6 +58,8 @@ private:
     /// Notices of the room's changes since the last frame.
     void WatchRoom();
     void Notify(std::string line);
+    /// The actor's nickname, or "Player 2" without one.
+    std::string NameOf(int actor) const;
     /// Keeps the seat's ticket and the body in the store while in a room, and puts the
     /// body back after a rejoin.
     void KeepSeat();

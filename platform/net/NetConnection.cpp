@@ -87,6 +87,14 @@ bool NetClient::Impl::OpenTransport(const ConnectionSettings& s) {
     transport.reset();
     dropTransport = false;
     if (given) {
+        // A caller's transport goes where the region's endpoint is, when one is configured.
+        const std::string key = "net.regions." + s.region;
+        const std::string configured = s.host.empty() ? rt.config().GetString(key + ".host") : s.host;
+        const int configuredPort = s.port > 0 ? s.port : rt.config().GetInt(key + ".port", 0);
+        if (!configured.empty() && configuredPort > 0 && configuredPort <= 65535) {
+            host = configured;
+            port = configuredPort;
+        }
         transport = std::move(given);
     } else if (hub) {
         transport = hub->CreateTransport();
