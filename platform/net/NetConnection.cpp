@@ -294,9 +294,10 @@ void NetClient::Impl::Handle(Message& msg) {
 
 void NetClient::Impl::On(const Welcome& m) {
     serviceLevel = m.protocol;
-    keepAliveAt = 0;
-    // First, so that the service counts this peer's silence from now on.
-    SendKeepAlive();
+    // First, before any join, so that the service holds this peer's seat and counts its
+    // silence from now on.
+    if (serviceLevel >= netlimits::kServiceLevel) Queue(proto::KeepAlive{});
+    keepAliveAt = Now() + netlimits::kKeepAliveInterval;
     if (rejoinAfter && state == State::Joining) {
         // Arrived at the node of the held seat's room.
         Queue(proto::Rejoin{rejoinAfter->room, rejoinAfter->actor, rejoinAfter->secret});

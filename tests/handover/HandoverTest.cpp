@@ -165,7 +165,7 @@ public:
         if (persistentStore) s.prefsPath = storeFile;
         Peer& p = peers.emplace_back(Peer{std::make_unique<sc::Runtime>(s)});
         sc::Runtime& rt = *p.rt;
-        rt.log().SetMinLevel(sc::LogLevel::Info);
+        rt.log().SetMinLevel(sc::LogLevel::Error);
         EXPECT_TRUE(rt.config().LoadFile(std::string(SC_DATA_DIR) + "/../config/net.json", rt.log()));
         std::string regions;
         for (const char* r : {"asia", "us", "eu"})
@@ -360,7 +360,7 @@ TEST_F(Handover, AGuestStartedAgainTakesItsSeatBackWithItsHealthAndAmmunition) {
     Kill(2);
     ASSERT_TRUE(StepUntil([&] { return peers[0].net().IsAway(actor); }, 20)) << "the host sees the guest away";
     EXPECT_EQ(peers[0].net().Actors().size(), 3u) << "its seat is held";
-    EXPECT_EQ(peers[0].scene().FindObjectOfType<ConnectionStatus>()->notice, "peer3 disconnected");
+    EXPECT_EQ(peers[0].scene().FindObjectOfType<ConnectionStatus>()->notice, "Player " + std::to_string(actor) + " disconnected");
 
     Peer& again = AddPeer(kIntelMap, "peer3", true);
     again.rt->LoadScene(0);
@@ -389,13 +389,18 @@ TEST_F(Handover, AfterTheGraceTimeTheSeatIsFreeAndARejoinIsRefused) {
     Peer& again = AddPeer(kIntelMap, "peer3", true);
     again.rt->LoadScene(0);
     Step(2);
-    if (Rejoin::Offered(*again.rt)) {
-        // The device's own clock may not have run out yet; the service's word is final.
-        ASSERT_TRUE(Rejoin::Choose(*again.rt));
-        ASSERT_TRUE(StepUntil([&] { return again.scene().buildIndex() == 0; }, 10)) << "back on the menu";
-        EXPECT_TRUE(again.net().rejoinRefused() || !again.net().InRoom());
-        EXPECT_EQ(Get(again.rt->prefs(), keys::MenuNotice), "Your place in the room was not kept");
-    }
+    // The device's own clock says the hold is over too; one that runs behind still offers
+    // the seat, and then the service's word is final.
+    auto seat = Rejoin::Decode(Get(again.rt->prefs(), keys::RejoinSeat));
+    ASSERT_TRUE(seat) << "the seat was kept in the store";
+    EXPECT_FALSE(Rejoin::Offered(*again.rt)) << "the kept hold ran out on the device as well";
+    seat->expiresAt = Rejoin::UnixNow() + 60;
+    Set(again.rt->prefs(), keys::RejoinSeat, Rejoin::Encode(*seat));
+    ASSERT_TRUE(Rejoin::Choose(*again.rt));
+    ASSERT_TRUE(StepUntil([&] { return again.net().rejoinRefused(); }, 10)) << "refused by the service";
+    ASSERT_TRUE(StepUntil([&] { return again.scene().buildIndex() == 0; }, 2)) << "back on the menu";
+    EXPECT_EQ(Get(again.rt->prefs(), keys::MenuNotice), "Your place in the room was not kept");
+    EXPECT_EQ(peers[0].net().Actors().size(), 2u) << "nobody took the seat";
     EXPECT_FALSE(Rejoin::Offered(*again.rt)) << "no seat offered any more";
 }
 
