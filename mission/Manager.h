@@ -164,6 +164,9 @@ public:
 private:
     /// Every player body there is down: the host declares the failure.
     void CheckSquadDown();
+    /// Recounts when another player's connection goes (its seat held).
+    void WatchAway();
+    int awaySeen_ = 0;
     void UpdateLobby();
     void UpdateObjective();
     void UpdateStock();

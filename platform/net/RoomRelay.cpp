@@ -45,7 +45,7 @@ void RoomServer::Impl::SendSnapshot(Peer& p, Room& r) {
     Send(p.id, Joined{r.id, p.actor, r.host, r.maxPeers, r.open});
     for (auto& [a, peerId] : r.actors) Send(p.id, ActorJoined{a, peers.at(peerId).nickName, true});
     for (auto& [a, seat] : r.away) {
-        if (a == p.actor) continue;
+        if (a == p.actor || !p.keepsAlive) continue;
         Send(p.id, ActorJoined{a, seat.nickName, true});
         Send(p.id, ActorAway{a, r.host});
     }
@@ -76,7 +76,9 @@ void RoomServer::Impl::LeaveRoom(Peer& p, bool hold) {
         ++stats().seatsHeld;
         if (r.host == actor) r.host = r.actors.begin()->first;  // lowest present actor
         Publish(r);
-        SendToRoom(r, EncodeOrEmpty(ActorAway{actor, r.host}), 0);
+        // A client of level 2 knows no held seat: to it the peer has left.
+        const auto away = EncodeOrEmpty(ActorAway{actor, r.host}), left = EncodeOrEmpty(ActorLeft{actor, r.host});
+        for (auto& [a, id] : r.actors) Send(id, peers.at(id).keepsAlive ? away : left);
         return;
     }
     r.secrets.erase(actor);
@@ -131,7 +133,9 @@ void RoomServer::Impl::ExpireSeats() {
             if (directory) directory->Left(r.id);
             RemoveActor(r, actor);
             Publish(r);
-            SendToRoom(r, EncodeOrEmpty(ActorLeft{actor, r.host}), 0);
+            const auto left = EncodeOrEmpty(ActorLeft{actor, r.host});
+            for (auto& [a, id] : r.actors)
+                if (peers.at(id).keepsAlive) Send(id, left);  // level 2 heard it at the drop
         }
 }
 
@@ -179,7 +183,19 @@ void RoomServer::Impl::OnRejoin(Peer& p, const proto::Rejoin& m) {
     p.room = r.id;
     p.actor = m.actor;
     SendSnapshot(p, r);
-    SendToRoom(r, EncodeOrEmpty(ActorBack{m.actor}), 0);
+    const auto back = EncodeOrEmpty(ActorBack{m.actor});
+    for (auto& [a, id] : r.actors) {
+        if (peers.at(id).keepsAlive) {
+            Send(id, back);
+            continue;
+        }
+        // A client of level 2 saw the peer leave: it joins again, with what it owns.
+        Send(id, ActorJoined{m.actor, p.nickName, false});
+        for (auto& [view, o] : r.objects)
+            if (o.owner == m.actor) Send(id, o.spawn);
+        for (auto& b : r.buffered)
+            if (b.sender == m.actor) Send(id, b.packet);
+    }
     r.actors[m.actor] = p.id;
     r.secrets.erase(m.actor);  // a secret is good once
     GiveSeatSecret(p, r);

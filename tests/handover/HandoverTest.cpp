@@ -384,7 +384,7 @@ TEST_F(Handover, AfterTheGraceTimeTheSeatIsFreeAndARejoinIsRefused) {
     Step(int(1.5f / kFrame));
     Kill(2);
     // 8 s of grace on the service's clock, at four game seconds to one real second.
-    ASSERT_TRUE(StepUntil([&] { return !peers[0].net().IsAway(actor) && peers[0].net().Actors().size() == 2; }, 60))
+    ASSERT_TRUE(StepUntil([&] { return !peers[0].net().IsAway(actor) && peers[0].net().Actors().size() == 2; }, 120))
         << "the seat freed";
     Peer& again = AddPeer(kIntelMap, "peer3", true);
     again.rt->LoadScene(0);

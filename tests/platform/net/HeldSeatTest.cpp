@@ -294,3 +294,28 @@ TEST_F(HeldSeatTest, ARejoinAtAnotherNodeIsSentToTheRoomsNode) {
     }
     server.reset();  // before the directory it names
 }
+
+// A peer of level 2 in the same room knows nothing of held seats: it sees the peer leave,
+// and come back as a new arrival with what it owns, never a message it cannot read.
+TEST_F(HeldSeatTest, APeerOfTheOldLevelSeesALeaveAndAJoinInstead) {
+    const PeerId a = Join(), old = Join(false), b = Join();
+    Spawn body;
+    body.viewId = (3u << netlimits::kActorViewShift) + 1;
+    body.path = "Player";
+    Send(b, body);
+    const Rejoin ticket = TicketOf(b);
+    server->OnDisconnect(b);
+    EXPECT_TRUE(Last<ActorAway>(a));
+    EXPECT_FALSE(Last<ActorAway>(old));
+    ASSERT_TRUE(Last<ActorLeft>(old));
+    EXPECT_EQ(Last<ActorLeft>(old)->actor, 3);
+    const int spawnsBefore = Count<Spawn>(old);
+    const PeerId back = Arrive();
+    Send(back, ticket);
+    ASSERT_TRUE(Last<Joined>(back));
+    EXPECT_TRUE(Last<ActorBack>(a));
+    EXPECT_FALSE(Last<ActorBack>(old));
+    ASSERT_TRUE(Last<ActorJoined>(old));
+    EXPECT_EQ(Last<ActorJoined>(old)->actor, 3);
+    EXPECT_EQ(Count<Spawn>(old), spawnsBefore + 1) << "its body again";
+}
