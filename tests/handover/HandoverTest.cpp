@@ -134,9 +134,9 @@ public:
             for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) shipped.append(buf, n);
             std::fclose(in);
         }
-        const size_t at = shipped.find("\"server\": {");
+        const size_t at = shipped.find("\"seatGrace\": 60");
         ASSERT_NE(at, std::string::npos);
-        shipped.insert(at + 11, "\"seatGrace\": 8, ");
+        shipped.replace(at, 15, "\"seatGrace\": 8");
         std::fputs(shipped.c_str(), f);
         std::fclose(f);
         close(fd);
@@ -385,7 +385,8 @@ TEST_F(Handover, AfterTheGraceTimeTheSeatIsFreeAndARejoinIsRefused) {
     Kill(2);
     // 8 s of grace on the service's clock, at four game seconds to one real second.
     ASSERT_TRUE(StepUntil([&] { return !peers[0].net().IsAway(actor) && peers[0].net().Actors().size() == 2; }, 120))
-        << "the seat freed";
+        << "the seat freed: " << peers[0].net().Actors().size() << " actors, away " << peers[0].net().IsAway(actor)
+        << "; the service said:\n" << server->output();
     Peer& again = AddPeer(kIntelMap, "peer3", true);
     again.rt->LoadScene(0);
     Step(2);
