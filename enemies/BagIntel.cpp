@@ -20,6 +20,12 @@ void BagIntel::Start() {
 }
 
 void BagIntel::Update() {
+    // Counted here, but a host that went before it could remove the bag leaves that to this
+    // peer once it is the host: taken stays taken.
+    if (counted_ && pv && !gameObject().destroyed() && pv->IsMine() && pv->viewId() != 0) {
+        if (auto* net = runtime().GetService<sc::NetClient>(); net && net->InRoom()) net->NetDestroy(gameObject());
+        return;
+    }
     if (isTaken || !PlayerDetect || !PlayerDetect->Obstruction) return;
     // Only the picking player's own peer announces: other players' copies pass through the
     // volume here too, a little behind where their owners see them.

@@ -108,7 +108,10 @@ void EnemyAI::KeepSenses(bool host) {
     // host takes them up afresh, listing again what is inside.
     if (host == sensesOn_) return;
     sensesOn_ = host;
-    DetectObstruction* sensors[] = {detect_Ground, detect_Ground_Forward, detect_Wall_Forward,
+    // The ground sensor under the guard stays on everywhere: the fall check of a copy that
+    // becomes the host reads it at once, and a sensor only just switched on is empty until
+    // the next physics step, which would drop every guard dead at a hand-over.
+    DetectObstruction* sensors[] = {detect_Ground_Forward, detect_Wall_Forward,
                                     detectPlayer ? detectPlayer->obs1.get() : nullptr,
                                     detectPlayer ? detectPlayer->obs2.get() : nullptr,
                                     detectPlayer ? detectPlayer->obs3.get() : nullptr};
@@ -119,6 +122,13 @@ void EnemyAI::KeepSenses(bool host) {
     }
 }
 
+void EnemyAI::TakeOver() {
+    // What every peer runs (flashes, look-arounds) has its timers on every copy already.
+    if (IsReload) ScheduleCall("FinishReload", ReloadTime);
+    if (InvestigateLookat) ScheduleCall("StopLook", kLookAtTime);
+    rate_timer = 0;  // a fresh look, with senses that have only just come on
+}
+
 void EnemyAI::OnDisable() {
     CancelAllScheduledCalls();
     StopAllRoutines();
@@ -126,6 +136,7 @@ void EnemyAI::OnDisable() {
 
 void EnemyAI::Update() {
     const bool host = IsHost();
+    if (host && !sensesOn_) TakeOver();
     KeepSenses(host);
     if (!host) return;
     const MissionProgress* m = manager.get();
@@ -577,20 +588,62 @@ void EnemyAI::Walk(float dt) {
 
 EnemyAnimState EnemyAI::CaptureSync() {
     EnemyAnimState s;
-    if (!anim) return s;
-    s.Walk = anim->GetBool("Walk");
-    s.Run = std::clamp(anim->GetFloat("Run"), 0.0f, 1.0f);
-    s.Investigate = anim->GetBool("Investigate");
-    s.IsFlashed = anim->GetBool("IsFlashed");
+    if (anim) {
+        s.Walk = anim->GetBool("Walk");
+        s.Run = std::clamp(anim->GetFloat("Run"), 0.0f, 1.0f);
+        s.Investigate = anim->GetBool("Investigate");
+        s.IsFlashed = anim->GetBool("IsFlashed");
+    }
+    s.Can_Patrol = Can_Patrol;
+    s.Patrolling = Patrolling;
+    s.Investigating = Investigating;
+    s.InvestigateLookat = InvestigateLookat;
+    s.LookingAround = LookingAround;
+    s.Flashed = Flashed;
+    s.ShootingPlayer = ShootingPlayer;
+    s.Moving = Moving;
+    s.IsReload = IsReload;
+    s.SeePlayer = SeePlayer;
+    // Clamped to what travels: a burst may take the magazine below zero, and the shot timer
+    // runs down without end while an engaged guard has nothing to fire.
+    constexpr float kFar = sc::netlimits::kMaxCoordinate;
+    auto clampPoint = [&](sc::Vec3 v) {
+        return sc::Vec3{std::clamp(v.x, -kFar, kFar), std::clamp(v.y, -kFar, kFar), std::clamp(v.z, -kFar, kFar)};
+    };
+    s.MovePos = clampPoint(MovePos);
+    s.currentnode = clampPoint(currentnode);
+    s.lastseenPlayerPos = clampPoint(lastseenPlayerPos);
+    s.currentAmmo = std::clamp(currentAmmo, -1000.0f, 10000.0f);
+    s.MoveDistance = std::clamp(MoveDistance, 0.0f, 1000.0f);
+    s.AccuracyError = std::clamp(AccuracyError, 0.0f, 100.0f);
+    s.shootimer = std::clamp(shootimer, -1000.0f, 1000.0f);
     return s;
 }
 
 void EnemyAI::ApplySync(const EnemyAnimState& s, bool) {
-    if (!anim) return;
-    anim->SetBool("Walk", s.Walk);
-    anim->SetFloat("Run", s.Run);
-    anim->SetBool("Investigate", s.Investigate);
-    anim->SetBool("IsFlashed", s.IsFlashed);
+    if (anim) {
+        anim->SetBool("Walk", s.Walk);
+        anim->SetFloat("Run", s.Run);
+        anim->SetBool("Investigate", s.Investigate);
+        anim->SetBool("IsFlashed", s.IsFlashed);
+    }
+    Can_Patrol = s.Can_Patrol;
+    Patrolling = s.Patrolling;
+    Investigating = s.Investigating;
+    InvestigateLookat = s.InvestigateLookat;
+    LookingAround = s.LookingAround;
+    Flashed = s.Flashed;
+    ShootingPlayer = s.ShootingPlayer;
+    Moving = s.Moving;
+    IsReload = s.IsReload;
+    SeePlayer = s.SeePlayer;
+    MovePos = s.MovePos;
+    currentnode = s.currentnode;
+    lastseenPlayerPos = s.lastseenPlayerPos;
+    currentAmmo = s.currentAmmo;
+    MoveDistance = s.MoveDistance;
+    AccuracyError = s.AccuracyError;
+    shootimer = s.shootimer;
 }
 
 }  // namespace game

@@ -16,6 +16,7 @@
 #include "common/Targets.h"
 #include "platform/core/Math.h"
 #include "platform/net/NetSync.h"
+#include "platform/net/NetTypes.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
@@ -33,17 +34,34 @@ namespace game {
 class DetectObstruction;
 class DetectObsParent;
 
-/// What the host's copy sends of a guard's animation: the parameters the behaviour step
-/// writes. The states ("Shoot", "Reload", "Investigate", "Flashed") arrive by remote call.
+/// What the host's copy sends of a guard: the animation parameters the behaviour step
+/// writes (the states "Shoot", "Reload", "Investigate", "Flashed" arrive by remote call),
+/// and the behaviour's own state, so that a copy that becomes the host at a hand-over
+/// carries the guard on as it stood: patrolling, investigating or engaged, with its
+/// ammunition, its reload and its own draw of whether it patrols at all.
 struct EnemyAnimState {
     bool Walk = false;
     float Run = 0;
     bool Investigate = false;
     bool IsFlashed = false;
+    bool Can_Patrol = true, Patrolling = false, Investigating = false, InvestigateLookat = false,
+         LookingAround = false, Flashed = false, ShootingPlayer = false, Moving = false, IsReload = false,
+         SeePlayer = false;
+    sc::Vec3 MovePos, currentnode, lastseenPlayerPos;
+    float currentAmmo = 0, MoveDistance = 0, AccuracyError = 0, shootimer = 0;
     template <class S>
     bool Serialize(S& s) {
-        return sc::wire::SerializeBool(s, Walk) && sc::wire::SerializeFloat(s, Run, 0, 1) &&
-               sc::wire::SerializeBool(s, Investigate) && sc::wire::SerializeBool(s, IsFlashed);
+        using namespace sc::wire;
+        constexpr float kFar = sc::netlimits::kMaxCoordinate;
+        bool ok = SerializeBool(s, Walk) && SerializeFloat(s, Run, 0, 1) && SerializeBool(s, Investigate) &&
+                  SerializeBool(s, IsFlashed);
+        for (bool* b : {&Can_Patrol, &Patrolling, &Investigating, &InvestigateLookat, &LookingAround, &Flashed,
+                        &ShootingPlayer, &Moving, &IsReload, &SeePlayer})
+            ok = ok && SerializeBool(s, *b);
+        return ok && SerializeVec3(s, MovePos, kFar) && SerializeVec3(s, currentnode, kFar) &&
+               SerializeVec3(s, lastseenPlayerPos, kFar) && SerializeFloat(s, currentAmmo, -1000, 10000) &&
+               SerializeFloat(s, MoveDistance, 0, 1000) && SerializeFloat(s, AccuracyError, 0, 100) &&
+               SerializeFloat(s, shootimer, -1000, 1000);
     }
 };
 
@@ -186,6 +204,9 @@ private:
     bool IsHost() const;
     /// Sight and ground sensors on the host's copy only (see the definition).
     void KeepSenses(bool host);
+    /// This copy has just become the host's: the timers the old host alone kept (a reload,
+    /// a look-at) start again here.
+    void TakeOver();
     bool sensesOn_ = true;
     /// The muzzle's orientation towards the target's chest, or the neutral one without one.
     sc::Quat AimRotation(const sc::Transform& muzzleAt) const;

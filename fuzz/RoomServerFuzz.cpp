@@ -8,12 +8,14 @@
 //             a new connection takes its place on the same node and says Hello, 3: time
 //             passes, (op >> 4) quarters of a second, and both nodes tick
 // A redirect is followed as the client does: leave, connect to the node it names, Hello,
-// then the ticket. After every record the rooms must hold together (at most four actors,
+// then the ticket. Every connection keeps alive (so its seat is held when it goes), and a
+// connection that takes a gone one's place shows the seat secret it was last given. After every record the rooms must hold together (at most four actors,
 // the host among them, objects and buffered calls within their limits, no room on two
 // nodes), and whatever a node sends must be a message a client can decode, to a connection
 // it has not forgotten.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,11 +52,13 @@ const RoomServerSettings& ShippedSettings() {
 struct Wire : RoomServerOutput {
     std::set<PeerId> live;
     std::vector<std::pair<PeerId, proto::Redirect>> redirects;
+    std::map<PeerId, proto::SeatToken> tokens;
     void Send(PeerId to, NetChannel, std::span<const uint8_t> packet) override {
         Check(live.count(to) != 0, "the server sent to a connection it had forgotten or never had");
         proto::Message m;
         Check(proto::Decode(packet, m), "the server sent a packet no client can decode");
         if (auto* r = std::get_if<proto::Redirect>(&m)) redirects.emplace_back(to, *r);
+        if (auto* t = std::get_if<proto::SeatToken>(&m)) tokens[to] = *t;
     }
     void Drop(PeerId peer, NetCause) override {
         Check(live.erase(peer) == 1, "the server dropped a connection it did not have");
@@ -81,7 +85,12 @@ void CheckRooms(const std::array<Node, 2>& nodes) {
             Check(!room.actors.empty() && room.actors.size() <= size_t(netlimits::kMaxRoomPeers),
                   "a room with no actor or more than four");
             Check(std::find(room.actors.begin(), room.actors.end(), room.hostActor) != room.actors.end(),
-                  "a room's host is not among its actors");
+                  "a room's host is not among its present actors");
+            Check(room.actors.size() + room.away.size() <= size_t(netlimits::kMaxRoomPeers),
+                  "a room with more than four seats taken, held ones included");
+            for (int a : room.away)
+                Check(std::find(room.actors.begin(), room.actors.end(), a) == room.actors.end(),
+                      "an actor both present and away");
             std::vector<int> sorted = room.actors;
             std::sort(sorted.begin(), sorted.end());
             Check(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), "two actors with one number");
@@ -126,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         send(s, NetChannel::Reliable,
              Encoded(proto::Hello{netlimits::kProtocolVersion, settings.applicationIds.front(), "eu", "fuzz",
                                   "peer" + std::to_string(slot)}));
+        send(s, NetChannel::Reliable, Encoded(proto::KeepAlive{}));
     };
     auto followRedirects = [&] {
         for (int round = 0; round < 4; ++round) {
@@ -157,10 +167,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch ((op >> 2) & 3) {
             case 0: send(s, NetChannel::Reliable, in.Chunk()); break;
             case 1: send(s, NetChannel::Sync, in.Chunk()); break;
-            case 2:
+            case 2: {
+                const Slot gone = s;
+                auto& tokens = nodes[gone.node].wire.tokens;
+                const auto token = tokens.find(gone.peer);
                 leave(s);
                 connect(size_t(op & 3), s.node);
+                if (token != tokens.end()) {
+                    send(s, NetChannel::Reliable,
+                         Encoded(proto::Rejoin{token->second.roomId, token->second.actor, token->second.secret}));
+                    tokens.erase(token);
+                }
                 break;
+            }
             default:
                 now += 0.25 * (op >> 4);
                 for (Node& node : nodes) node.server->Tick(now);

@@ -108,6 +108,12 @@ Spawn PlayerSpawn(int actor, int viewCount) {
     return s;
 }
 
+SeatSecret Secret() {
+    SeatSecret s;
+    for (size_t i = 0; i < s.bytes.size(); ++i) s.bytes[i] = static_cast<uint8_t>(0x11 * (i + 1));
+    return s;
+}
+
 void ProtocolSeeds(const fs::path& dir, int views) {
     const std::vector<std::pair<std::string, Message>> all = {
         {"hello", Hello{netlimits::kProtocolVersion, "app", "eu", "1.0", "nick"}},
@@ -131,6 +137,13 @@ void ProtocolSeeds(const fs::path& dir, int views) {
         {"room_left", RoomLeft{}},
         {"claim_seat", ClaimSeat{0x1234567890ull}},
         {"redirect", Redirect{"127.0.0.1", 27501, 0x1234567890ull}},
+        {"keep_alive", KeepAlive{}},
+        {"seat_token", SeatToken{9, 2, Secret(), 60}},
+        {"rejoin", Rejoin{9, 2, Secret()}},
+        {"actor_away", ActorAway{2, 1}},
+        {"actor_back", ActorBack{2}},
+        {"rejoin_redirect", RejoinRedirect{"127.0.0.1", 27501}},
+        {"join_failed_rejoin", JoinFailed{JoinFailure::RejoinRefused}},
     };
     for (const auto& [name, m] : all) Save(dir, name, Encoded(m));
 }
@@ -157,6 +170,15 @@ void RoomServerSeeds(const fs::path& dir, int views) {
     play.push_back(12 | (8 << 4));  // two seconds pass
     Record(play, 3, LeaveRoom{});
     Save(dir, "play_and_leave", play);
+
+    // A guest's connection goes mid-room and a new one takes its seat back; the host goes
+    // silent past the service's timeout and its seat is held, then freed.
+    Bytes held = room;
+    Record(held, 1, PlayerSpawn(2, views));
+    held.push_back(8 + 1);
+    for (int i = 0; i < 4; ++i) held.push_back(12 | (4 << 4));  // four seconds, peer 0 silent
+    for (int i = 0; i < 16; ++i) held.push_back(12 | (15 << 4));
+    Save(dir, "drop_and_rejoin", held);
 }
 
 void NetClientSeeds(const fs::path& dir, int views, const std::vector<uint32_t>& sceneViews) {
@@ -193,6 +215,16 @@ void NetClientSeeds(const fs::path& dir, int views, const std::vector<uint32_t>&
     life.push_back(2);
     life.push_back(3);  // the connection ends
     Save(dir, "peers_come_and_go", life);
+
+    // The device is given its seat's secret; the host drops, its seat held and a new host
+    // named, and comes back.
+    Bytes held = joined;
+    Record(held, 0, SeatToken{9, 2, Secret(), 60});
+    Record(held, 0, ActorAway{1, 2});
+    held.push_back(2 | (3 << 2));
+    Record(held, 0, ActorBack{1});
+    held.push_back(2);
+    Save(dir, "host_away_and_back", held);
 }
 
 void PrefsSeeds(const fs::path& dir) {

@@ -37,6 +37,8 @@ void JoinSpawner::Reflect(sc::TypeBuilder<JoinSpawner>& t) {
 void JoinSpawner::OnRoomJoined() {
     auto* net = runtime().GetService<sc::NetClient>();
     if (!net) return;
+    // Back in a held seat: the body is still in the room, and came with its snapshot.
+    if (!net->ObjectsOf(net->LocalActor()).empty()) return;
     if (SpawnPosition.empty()) {
         runtime().log().Warning("JoinSpawner: no spawn point configured; nothing spawned");
         return;

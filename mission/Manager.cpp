@@ -9,6 +9,7 @@
 #include "mission/ConnectionStatus.h"
 #include "mission/LevelHolder.h"
 #include "mission/MapTable.h"
+#include "mission/Rejoin.h"
 #include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
@@ -197,6 +198,7 @@ void Manager::Update() {
     BackKey();
     UpdateLobby();
     UpdateObjective();
+    WatchAway();
     UpdateStock();
     UpdateScreens();
 }
@@ -283,12 +285,47 @@ void Manager::GotDownedRPC() {
     // Addressed to the host; a copy that reaches another peer counts nothing.
     if (auto* net = runtime().GetService<sc::NetClient>(); net && net->InRoom() && !net->IsHost()) return;
     // Each arrival recounts: the same downed body may be reported by every peer.
+    CheckSquadDown();
+}
+
+void Manager::CheckSquadDown() {
+    auto* net = runtime().GetService<sc::NetClient>();
     int bodies = 0, down = 0;
     for (const PlayerBody* body : scene().FindObjectsOfType<PlayerBody>()) {
+        auto* c = dynamic_cast<const sc::Component*>(body);
+        // A leaver's body is on its way out this frame.
+        if (c && c->gameObject().destroyed()) continue;
+        // The squad is who is there: the body of a dropped player, its seat held, stands
+        // still and can neither fall nor help up, so it does not keep a mission alive.
+        if (const sc::NetView* view = c ? c->GetComponentInParent<sc::NetView>() : nullptr;
+            view && net && net->IsAway(view->ownerActor()))
+            continue;
         ++bodies;
         down += body->IsDowned() ? 1 : 0;
     }
     if (bodies > 0 && down == bodies) MissionFailed();
+}
+
+void Manager::OnHostChanged(int hostActor) {
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (!net || hostActor != net->LocalActor() || !gameStart || GameEnd) return;
+    runtime().log().Info("Manager: this peer carries the mission on as its host");
+    CheckSquadDown();
+}
+
+void Manager::OnPeerLeft(int) {
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (net && net->IsHost() && gameStart && !GameEnd) CheckSquadDown();
+}
+
+void Manager::WatchAway() {
+    // A player's connection going is, to the verdict, as if it had left.
+    auto* net = runtime().GetService<sc::NetClient>();
+    if (!net || !net->InRoom()) return;
+    int away = 0;
+    for (int a : net->Actors()) away += net->IsAway(a) ? 1 : 0;
+    if (away > awaySeen_ && net->IsHost() && gameStart && !GameEnd) CheckSquadDown();
+    awaySeen_ = away;
 }
 
 void Manager::MissionFailed() {
@@ -513,6 +550,7 @@ void Manager::MainMenu() {
     // status screen must not take this disconnection for a lost connection.
     if (ConnectionStatus* status = ssc.get()) status->Connected = false;
     sc::Runtime& rt = runtime();
+    Rejoin::Forget(rt);  // left on purpose: no seat to come back to
     rt.LoadScene(scenes::Menu);
     if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();
 }
@@ -523,6 +561,7 @@ void Manager::RestartNow() {
     // disconnection for a lost connection.
     if (ConnectionStatus* status = ssc.get()) status->Connected = false;
     sc::Runtime& rt = runtime();
+    Rejoin::Forget(rt);
     const int index = scene().buildIndex();
     if (auto* net = rt.GetService<sc::NetClient>()) net->Disconnect();
     rt.LoadScene(index);

@@ -16,6 +16,7 @@
 #include "common/Ref.h"
 #include "mission/ClassTable.h"
 #include "platform/input/KeyCode.h"
+#include "platform/net/NetCallbacks.h"
 #include "platform/physics/LayerMask.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
@@ -36,7 +37,7 @@ class ConnectionStatus;
 class DetectObstruction;
 class LevelHolder;
 
-class Manager : public sc::Component, public MissionAccess {
+class Manager : public sc::Component, public MissionAccess, public sc::NetCallbacks {
     SC_COMPONENT(Manager)
 public:
     // ---- configuration (scene) ----
@@ -153,7 +154,19 @@ public:
     void OnDestroy() override;
     static void Reflect(sc::TypeBuilder<Manager>& t);
 
+    // ---- a host that leaves or drops mid-mission ----
+    /// The verdict is the host's: a new host recounts the squad at once (the old one may
+    /// have gone between the last fall and its verdict), and so does a host that sees a
+    /// player leave (its body, perhaps the last one up, goes with it).
+    void OnHostChanged(int hostActor) override;
+    void OnPeerLeft(int actor) override;
+
 private:
+    /// Every player body there is down: the host declares the failure.
+    void CheckSquadDown();
+    /// Recounts when another player's connection goes (its seat held).
+    void WatchAway();
+    int awaySeen_ = 0;
     void UpdateLobby();
     void UpdateObjective();
     void UpdateStock();

@@ -1,5 +1,7 @@
 #include "mission/RoomConnector.h"
 
+#include "common/Scenes.h"
+
 #include "frontend/StoredKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/net/NetClient.h"
@@ -83,11 +85,23 @@ void RoomConnector::Start() {
     // restart) finds the last room still joined, with this peer's old body in it; one
     // attempt per load means starting again from a closed connection.
     client->Disconnect();
+    rejoining = Rejoin::Chosen(runtime());
     if (Get(prefs, keys::Offline) == 1) client->SetOfflineMode(true);
     client->SetAutoJoinLobby(false);
 }
 
 void RoomConnector::Update() {
+    if (rejoining) {
+        if (sc::NetClient* client = net(); client && client->rejoinRefused()) {
+            // Said on the menu, where the player chooses again.
+            runtime().log().Info("RoomConnector: the held seat was refused; back to the menu");
+            Rejoin::Forget(runtime());
+            rejoining.reset();
+            Set(runtime().prefs(), keys::MenuNotice, "Your place in the room was not kept");
+            runtime().LoadScene(scenes::Menu);
+            return;
+        }
+    }
     if (!ConnectInUpdate || !AutoConnect) return;
     sc::NetClient* client = net();
     if (!client || client->IsConnected()) return;
@@ -95,13 +109,21 @@ void RoomConnector::Update() {
     client->ConnectWithVersion(settings, VersionString(Version, scene().buildIndex(), Code));
 }
 
-void RoomConnector::OnServiceConnected() {
-    if (auto* client = net()) client->JoinRandomRoom();
+void RoomConnector::Enter() {
+    sc::NetClient* client = net();
+    if (!client) return;
+    if (rejoining && !client->IsOfflineMode() && client->Rejoin(rejoining->ticket)) return;
+    if (rejoining) {
+        runtime().log().Warning("RoomConnector: the service holds no seats; joining a room instead");
+        rejoining.reset();
+        Rejoin::Forget(runtime());
+    }
+    client->JoinRandomRoom();
 }
 
-void RoomConnector::OnRoomListJoined() {
-    if (auto* client = net()) client->JoinRandomRoom();
-}
+void RoomConnector::OnServiceConnected() { Enter(); }
+
+void RoomConnector::OnRoomListJoined() { Enter(); }
 
 void RoomConnector::OnRandomJoinFailed() {
     if (auto* client = net()) client->CreateRoom(kMaxPeers);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "mission/Rejoin.h"
 #include "platform/net/NetCallbacks.h"
 #include "platform/net/NetTypes.h"
 #include "platform/scene/Component.h"
@@ -48,6 +49,8 @@ public:
     /// What the attempt uses: the service's configured connection settings, overwritten
     /// from the code and the stored server when starting.
     sc::ConnectionSettings settings;
+    /// This load takes back a seat held after a drop (the menu's "Rejoin"), not a random room.
+    std::optional<HeldSeat> rejoining;
 
     /// The application a code selects: "0…" the first, "1…"/"2…" the second, "3…"/"4…"
     /// the third; any other first character (or an empty code) the configured one.
@@ -74,6 +77,8 @@ public:
 
 private:
     sc::NetClient* net() const;
+    /// Into the held seat, or a random room.
+    void Enter();
 };
 
 }  // namespace game

@@ -130,6 +130,7 @@ NetClient::NetClient(Runtime& runtime, std::unique_ptr<ClientTransport> transpor
 
 NetClient::~NetClient() {
     for (auto& [id, v] : impl_->views) v->client_ = nullptr;
+    impl_->SayGoodbye();
     if (impl_->transport) impl_->transport->Disconnect();
 }
 
@@ -230,6 +231,7 @@ void NetClient::BeginFrame() {
 void NetClient::EndFrame() {
     Impl& d = *impl_;
     if (d.Online() && d.InRoom()) d.CollectSync();
+    d.SendKeepAlive();
     if (d.transport) {
         for (auto& [channel, bytes] : d.outbox) d.transport->Send(channel, bytes);
         d.stats.packetsSent += d.outbox.size();

@@ -36,6 +36,16 @@ class Scene;
 
 class Config;
 
+/// What takes a held seat back after the connection was lost (a service of level 3 gives
+/// one at each join): the room, the seat's actor and its one-time secret. The secret is
+/// never logged; keep it only where the device keeps its own data.
+struct RejoinTicket {
+    uint32_t room = 0;
+    int actor = 0;
+    SeatSecret secret;
+    double grace = 0;  ///< seconds the service holds the seat once the connection is gone
+};
+
 /// The configured defaults: application id net.applications.<net.defaultApplication>,
 /// region net.defaultRegion (else "eu"). The game overrides both as it chooses.
 ConnectionSettings DefaultConnectionSettings(const Config& config);
@@ -79,6 +89,18 @@ public:
     /// Joins an open room with a free place in the partition; OnRoomJoined or
     /// OnRandomJoinFailed follows. False when not connected or already in or joining a room.
     bool JoinRandomRoom();
+    /// Takes back a seat the service holds after a drop (connected, in no room): the room's
+    /// snapshot follows with this peer's own objects in it, and OnRoomJoined. A refusal
+    /// (the seat was freed, the secret is used or wrong) leaves the client connected and
+    /// sets rejoinRefused(). False when not connected, in or joining a room, or the
+    /// service is of level 2.
+    bool Rejoin(const RejoinTicket& ticket);
+    /// The last Rejoin was refused by the service; cleared by the next join of any kind.
+    bool rejoinRefused() const;
+    /// The ticket of the seat held in the current room (given after each join and rejoin);
+    /// empty outside a room or on a service that holds no seats. Kept after a lost
+    /// connection, so that the device can come back with it.
+    const std::optional<RejoinTicket>& rejoinTicket() const;
     /// Creates a room for at most `maxPeers` (clamped to 1..4) and joins it as host.
     bool CreateRoom(int maxPeers);
     bool LeaveRoom();
@@ -102,8 +124,11 @@ public:
     /// The local peer's actor number in the room (1 for the room's first peer); 0 outside.
     int LocalActor() const;
     int HostActor() const;
-    /// Actors in the room, lowest first.
+    /// Actors in the room, lowest first (held seats included).
     std::vector<int> Actors() const;
+    /// The actor's connection is gone and the service holds its seat: its objects stay,
+    /// standing still, until it comes back or its grace time ends (then OnPeerLeft).
+    bool IsAway(int actor) const;
     /// The local nickname, shown to every peer; cut to 32 bytes.
     void SetNickName(std::string name);
     const std::string& NickName() const;

@@ -83,6 +83,12 @@ struct NetClient::Impl {
     std::chrono::steady_clock::time_point connectStartedAt;
     std::string endpointHost;  // where the transport connected
     uint64_t seatToken = 0;    // while following a redirect: the ticket to claim on arrival
+    uint32_t serviceLevel = 0; // from the Welcome
+    double keepAliveAt = 0;
+    std::optional<RejoinTicket> ticket;      // of the seat held for this peer
+    std::optional<RejoinTicket> rejoinAfter; // while following a rejoin redirect
+    bool rejoinRefused = false;
+    std::set<int> away;
     ConnectionSettings settings;
     std::string version;
     std::string nick;
@@ -149,6 +155,14 @@ struct NetClient::Impl {
     void On(const proto::SetProperty& m);
     void On(const proto::SetOpen& m);
     void On(const proto::SetNickName& m);
+    void On(const proto::SeatToken& m);
+    void On(const proto::ActorAway& m);
+    void On(const proto::ActorBack& m);
+    void On(const proto::RejoinRedirect& m);
+    /// A leave said before the connection closes, so that the service frees the seat
+    /// instead of holding it for a peer that will not come back.
+    void SayGoodbye();
+    void SendKeepAlive();
     void ClearRoom();
     void OpenOfflineRoom();
     void SetLocalProperty(const std::string& key, const Value& value);

@@ -87,6 +87,14 @@ bool NetClient::Impl::OpenTransport(const ConnectionSettings& s) {
     transport.reset();
     dropTransport = false;
     if (given) {
+        // A caller's transport goes where the region's endpoint is, when one is configured.
+        const std::string key = "net.regions." + s.region;
+        const std::string configured = s.host.empty() ? rt.config().GetString(key + ".host") : s.host;
+        const int configuredPort = s.port > 0 ? s.port : rt.config().GetInt(key + ".port", 0);
+        if (!configured.empty() && configuredPort > 0 && configuredPort <= 65535) {
+            host = configured;
+            port = configuredPort;
+        }
         transport = std::move(given);
     } else if (hub) {
         transport = hub->CreateTransport();
@@ -117,6 +125,8 @@ bool NetClient::Impl::OpenTransport(const ConnectionSettings& s) {
 void NetClient::Disconnect() {
     Impl& d = *impl_;
     if (d.state == State::Disconnected) return;
+    d.SayGoodbye();
+    d.ticket.reset();
     d.ClearRoom();
     if (d.offline) {
         d.offline = false;
@@ -130,6 +140,39 @@ void NetClient::Disconnect() {
     d.seatToken = 0;
     d.Raise(Event::Kind::Disconnected, NetCause::DisconnectByClient);
 }
+
+void NetClient::Impl::SayGoodbye() {
+    if (!Online() || !welcomed || !(state == State::InRoom || state == State::Joining)) return;
+    std::vector<uint8_t> bytes;
+    if (!Encode(proto::LeaveRoom{}, bytes)) return;
+    transport->Send(NetChannel::Reliable, bytes);
+    transport->Flush();
+}
+
+void NetClient::Impl::SendKeepAlive() {
+    if (!Online() || !welcomed || serviceLevel < netlimits::kServiceLevel) return;
+    const double now = Now();
+    if (now < keepAliveAt) return;
+    keepAliveAt = now + netlimits::kKeepAliveInterval;
+    if (outbox.empty()) Queue(proto::KeepAlive{});  // anything else says as much
+}
+
+bool NetClient::Rejoin(const RejoinTicket& t) {
+    Impl& d = *impl_;
+    if (d.state != State::Connected || d.offline || d.serviceLevel < netlimits::kServiceLevel || t.secret.empty()) {
+        d.log().Debug("net: Rejoin ignored: not connected, in or joining a room, or the service holds no seats");
+        return false;
+    }
+    d.rejoinRefused = false;
+    d.Queue(proto::Rejoin{t.room, t.actor, t.secret});
+    d.rejoinAfter = t;
+    d.state = State::Joining;
+    return true;
+}
+
+bool NetClient::rejoinRefused() const { return impl_->rejoinRefused; }
+const std::optional<RejoinTicket>& NetClient::rejoinTicket() const { return impl_->ticket; }
+bool NetClient::IsAway(int actor) const { return impl_->away.count(actor) > 0; }
 
 bool NetClient::JoinRandomRoom() {
     Impl& d = *impl_;
@@ -183,6 +226,7 @@ void NetClient::Impl::EndConnection(NetCause cause) {
     state = State::Disconnected;
     welcomed = false;
     seatToken = 0;
+    rejoinAfter.reset();
     dropTransport = true;
     outbox.clear();
     if (wasWelcomed) Raise(Event::Kind::Disconnected, cause);
@@ -192,7 +236,7 @@ void NetClient::Impl::EndConnection(NetCause cause) {
 void NetClient::Impl::OnTransport(TransportEvent& e) {
     switch (e.kind) {
         case TransportEvent::Kind::Connected:
-            if (state == State::Connecting || seatToken != 0)
+            if (state == State::Connecting || seatToken != 0 || (rejoinAfter && state == State::Joining))
                 Queue(Hello{kProtocolVersion, settings.applicationId, settings.region, version, nick});
             return;
         case TransportEvent::Kind::Disconnected:
@@ -230,7 +274,8 @@ void NetClient::Impl::Handle(Message& msg) {
         [&](auto& m) {
             using T = std::decay_t<decltype(m)>;
             if constexpr (kOneOf<T, Welcome, Refused, proto::Redirect, JoinFailed, Joined, JoinDone, RoomLeft,
-                                 ActorJoined, ActorLeft, SetProperty, SetOpen, proto::SetNickName>) {
+                                 ActorJoined, ActorLeft, SetProperty, SetOpen, proto::SetNickName, SeatToken,
+                                 ActorAway, ActorBack, RejoinRedirect>) {
                 On(m);
             } else if constexpr (kOneOf<T, proto::Spawn, proto::Destroy, proto::Rpc, proto::Sync>) {
                 if (!InRoom()) return;
@@ -247,7 +292,17 @@ void NetClient::Impl::Handle(Message& msg) {
         msg);
 }
 
-void NetClient::Impl::On(const Welcome&) {
+void NetClient::Impl::On(const Welcome& m) {
+    serviceLevel = m.protocol;
+    // First, before any join, so that the service holds this peer's seat and counts its
+    // silence from now on.
+    if (serviceLevel >= netlimits::kServiceLevel) Queue(proto::KeepAlive{});
+    keepAliveAt = Now() + netlimits::kKeepAliveInterval;
+    if (rejoinAfter && state == State::Joining) {
+        // Arrived at the node of the held seat's room.
+        Queue(proto::Rejoin{rejoinAfter->room, rejoinAfter->actor, rejoinAfter->secret});
+        return;
+    }
     if (seatToken != 0) {
         // Arrived at the room's node: the game still sees one join in progress.
         Queue(proto::ClaimSeat{std::exchange(seatToken, 0)});
@@ -277,6 +332,13 @@ void NetClient::Impl::On(const proto::Redirect& m) {
 void NetClient::Impl::On(const JoinFailed& m) {
     if (state != State::Joining) return;
     state = State::Connected;
+    if (m.reason == JoinFailure::RejoinRefused) {
+        log().Info("net: the service refused to give the held seat back (freed, or the ticket was used)");
+        rejoinAfter.reset();
+        ticket.reset();
+        rejoinRefused = true;
+        return;
+    }
     if (m.reason == JoinFailure::TooManyRooms) Raise(Event::Kind::CreateRoomFailed);
     else if (m.reason == JoinFailure::NoOpenRoom) Raise(Event::Kind::RandomJoinFailed);
 }
@@ -284,6 +346,9 @@ void NetClient::Impl::On(const JoinFailed& m) {
 void NetClient::Impl::On(const Joined& m) {
     if (state != State::Joining) return;
     ClearRoom();
+    rejoinAfter.reset();
+    rejoinRefused = false;
+    ticket.reset();
     state = State::InRoom;
     roomId = m.roomId;
     localActor = m.actor;
@@ -314,11 +379,49 @@ void NetClient::Impl::On(const ActorJoined& m) {
     if (!m.snapshot) Raise(Event::Kind::PeerJoined, NetCause::None, m.actor);
 }
 
+void NetClient::Impl::On(const SeatToken& m) {
+    if (!InRoom() || m.roomId != roomId || m.actor != localActor) return;
+    ticket = RejoinTicket{m.roomId, m.actor, m.secret, m.grace};
+}
+
+// The actor's connection is gone, its seat held: its objects stay as they are. When it was
+// the host, the service has elected another, as for a leave.
+void NetClient::Impl::On(const ActorAway& m) {
+    if (!InRoom() || m.actor == localActor) return;
+    away.insert(m.actor);
+    if (m.hostActor != hostActor) {
+        hostActor = m.hostActor;
+        Raise(Event::Kind::HostChanged, NetCause::None, hostActor);
+    }
+}
+
+void NetClient::Impl::On(const ActorBack& m) {
+    if (InRoom()) away.erase(m.actor);
+}
+
+void NetClient::Impl::On(const RejoinRedirect& m) {
+    if (state != State::Joining || !rejoinAfter || !transport) {
+        ++stats.malformed;
+        return;
+    }
+    const std::string host = m.host.empty() ? endpointHost : m.host;
+    log().Debug("net: the held seat's room is served at " + host + ":" + std::to_string(m.port) + "; moving there");
+    transport->Disconnect();
+    outbox.clear();
+    if (!transport->Connect(host, static_cast<int>(m.port))) {
+        EndConnection(NetCause::ConnectFailed);
+        return;
+    }
+    endpointHost = host;
+    connectStartedAt = std::chrono::steady_clock::now();
+}
+
 // The service elects the new host when the old one leaves; every peer hears it here.
 void NetClient::Impl::On(const ActorLeft& m) {
     if (!InRoom()) return;
     RemoveObjectsOf(m.actor);
     actors.erase(m.actor);
+    away.erase(m.actor);
     Raise(Event::Kind::PeerLeft, NetCause::None, m.actor);
     if (m.hostActor != hostActor) {
         hostActor = m.hostActor;
@@ -354,6 +457,7 @@ void NetClient::Impl::ClearRoom() {
     localActor = hostActor = maxPeers = 0;
     open = true;
     actors.clear();
+    away.clear();
     properties.clear();
     nextSerial = 1;
     inSnapshot = false;

@@ -147,6 +147,11 @@ void NetClient::Impl::ApplySpawn(const proto::Spawn& m) {
     const int owner = m.roomObject ? 0 : m.actor;
     for (size_t i = 0; i < list.size() && i < static_cast<size_t>(m.viewCount); ++i)
         Register(*list[i], m.viewId + static_cast<uint32_t>(i), m.viewId, owner, m.group);
+    // This peer's own, from before a rejoin: its next spawn must not take their ids.
+    if (ActorOfViewId(m.viewId) == localActor) {
+        const uint32_t serial = (m.viewId & (netlimits::kSceneViewEnd - 1)) + static_cast<uint32_t>(m.viewCount);
+        nextSerial = std::max(nextSerial, serial);
+    }
 }
 
 void NetClient::Impl::ApplyDestroy(const proto::Destroy& m) {

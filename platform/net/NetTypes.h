@@ -1,9 +1,29 @@
 #pragma once
 // Vocabulary shared by the client, the room logic and the transports.
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace sc {
+
+/// The secret of a held seat: 128 random bits from the system's own source. Compared in
+/// constant time (SameSecret), never logged.
+struct SeatSecret {
+    std::array<uint8_t, 16> bytes{};
+    bool empty() const {
+        uint8_t any = 0;
+        for (uint8_t b : bytes) any |= b;
+        return any == 0;
+    }
+};
+/// Equal secrets, in a time that does not depend on where they differ.
+inline bool SameSecret(const SeatSecret& a, const SeatSecret& b) {
+    uint8_t diff = 0;
+    for (size_t i = 0; i < a.bytes.size(); ++i) diff |= static_cast<uint8_t>(a.bytes[i] ^ b.bytes[i]);
+    return diff == 0;
+}
+/// A fresh secret from getrandom(2); empty (all zero) only when the system has none to give.
+SeatSecret NewSeatSecret();
 
 /// Addressing modes of a remote call.
 enum class RpcTarget : uint8_t {
@@ -53,6 +73,11 @@ inline constexpr int kNetChannelCount = 2;
 /// Bounds of everything that crosses the wire. The decoder refuses anything outside them.
 namespace netlimits {
 inline constexpr uint32_t kProtocolVersion = 2;  ///< 2: redirects to the node holding the room
+/// What the service can do beyond kProtocolVersion, said in its Welcome: 3 adds keep-alives,
+/// held seats and rejoin. A client of level 2 says Hello the same way and never sees them.
+inline constexpr uint32_t kServiceLevel = 3;
+/// A client of level 3 sends a KeepAlive this often (seconds) while connected.
+inline constexpr double kKeepAliveInterval = 0.5;
 inline constexpr uint32_t kProtocolMagic = 0x53434E31;  // "SCN1": first word of a connect
 inline constexpr size_t kMaxPacketBytes = 1200;
 inline constexpr size_t kMaxAppIdLength = 64;

@@ -1,8 +1,23 @@
 #include "platform/net/Protocol.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <utility>
 
 namespace sc {
+
+SeatSecret NewSeatSecret() {
+    SeatSecret s;
+    size_t got = 0;
+    while (got < s.bytes.size()) {
+        const ssize_t n = getrandom(s.bytes.data() + got, s.bytes.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return SeatSecret{};
+        got += static_cast<size_t>(n);
+    }
+    return s;
+}
 
 const char* ToString(RpcTarget target) {
     switch (target) {
@@ -61,6 +76,12 @@ const char* ToString(MsgType type) {
         case MsgType::RoomLeft: return "RoomLeft";
         case MsgType::ClaimSeat: return "ClaimSeat";
         case MsgType::Redirect: return "Redirect";
+        case MsgType::KeepAlive: return "KeepAlive";
+        case MsgType::SeatToken: return "SeatToken";
+        case MsgType::Rejoin: return "Rejoin";
+        case MsgType::ActorAway: return "ActorAway";
+        case MsgType::ActorBack: return "ActorBack";
+        case MsgType::RejoinRedirect: return "RejoinRedirect";
     }
     return "?";
 }
@@ -70,7 +91,8 @@ MsgType TypeOf(const Message& m) {
 }
 
 bool IsClientMessage(MsgType type) {
-    return (type >= MsgType::Hello && type <= MsgType::Sync) || type == MsgType::ClaimSeat;
+    return (type >= MsgType::Hello && type <= MsgType::Sync) || type == MsgType::ClaimSeat ||
+           type == MsgType::KeepAlive || type == MsgType::Rejoin;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // fields once in `Serialize`, which reads, writes and measures it (platform/net/Stream.h).
 // Fields named `actor` are the sender as stamped by the service: whatever a client puts
 // there is overwritten before the message is relayed.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -44,7 +45,14 @@ enum class MsgType : uint8_t {
     // added with rooms spread over several nodes
     ClaimSeat,  ///< client to service: the ticket of a Redirect, shown on the node it names
     Redirect,   ///< service to client: the room is on another node
-    Last = Redirect,
+    // added with held seats (service level 3); a service or client of level 2 never sees them
+    KeepAlive,       ///< client to service: still here, sent every kKeepAliveInterval
+    SeatToken,       ///< service to client: the secret that takes this seat back after a drop
+    Rejoin,          ///< client to service: a seat's secret, shown to take the seat back
+    ActorAway,       ///< service to client: an actor's connection is gone, its seat is held
+    ActorBack,       ///< service to client: the actor has taken its held seat again
+    RejoinRedirect,  ///< service to client: the seat's room is on another node; rejoin there
+    Last = RejoinRedirect,
 };
 const char* ToString(MsgType type);
 
@@ -52,7 +60,14 @@ const char* ToString(MsgType type);
 /// on the sender and never travels).
 enum class RpcRoute : uint8_t { Others = 0, Host = 1, All = 2 };
 
-enum class JoinFailure : uint8_t { NoOpenRoom = 0, AlreadyInRoom = 1, NotConnected = 2, TooManyRooms = 3 };
+/// RejoinRefused is only ever sent to a client that asked to rejoin (level 3).
+enum class JoinFailure : uint8_t {
+    NoOpenRoom = 0,
+    AlreadyInRoom = 1,
+    NotConnected = 2,
+    TooManyRooms = 3,
+    RejoinRefused = 4,
+};
 
 template <class S>
 bool SerializeActor(S& s, int& actor) { return wire::SerializeInt(s, actor, 0, kMaxActorNumber); }
@@ -65,6 +80,21 @@ bool SerializeToken(S& s, uint64_t& token) {
     if (!wire::SerializeUInt(s, hi, 0, 0xFFFFFFFFu) || !wire::SerializeUInt(s, lo, 0, 0xFFFFFFFFu)) return false;
     if constexpr (S::kReading) token = (uint64_t(hi) << 32) | lo;
     return token != 0;
+}
+/// A held seat's secret: 128 bits as four words. All zero is no secret.
+template <class S>
+bool SerializeSecret(S& s, SeatSecret& secret) {
+    bool any = false;
+    for (int w = 0; w < 4; ++w) {
+        uint32_t word = 0;
+        if constexpr (!S::kReading)
+            for (int b = 0; b < 4; ++b) word |= uint32_t(secret.bytes[size_t(w * 4 + b)]) << (8 * b);
+        if (!wire::SerializeUInt(s, word, 0, 0xFFFFFFFFu)) return false;
+        if constexpr (S::kReading)
+            for (int b = 0; b < 4; ++b) secret.bytes[size_t(w * 4 + b)] = static_cast<uint8_t>(word >> (8 * b));
+        any |= word != 0;
+    }
+    return any;
 }
 using wire::SerializeQuat;
 using wire::SerializeVec3;
@@ -219,9 +249,10 @@ struct Sync {
     }
 };
 
+/// `protocol`: the service's level (kServiceLevel); a client speaks what both know.
 struct Welcome {
     static constexpr MsgType kType = MsgType::Welcome;
-    uint32_t protocol = kProtocolVersion;
+    uint32_t protocol = kServiceLevel;
     template <class S> bool Serialize(S& s) { return wire::SerializeUInt(s, protocol, 0, 0xFFFF); }
 };
 
@@ -234,7 +265,7 @@ struct Refused {
 struct JoinFailed {
     static constexpr MsgType kType = MsgType::JoinFailed;
     JoinFailure reason = JoinFailure::NoOpenRoom;
-    template <class S> bool Serialize(S& s) { return wire::SerializeEnum(s, reason, JoinFailure::TooManyRooms); }
+    template <class S> bool Serialize(S& s) { return wire::SerializeEnum(s, reason, JoinFailure::RejoinRefused); }
 };
 
 /// Opens a room snapshot: ActorJoined (snapshot) for each other actor, SetProperty for each
@@ -303,9 +334,68 @@ struct ClaimSeat {
     template <class S> bool Serialize(S& s) { return SerializeToken(s, token); }
 };
 
+struct KeepAlive {
+    static constexpr MsgType kType = MsgType::KeepAlive;
+    template <class S> bool Serialize(S&) { return true; }
+};
+
+/// Sent after JoinDone to a client of level 3, and again after each rejoin (a secret is
+/// good once). `grace`: seconds the seat is held after the connection is gone.
+struct SeatToken {
+    static constexpr MsgType kType = MsgType::SeatToken;
+    uint32_t roomId = 0;
+    int actor = 0;
+    SeatSecret secret;
+    float grace = 0;
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeUInt(s, roomId, 1, 0xFFFFFFFFu) && wire::SerializeInt(s, actor, 1, kMaxActorNumber) &&
+               SerializeSecret(s, secret) && wire::SerializeFloat(s, grace, 0, 86400);
+    }
+};
+
+/// Answered like a join (Joined, the snapshot, JoinDone, a new SeatToken) or JoinFailed
+/// with RejoinRefused.
+struct Rejoin {
+    static constexpr MsgType kType = MsgType::Rejoin;
+    uint32_t roomId = 0;
+    int actor = 0;
+    SeatSecret secret;
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeUInt(s, roomId, 1, 0xFFFFFFFFu) && wire::SerializeInt(s, actor, 1, kMaxActorNumber) &&
+               SerializeSecret(s, secret);
+    }
+};
+
+/// Also in a snapshot, after the ActorJoined of each held seat.
+struct ActorAway {
+    static constexpr MsgType kType = MsgType::ActorAway;
+    int actor = 0;
+    int hostActor = 0;  ///< the host after the drop (changed if the host dropped)
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeInt(s, actor, 1, kMaxActorNumber) && wire::SerializeInt(s, hostActor, 1, kMaxActorNumber);
+    }
+};
+
+struct ActorBack {
+    static constexpr MsgType kType = MsgType::ActorBack;
+    int actor = 0;
+    template <class S> bool Serialize(S& s) { return wire::SerializeInt(s, actor, 1, kMaxActorNumber); }
+};
+
+/// Connect there (an empty host: the address in use), say Hello, then send the Rejoin again.
+struct RejoinRedirect {
+    static constexpr MsgType kType = MsgType::RejoinRedirect;
+    std::string host;
+    uint32_t port = 0;
+    template <class S> bool Serialize(S& s) {
+        return wire::SerializeString(s, host, kMaxHostLength) && wire::SerializeUInt(s, port, 1, 0xFFFF);
+    }
+};
+
 using Message = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, SetProperty, SetOpen, SetNickName, Spawn,
                              Destroy, Rpc, Sync, Welcome, Refused, JoinFailed, Joined, ActorJoined, ActorLeft,
-                             JoinDone, RoomLeft, ClaimSeat, Redirect>;
+                             JoinDone, RoomLeft, ClaimSeat, Redirect, KeepAlive, SeatToken, Rejoin, ActorAway,
+                             ActorBack, RejoinRedirect>;
 
 MsgType TypeOf(const Message& m);
 /// True for messages a client may send to the service.

@@ -37,6 +37,7 @@ const char* ToString(Refusal refusal) {
         case Refusal::RateLimited: return "rate_limited";
         case Refusal::Draining: return "draining";
         case Refusal::AlreadyInRoom: return "already_in_room";
+        case Refusal::RejoinRefused: return "rejoin_refused";
         case Refusal::Count: break;
     }
     return "unknown";

@@ -176,6 +176,16 @@ void LocalRoomDirectory::SetOpen(uint32_t room, bool open) {
     Reindex(room);
 }
 
+std::optional<RoomNode> LocalRoomDirectory::NodeOf(uint32_t room, double now) {
+    std::lock_guard lock(mutex_);
+    Sweep(now);
+    auto it = rooms_.find(room);
+    if (it == rooms_.end()) return std::nullopt;
+    auto n = nodes_.find(it->second.node);
+    if (n == nodes_.end()) return std::nullopt;
+    return n->second.info;
+}
+
 int LocalRoomDirectory::RoomsOf(const std::string& nodeId) const {
     std::lock_guard lock(mutex_);
     auto it = nodes_.find(nodeId);

@@ -113,6 +113,13 @@ public:
     /// neither occupants nor outstanding tickets.
     virtual void Left(uint32_t room) = 0;
     virtual void SetOpen(uint32_t room, bool open) = 0;
+    /// The live node that holds the room, for a peer that takes back a held seat there.
+    /// Empty when the room is unknown (or the directory cannot say).
+    virtual std::optional<RoomNode> NodeOf(uint32_t room, double now) {
+        (void)room;
+        (void)now;
+        return std::nullopt;
+    }
 };
 
 struct RoomDirectorySettings {
@@ -134,6 +141,7 @@ public:
     std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) override;
     void Left(uint32_t room) override;
     void SetOpen(uint32_t room, bool open) override;
+    std::optional<RoomNode> NodeOf(uint32_t room, double now) override;
 
     /// Rooms the directory holds for a node (tests, status).
     int RoomsOf(const std::string& nodeId) const;

@@ -20,14 +20,35 @@ void RoomServer::Impl::Enter(Peer& p, Room& r) {
     SendSnapshot(p, r);
     SendToRoom(r, EncodeOrEmpty(ActorJoined{actor, p.nickName, false}), 0);
     r.actors[actor] = p.id;
+    GiveSeatSecret(p, r);
     Publish(r);
 }
 
-// The snapshot, in the order the client applies it: who is here, the properties, scene
-// objects already gone, live objects in creation order, buffered calls in order.
+// Only a peer that keeps alive can be told it is gone in time, and only it knows what a
+// seat secret is.
+void RoomServer::Impl::GiveSeatSecret(Peer& p, Room& r) {
+    if (!p.keepsAlive || settings().seatGrace <= 0) return;
+    const SeatSecret secret = NewSeatSecret();
+    if (secret.empty()) {
+        if (!warnedNoSecret) log.Error("net server: the system gave no random bytes; seats cannot be held");
+        warnedNoSecret = true;
+        return;
+    }
+    r.secrets[p.actor] = secret;
+    Send(p.id, SeatToken{r.id, p.actor, secret, static_cast<float>(settings().seatGrace)});
+}
+
+// The snapshot, in the order the client applies it: who is here (held seats marked away),
+// the properties, scene objects already gone, live objects in creation order, buffered
+// calls in order.
 void RoomServer::Impl::SendSnapshot(Peer& p, Room& r) {
     Send(p.id, Joined{r.id, p.actor, r.host, r.maxPeers, r.open});
     for (auto& [a, peerId] : r.actors) Send(p.id, ActorJoined{a, peers.at(peerId).nickName, true});
+    for (auto& [a, seat] : r.away) {
+        if (a == p.actor || !p.keepsAlive) continue;
+        Send(p.id, ActorJoined{a, seat.nickName, true});
+        Send(p.id, ActorAway{a, r.host});
+    }
     for (auto& [key, packet] : r.properties) Send(p.id, packet);
     for (uint32_t view : r.destroyedSceneViews) Send(p.id, proto::Destroy{0, view});
     std::vector<const Object*> live;
@@ -39,7 +60,7 @@ void RoomServer::Impl::SendSnapshot(Peer& p, Room& r) {
     Send(p.id, JoinDone{});
 }
 
-void RoomServer::Impl::LeaveRoom(Peer& p) {
+void RoomServer::Impl::LeaveRoom(Peer& p, bool hold) {
     auto rit = rooms.find(p.room);
     p.state = PeerState::Lobby;
     p.room = 0;
@@ -48,17 +69,43 @@ void RoomServer::Impl::LeaveRoom(Peer& p) {
     if (rit == rooms.end()) return;
     Room& r = rit->second;
     r.actors.erase(actor);
-    if (directory) directory->Left(r.id);
-    if (r.actors.empty()) {
-        if (held) held->Erase(r.id);
-        auto& list = partitions[r.partition];
-        std::erase(list, r.id);
-        if (list.empty()) partitions.erase(r.partition);
-        rooms.erase(rit);
+    if (hold && !r.actors.empty() && r.secrets.count(actor)) {
+        // Its body and objects stay, standing where they were; the seat stays taken.
+        r.away[actor] = Room::HeldSeat{p.nickName, now + settings().seatGrace};
+        ++heldSeats;
+        ++stats().seatsHeld;
+        if (r.host == actor) r.host = r.actors.begin()->first;  // lowest present actor
+        Publish(r);
+        // A client of level 2 knows no held seat: to it the peer has left.
+        const auto away = EncodeOrEmpty(ActorAway{actor, r.host}), left = EncodeOrEmpty(ActorLeft{actor, r.host});
+        for (auto& [a, id] : r.actors) Send(id, peers.at(id).keepsAlive ? away : left);
         return;
     }
-    // The leaver's own objects go with it, and so do the calls it left buffered; room
-    // objects stay with the room.
+    r.secrets.erase(actor);
+    if (directory) directory->Left(r.id);
+    if (r.actors.empty()) return CloseRoom(rit);
+    RemoveActor(r, actor);
+    Publish(r);
+    if (r.host == actor) r.host = r.actors.begin()->first;  // lowest remaining actor
+    SendToRoom(r, EncodeOrEmpty(ActorLeft{actor, r.host}), 0);
+}
+
+// Nobody present is left: the held seats go with the room.
+void RoomServer::Impl::CloseRoom(std::map<uint32_t, Room>::iterator rit) {
+    Room& r = rit->second;
+    heldSeats -= r.away.size();
+    if (directory)
+        for (size_t i = 0; i < r.away.size(); ++i) directory->Left(r.id);
+    if (held) held->Erase(r.id);
+    auto& list = partitions[r.partition];
+    std::erase(list, r.id);
+    if (list.empty()) partitions.erase(r.partition);
+    rooms.erase(rit);
+}
+
+// The actor's own objects go with it, and so do the calls it left buffered; room objects
+// stay with the room.
+void RoomServer::Impl::RemoveActor(Room& r, int actor) {
     for (auto it = r.objects.begin(); it != r.objects.end();) {
         if (it->second.owner == actor) {
             r.PurgeBuffered(it->first, static_cast<uint32_t>(it->second.viewCount));
@@ -69,9 +116,90 @@ void RoomServer::Impl::LeaveRoom(Peer& p) {
     }
     r.EraseBuffered([&](const Buffered& b) { return b.sender == actor; });
     r.shares.erase(actor);
+}
+
+void RoomServer::Impl::ExpireSeats() {
+    for (auto& [id, r] : rooms)
+        for (auto it = r.away.begin(); it != r.away.end();) {
+            if (it->second.until > now) {
+                ++it;
+                continue;
+            }
+            const int actor = it->first;
+            it = r.away.erase(it);
+            --heldSeats;
+            ++stats().seatsExpired;
+            r.secrets.erase(actor);
+            if (directory) directory->Left(r.id);
+            RemoveActor(r, actor);
+            Publish(r);
+            const auto left = EncodeOrEmpty(ActorLeft{actor, r.host});
+            for (auto& [a, id] : r.actors)
+                if (peers.at(id).keepsAlive) Send(id, left);  // level 2 heard it at the drop
+        }
+}
+
+void RoomServer::Impl::RefuseRejoin(Peer& p, const std::string& why) {
+    ++stats().rejected;
+    ++stats().rejoinsRefused;
+    Count(Refusal::RejoinRefused);
+    Warn(p, "rejoin refused: " + why);
+    Send(p.id, JoinFailed{JoinFailure::RejoinRefused});
+}
+
+void RoomServer::Impl::OnRejoin(Peer& p, const proto::Rejoin& m) {
+    if (draining && !directory) return Fail(p, JoinFailure::RejoinRefused, Refusal::Draining);
+    if (!MayEnter(p)) return Send(p.id, JoinFailed{JoinFailure::RejoinRefused});
+    auto rit = rooms.find(m.roomId);
+    if (rit == rooms.end()) {
+        if (directory)
+            if (auto at = directory->NodeOf(m.roomId, now); at && at->id != node.id) {
+                ++stats().redirected;
+                p.joinTokens -= 1.0f;  // the rejoin there is an entry too
+                return Send(p.id, RejoinRedirect{at->host, static_cast<uint32_t>(at->port)});
+            }
+        return RefuseRejoin(p, "room " + std::to_string(m.roomId) + " is not open on this service");
+    }
+    Room& r = rit->second;
+    auto secret = r.secrets.find(m.actor);
+    // The secret is checked before anything that would tell a guesser which part was wrong.
+    const bool matches = secret != r.secrets.end() && SameSecret(secret->second, m.secret);
+    if (!matches || r.partition != p.partition) return RefuseRejoin(p, "no seat of that room is held for this secret");
+    if (auto present = r.actors.find(m.actor); present != r.actors.end()) {
+        // Its old connection is not known to be gone yet (a new address, a silent link):
+        // the secret says this one is the seat's, so the old one is let go.
+        const PeerId old = present->second;
+        r.actors.erase(present);
+        r.away[m.actor] = Room::HeldSeat{peers.at(old).nickName, now + settings().seatGrace};
+        ++heldSeats;
+        peers.erase(old);
+        out.Drop(old, NetCause::DisconnectByServer);
+    }
+    r.away.erase(m.actor);
+    --heldSeats;
+    ++stats().rejoins;
+    p.joinTokens -= 1.0f;
+    p.state = PeerState::InRoom;
+    p.room = r.id;
+    p.actor = m.actor;
+    SendSnapshot(p, r);
+    const auto back = EncodeOrEmpty(ActorBack{m.actor});
+    for (auto& [a, id] : r.actors) {
+        if (peers.at(id).keepsAlive) {
+            Send(id, back);
+            continue;
+        }
+        // A client of level 2 saw the peer leave: it joins again, with what it owns.
+        Send(id, ActorJoined{m.actor, p.nickName, false});
+        for (auto& [view, o] : r.objects)
+            if (o.owner == m.actor) Send(id, o.spawn);
+        for (auto& b : r.buffered)
+            if (b.sender == m.actor) Send(id, b.packet);
+    }
+    r.actors[m.actor] = p.id;
+    r.secrets.erase(m.actor);  // a secret is good once
+    GiveSeatSecret(p, r);
     Publish(r);
-    if (r.host == actor) r.host = r.actors.begin()->first;  // lowest remaining actor
-    SendToRoom(r, EncodeOrEmpty(ActorLeft{actor, r.host}), 0);
 }
 
 bool RoomServer::Impl::MayControl(Room& r, int actor, uint32_t viewId, int* ownerOut) {

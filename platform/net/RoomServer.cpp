@@ -94,6 +94,10 @@ void RoomServer::Impl::Handle(Peer& p, Message& msg, std::vector<uint8_t>& packe
         return OnHello(p, std::get<Hello>(msg));
     }
     if (type == MsgType::Hello) return Malformed(p, "second Hello");
+    if (type == MsgType::KeepAlive) {
+        p.keepsAlive = true;
+        return;
+    }
     if (type == MsgType::SetNickName) {
         auto& m = std::get<SetNickName>(msg);
         p.nickName = m.nickName;
@@ -106,6 +110,7 @@ void RoomServer::Impl::Handle(Peer& p, Message& msg, std::vector<uint8_t>& packe
             case MsgType::JoinRandom: return JoinRandomRoom(p);
             case MsgType::CreateRoom: return CreateRoom(p, std::get<proto::CreateRoom>(msg).maxPeers);
             case MsgType::ClaimSeat: return ClaimSeat(p, std::get<proto::ClaimSeat>(msg).token);
+            case MsgType::Rejoin: return OnRejoin(p, std::get<proto::Rejoin>(msg));
             case MsgType::LeaveRoom: return Send(p.id, RoomLeft{});
             default:
                 // A late message for a room the peer has just left: harmless.
@@ -121,6 +126,7 @@ void RoomServer::Impl::HandleInRoom(Peer& p, Room& r, Message& msg, std::vector<
         case MsgType::JoinRandom:
         case MsgType::CreateRoom:
         case MsgType::ClaimSeat:
+        case MsgType::Rejoin:
             ++stats().rejected;
             return Fail(p, JoinFailure::AlreadyInRoom, Refusal::AlreadyInRoom);
         case MsgType::LeaveRoom:
@@ -174,6 +180,7 @@ void RoomServer::OnConnect(PeerId id, double now) {
     p.tokens = settings_.messageBurst;
     p.joinTokens = settings_.joinBurst;
     p.joinsRefilledAt = now;
+    p.heardAt = now;
     if (static_cast<int>(peers.size()) > settings_.maxPeers) return impl_->Refuse(p, NetCause::ServerFull);
     impl_->awaitingHello.push_back(id);
 }
@@ -182,6 +189,7 @@ void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_
     auto it = impl_->peers.find(id);
     if (it == impl_->peers.end()) return;
     Peer& p = it->second;
+    p.heardAt = now;  // any packet, even one over its rate, says the peer is there
     if (!impl_->TakeToken(p, now)) {
         if (p.floodRun > settings_.maxFloodDrops) {
             impl_->log.Warning("net server: peer " + std::to_string(id) + " dropped for flooding");
@@ -195,7 +203,8 @@ void RoomServer::OnReceive(PeerId id, NetChannel channel, std::span<const uint8_
     Message msg;
     if (!Decode(packet, msg)) return impl_->Malformed(p, "undecodable");
     if (!IsClientMessage(TypeOf(msg))) return impl_->Malformed(p, "not a client message");
-    ++stats_.received;
+    if (TypeOf(msg) == MsgType::KeepAlive) ++stats_.keepAlives;
+    else ++stats_.received;
     std::vector<uint8_t> bytes(packet.begin(), packet.end());
     impl_->Handle(p, msg, bytes);
     impl_->DropBacklogged();
@@ -219,13 +228,35 @@ void RoomServer::OnWrongMagic(const std::string& from) {
 void RoomServer::OnDisconnect(PeerId id) {
     auto it = impl_->peers.find(id);
     if (it == impl_->peers.end()) return;
-    if (it->second.state == PeerState::InRoom) impl_->LeaveRoom(it->second);
+    // Gone without leaving: a lost link, a killed process. Its seat may be held.
+    if (it->second.state == PeerState::InRoom) impl_->LeaveRoom(it->second, true);
     impl_->peers.erase(it);
+}
+
+// Peers that keep alive and have gone silent are taken for gone, their seats held: a host
+// whose process died is noticed here, long before the transport's own timeout.
+void RoomServer::Impl::DropSilent() {
+    if (now < silentCheckAt) return;
+    silentCheckAt = now + 0.25;
+    std::vector<PeerId> silent;
+    for (auto& [id, p] : peers)
+        if (p.keepsAlive && now - p.heardAt > settings().silentPeerTimeout) silent.push_back(id);
+    for (PeerId id : silent) {
+        Peer& p = peers.at(id);
+        ++stats().silentDropped;
+        log.Info("net server: peer " + std::to_string(id) + " silent for " +
+                 std::to_string(static_cast<int>((now - p.heardAt) * 1000)) + " ms; taken for gone");
+        if (p.state == PeerState::InRoom) LeaveRoom(p, true);
+        peers.erase(id);
+        out.Drop(id, NetCause::Timeout);
+    }
 }
 
 void RoomServer::Tick(double now) {
     impl_->now = now;
     impl_->MaybeRenew();
+    if (impl_->heldSeats > 0) impl_->ExpireSeats();
+    impl_->DropSilent();
     auto& queue = impl_->awaitingHello;
     while (!queue.empty()) {
         auto it = impl_->peers.find(queue.front());
@@ -254,6 +285,7 @@ std::vector<RoomServer::RoomInfo> RoomServer::rooms() const {
         info.open = r.open;
         info.hostActor = r.host;
         for (auto& [a, _] : r.actors) info.actors.push_back(a);
+        for (auto& [a, _] : r.away) info.away.push_back(a);
         info.objects = r.objects.size();
         info.bufferedCalls = r.buffered.size();
         out.push_back(std::move(info));

@@ -60,6 +60,15 @@ struct RoomServerSettings {
     /// (one that never acknowledges) is dropped instead of growing the server's memory.
     size_t maxPeerBacklogBytes = 1024 * 1024;
     int maxDestroyedSceneViews = 4096;
+    /// Seconds a peer that sends keep-alives (service level 3) may stay silent before the
+    /// service takes it for gone. ENet's own timeout of a silent peer (its defaults: 32
+    /// unanswered resends and at least 5 s, in practice about 9 s on loopback) stays for
+    /// peers of level 2.
+    double silentPeerTimeout = 3.0;
+    /// Seconds the seat of a peer whose connection is gone (not one that left) is held for
+    /// it: its body and objects stay, the others see it away, and its seat secret takes the
+    /// seat back. 0: seats are freed at once, as for a leaver.
+    double seatGrace = 60.0;
     /// Who may send a remote call, by method name, for the rules the service can judge:
     /// Host (the sender must be the room's host) and Owner (the sender must control the
     /// addressed object). Names absent here are relayed from anyone; each receiving client
@@ -101,6 +110,7 @@ enum class Refusal : uint8_t {
     Draining,              ///< this node takes no new room or entry
     AlreadyInRoom,
     DirectoryUnavailable,  ///< the room directory's store did not answer
+    RejoinRefused,         ///< a rejoin with a secret that holds no seat (wrong, used, expired, another room)
     Count
 };
 inline constexpr size_t kRefusalCount = static_cast<size_t>(Refusal::Count);
@@ -122,7 +132,8 @@ public:
 class RoomServer {
 public:
     struct Stats {
-        uint64_t received = 0;     ///< packets accepted for processing
+        uint64_t received = 0;     ///< packets accepted for processing, keep-alives aside
+        uint64_t keepAlives = 0;
         uint64_t relayed = 0;      ///< packets sent, one per receiver
         uint64_t malformed = 0;    ///< undecodable, out of range, or not a client message
         uint64_t rateLimited = 0;  ///< dropped by a token bucket
@@ -138,10 +149,15 @@ public:
         uint64_t bufferShareFull = 0;     ///< buffered calls relayed but not kept: the sender's share is full
         uint64_t objectShareFull = 0;     ///< spawns refused: the spawner's share of objects is full
         uint64_t joinsLimited = 0;        ///< room entries refused: the connection rejoins too often
+        uint64_t rejoinsRefused = 0;      ///< rejoins with a secret that holds no seat
+        uint64_t seatsHeld = 0;           ///< connections gone from a room whose seat was held
+        uint64_t rejoins = 0;             ///< held seats taken back
+        uint64_t seatsExpired = 0;        ///< held seats freed at the end of their grace time
         // Refused below the room logic (by the transport):
         uint64_t oversized = 0;   ///< packets over the size limit, dropped
         uint64_t wrongMagic = 0;  ///< connect attempts that do not speak this protocol
         uint64_t backlogDropped = 0;  ///< peers dropped for leaving too much unacknowledged
+        uint64_t silentDropped = 0;   ///< peers taken for gone after silentPeerTimeout without a packet
         /// Every refusal by its cause (a message over its rate is counted here and in
         /// rateLimited; a connection refused at admission here and in refused).
         std::array<uint64_t, kRefusalCount> refusals{};
@@ -155,6 +171,7 @@ public:
         bool open = true;
         int hostActor = 0;
         std::vector<int> actors;
+        std::vector<int> away;  ///< held seats, their peers gone
         size_t objects = 0;
         size_t bufferedCalls = 0;
     };
@@ -170,7 +187,8 @@ public:
     void OnReceive(PeerId peer, NetChannel channel, std::span<const uint8_t> packet, double now);
     /// The connection ended (timeout or the peer's own disconnect).
     void OnDisconnect(PeerId peer);
-    /// Time-based work: peers that never said Hello; renewing this node in its directory.
+    /// Time-based work: peers that never said Hello, silent peers, held seats whose grace
+    /// time is over; renewing this node in its directory.
     void Tick(double now);
     /// The transport dropped a packet of `bytes` from the peer for its size; counted and
     /// logged, the peer's other traffic goes on.

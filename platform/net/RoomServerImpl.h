@@ -46,6 +46,8 @@ struct Peer {
     float joinTokens = 0;
     double joinsRefilledAt = 0;
     bool backlogged = false;  // past its backlog: sent nothing more, dropped after this event
+    bool keepsAlive = false;  // level 3: has sent a KeepAlive, so silence means it is gone
+    double heardAt = 0;
 };
 
 struct Object {
@@ -69,7 +71,13 @@ struct Room {
     bool open = true;
     int nextActor = 1;
     int host = 0;
-    std::map<int, PeerId> actors;  // ordered: the lowest actor first
+    std::map<int, PeerId> actors;  // present: ordered, the lowest actor first
+    struct HeldSeat {
+        std::string nickName;
+        double until = 0;
+    };
+    std::map<int, HeldSeat> away;         // seats held for peers whose connection is gone
+    std::map<int, SeatSecret> secrets;    // by actor: what takes the seat back, present or away
     std::vector<std::pair<std::string, std::vector<uint8_t>>> properties;  // key, stamped SetProperty
     std::map<uint32_t, Object> objects;  // by root view id
     uint64_t nextOrder = 1;
@@ -85,8 +93,9 @@ struct Room {
     std::unordered_map<int, Share> shares;  // by actor: what each peer holds of the room
 
     bool HasPlace() const {
-        return open && static_cast<int>(actors.size()) < maxPeers && nextActor <= kMaxActorNumber;
+        return open && Occupants() < maxPeers && nextActor <= kMaxActorNumber;
     }
+    int Occupants() const { return static_cast<int>(actors.size() + away.size()); }
     // The object whose id block holds `viewId`, or nullptr.
     std::pair<const uint32_t, Object>* Covering(uint32_t viewId) {
         auto it = objects.upper_bound(viewId);
@@ -113,7 +122,7 @@ struct Room {
     // and the whole share of an empty seat, is not the actor's to take.
     template <class Held> bool LeavesOthersTheirShare(int actor, size_t total, size_t n, size_t limit, Held held) const {
         const size_t share = limit / static_cast<size_t>(maxPeers);
-        size_t reserved = share * static_cast<size_t>(std::max(0, maxPeers - static_cast<int>(actors.size())));
+        size_t reserved = share * static_cast<size_t>(std::max(0, maxPeers - Occupants()));
         for (auto& [a, _] : actors)
             if (a != actor) {
                 auto it = shares.find(a);
@@ -155,6 +164,9 @@ struct RoomServer::Impl {
     double renewAt = 0;
     bool draining = false;
     std::vector<PeerId> backlogged;  // dropped once the event at hand is done
+    size_t heldSeats = 0;            // over every room, so that Tick skips the walk without any
+    double silentCheckAt = 0;
+    bool warnedNoSecret = false;
 
     Impl(RoomServer& s, RoomServerOutput& o, Log& l) : self(s), out(o), log(l) {}
 
@@ -162,7 +174,7 @@ struct RoomServer::Impl {
     const RoomServerSettings& settings() const { return self.settings_; }
     void Count(Refusal r) { ++stats().refusals[static_cast<size_t>(r)]; }
     void Publish(const Room& r) {
-        if (held) held->Set(HeldRoom{r.id, r.partition, r.maxPeers, static_cast<int>(r.actors.size()), r.open});
+        if (held) held->Set(HeldRoom{r.id, r.partition, r.maxPeers, r.Occupants(), r.open});
     }
 
     // RoomServer.cpp: sending, dropping, dispatch.
@@ -187,11 +199,20 @@ struct RoomServer::Impl {
     void CreateRoom(Peer& p, int maxPeers);
     void Place(Peer& p, const SeatTicket& ticket);
     void ClaimSeat(Peer& p, uint64_t token);
+    void OnRejoin(Peer& p, const proto::Rejoin& m);
+    void RefuseRejoin(Peer& p, const std::string& why);
+    void DropSilent();
 
     // RoomRelay.cpp
     void Enter(Peer& p, Room& r);
     void SendSnapshot(Peer& p, Room& r);
-    void LeaveRoom(Peer& p);
+    /// `hold`: the connection is gone (not a leave): the seat is held when the peer can
+    /// take it back and someone stays in the room.
+    void LeaveRoom(Peer& p, bool hold = false);
+    void CloseRoom(std::map<uint32_t, Room>::iterator it);
+    void RemoveActor(Room& r, int actor);
+    void GiveSeatSecret(Peer& p, Room& r);
+    void ExpireSeats();
     bool MayControl(Room& r, int actor, uint32_t viewId, int* ownerOut = nullptr);
     bool ViewExists(Room& r, uint32_t viewId);
     void OnSpawn(Peer& p, Room& r, proto::Spawn& m, std::vector<uint8_t>& packet);

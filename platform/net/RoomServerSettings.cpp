@@ -17,6 +17,9 @@ constexpr Range kRate{0, 1e6, true};
 constexpr Range kJoinRate{0, 1000, true};
 constexpr Range kCount{1, 1e6};
 constexpr Range kSeconds{0, 3600, true};
+// Below half a second two keep-alives could miss it; above a minute a dead host stalls a mission.
+constexpr Range kSilence{0.5, 60};
+constexpr Range kGrace{0, 3600};
 constexpr Range kBytes{static_cast<double>(netlimits::kMaxPacketBytes), 1e9};
 // Below this a joiner's room snapshot could not be queued and it would be dropped.
 constexpr Range kBacklogBytes{64 * 1024, 1e9};
@@ -50,6 +53,8 @@ RoomServerSettings RoomServerSettings::FromConfig(const Config& config, Log* log
     s.maxPeerBacklogBytes = static_cast<size_t>(
         config.GetInt(at + "maxPeerBacklogBytes", static_cast<int>(s.maxPeerBacklogBytes), kBacklogBytes, out));
     s.maxDestroyedSceneViews = config.GetInt(at + "maxDestroyedSceneViews", s.maxDestroyedSceneViews, kCount, out);
+    s.silentPeerTimeout = config.GetDouble(at + "silentPeerTimeout", s.silentPeerTimeout, kSilence, out);
+    s.seatGrace = config.GetDouble(at + "seatGrace", s.seatGrace, kGrace, out);
     for (const std::string& name : config.Keys(at + "rpcSenders")) {
         const std::string r = config.GetString(at + "rpcSenders." + name);
         if (r == "host") s.rpcSenders[name] = RpcSender::Host;
