@@ -38,6 +38,8 @@ inline constexpr Message MissionFailedRPC = M("MissionFailedRPC", RpcTarget::ToA
 inline constexpr Message DownedRPC = M("DownedRPC", RpcTarget::ToAll);
 inline constexpr Message ReviveRPC = M("ReviveRPC", RpcTarget::ToAll);
 inline constexpr Message WeaponSwitchRPC = M("WeaponSwitchRPC", RpcTarget::ToOthersBuffered, VT::Int);
+// A bot's body carries its own name: the owner's nickname is the host's.
+inline constexpr Message BotNameRPC = M("BotNameRPC", RpcTarget::ToOthersBuffered, VT::String);
 inline constexpr Message SetFireRateRPC = M("SetFireRateRPC", RpcTarget::ToAllBuffered, VT::Float, VT::String);
 inline constexpr Message IsShootTrue = M("IsShootTrue", RpcTarget::ToAll);
 inline constexpr Message IsShootFalse = M("IsShootFalse", RpcTarget::ToAll);
@@ -88,6 +90,7 @@ inline constexpr Message kAll[] = {
     RiotShieldOpenRPC, RiotShieldCloseRPC, PhoneOpenRPC, PhoneCloseRPC, GFXOff, InvincibleOnRPC,
     InvincibleOffRPC, RiotShieldHitRPC, ExplodeRPC, DisableRPC, PlaceWireRPC, FragmentRPC, GetDamageRPC, BagTaken,
     FlashedRPC, LookAtRPC, LookAroundRPC, ShootAnimRPC, ReloadAnimRPC, GunSoundRPC, ShotRPC, ShootRPC, ShotgunBurstRPC,
+    BotNameRPC,
 };
 }  // namespace msg
 

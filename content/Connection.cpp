@@ -109,6 +109,9 @@ void BuildConnection(sc::Scene& scene, const std::vector<sc::GameObject*>& spawn
     status.playersinLobby =
         &AddText(scene, "Players In Lobby", canvas.transform(), {760, 500}, {360, 60}, "0 players", 32);
     status.playersinLobby->raycastTarget = false;
+    // Under the top edge, clear of the pause button and the peer count.
+    status.noticeText = &AddText(scene, "Notice", canvas.transform(), {0, 440}, {1100, 60}, "", 34);
+    status.noticeText->raycastTarget = false;
 
     // The connecting screen covers everything until the peer is in a room; a failed
     // connection leaves it up with its two ways back to the menu.

@@ -56,6 +56,10 @@ inline constexpr StringKey HUDLayout1{"HUDLayout1"};
 inline constexpr StringKey DefaultHUD1{"DefaultHUD1"};
 // How well bots play: "easy", "normal" or "hard"; absent (or anything else) is normal.
 inline constexpr StringKey BotDifficulty{"BotDifficulty"};
+// The held seat and the body, one line (mission/Rejoin.cpp); deleted when used or refused.
+inline constexpr StringKey RejoinSeat{"RejoinSeat"};
+// 1: the next mission scene load takes the held seat back instead of joining a room.
+inline constexpr IntKey RejoinChosen{"RejoinChosen"};
 }  // namespace keys
 
 int Get(const sc::Prefs& prefs, IntKey key);

@@ -24,14 +24,6 @@ class Scene;
 
 namespace game {
 
-namespace keys {
-// Kept here until the catalogue of stored keys takes them.
-/// The held seat and the body, one line (see Rejoin.cpp); deleted when used or refused.
-inline constexpr StringKey RejoinSeat{"RejoinSeat"};
-/// 1: the next MissionScene load takes the held seat back instead of joining a room.
-inline constexpr IntKey RejoinChosen{"RejoinChosen"};
-}  // namespace keys
-
 /// The local body as the store keeps it for a comeback.
 struct KeptBody {
     bool inMission = false;  ///< the squad had ridden in

@@ -61,6 +61,7 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
     Handle<msg::ReviveRPC>(t, &G::ReviveRPC, owner);
     Handle<msg::VaultRPC>(t, &G::VaultRPC, owner);
     Handle<msg::SetFireRateRPC>(t, &G::SetFireRateRPC, owner);
+    Handle<msg::BotNameRPC>(t, &G::BotNameRPC, owner);
     Handle<msg::ReloadRPC>(t, &G::ReloadRPC, owner);
     Handle<msg::WeaponSwitchRPC>(t, &G::WeaponSwitchRPC, owner);
     Handle<msg::IsShootTrue>(t, &G::IsShootTrue, owner);
@@ -87,8 +88,12 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
 void PlayerGFX::Start() {
     tarnelview = GetComponent<sc::NetView>();
     // The device's nickname is the person's; a bot's body is named by its brain.
-    if (PersonHere(gameObject())) Naming(Get(runtime().prefs(), keys::Name));
-    else ScheduleCall("SetName", 1.0f);
+    if (PersonHere(gameObject())) {
+        Naming(Get(runtime().prefs(), keys::Name));
+    } else {
+        if (Mine() && tarnelview && !botName.empty()) Send<msg::BotNameRPC>(*tarnelview, botName);
+        ScheduleCall("SetName", 1.0f);
+    }
     // The controller runs wherever the body is owned, a bot's on the host included.
     if (Controller) Controller->SetActive(Mine());
     if (Mine()) {
@@ -266,6 +271,12 @@ void PlayerGFX::LayerBack() {
     if (!GFXAnim) return;
     GFXAnim->SetLayerWeight(1, 1);
     GFXAnim->SetLayerWeight(2, 1);
+}
+
+void PlayerGFX::BotNameRPC(const std::string& name) {
+    // The tag must stay a tag: a long or odd name from a peer is cut, not trusted.
+    botName = name.substr(0, 32);
+    SetName();
 }
 
 void PlayerGFX::SetFireRateRPC(float FireRate, const std::string& gunsound) {

@@ -155,6 +155,7 @@ public:
     void VaultRPC();
     void LayerBack();
     void SetFireRateRPC(float FireRate, const std::string& gunsound);
+    void BotNameRPC(const std::string& name);
     void ReloadRPC();
     void FinishReload() { Reloading = false; }
     void WeaponSwitchRPC(int index);

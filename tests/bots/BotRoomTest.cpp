@@ -17,6 +17,7 @@
 #include "platform/net/NetHub.h"
 #include "platform/net/NetView.h"
 #include "platform/scene/Scene.h"
+#include "platform/ui/Graphic.h"
 #include "player/Player.h"
 #include "player/PlayerGFX.h"
 
@@ -85,6 +86,10 @@ TEST_F(BotRoom, TheHostsBotIsAnotherOperatorOnTheGuestsPeer) {
     auto& gfx = *copy->GetComponent<PlayerGFX>();
     EXPECT_TRUE(gfx.GFXMesh && gfx.GFXMesh->activeSelf()) << "its model is shown";
     EXPECT_TRUE(gfx.nametag && gfx.nametag->activeSelf());
+    const std::string name = bot->GetComponent<PlayerGFX>()->botName;
+    EXPECT_EQ(name.rfind("BOT", 0), 0u) << name;
+    ASSERT_NE(gfx.Name, nullptr);
+    EXPECT_EQ(gfx.Name->text, name) << "the guest shows the bot's own name, not the host's nickname";
     EXPECT_EQ(copy->GetComponentInChildren<Player>(), nullptr) << "its controller runs on the host only";
 
     // The brain walks it: the guest sees it move.
