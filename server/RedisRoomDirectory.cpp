@@ -286,6 +286,23 @@ void RedisRoomDirectory::SetOpen(uint32_t room, bool open) {
     Script(ScriptId::SetOpen, {std::to_string(room), open ? "1" : "0"});
 }
 
+std::optional<RoomNode> RedisRoomDirectory::NodeOf(uint32_t room, double) {
+    std::lock_guard lock(mutex_);
+    Reply owner = Command({"HGET", prefix_ + "room:" + std::to_string(room), "node"});
+    if (!owner || owner->type != REDIS_REPLY_STRING) return std::nullopt;
+    const std::string id = Str(owner.get());
+    // The node's hash expires with its lease: a room of a node gone quiet has no node.
+    Reply info = Command({"HMGET", prefix_ + "node:" + id, "host", "port", "cap"});
+    if (!info || info->type != REDIS_REPLY_ARRAY || info->elements != 3 || info->element[0]->type != REDIS_REPLY_STRING)
+        return std::nullopt;
+    uint64_t port = 0, cap = 0;
+    if (!ToUint(Str(info->element[1]), 65535, port) || !ToUint(Str(info->element[2]), 1u << 30, cap)) {
+        log_.Error("room directory: node " + id + " has a malformed entry; ignored");
+        return std::nullopt;
+    }
+    return RoomNode{id, Str(info->element[0]), static_cast<int>(port), static_cast<int>(cap)};
+}
+
 bool RedisRoomDirectory::Knows(const std::string& nodeId) {
     std::lock_guard lock(mutex_);
     Reply r = Command({"EXISTS", prefix_ + "node:" + nodeId});

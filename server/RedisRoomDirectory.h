@@ -56,6 +56,7 @@ public:
     std::optional<SeatTicket> Claim(uint64_t token, const std::string& nodeId, double now) override;
     void Left(uint32_t room) override;
     void SetOpen(uint32_t room, bool open) override;
+    std::optional<RoomNode> NodeOf(uint32_t room, double now) override;
 
     /// Whether the node's entry is live (tests, status).
     bool Knows(const std::string& nodeId);

@@ -253,6 +253,24 @@ TEST_F(RedisDirectoryTest, ANodeThatStopsRenewingIsForgottenWithinItsLifetime) {
     EXPECT_EQ(d->RoomsOf("a"), 0);
 }
 
+// A player taking back a held seat is sent to the node that holds the room, whichever
+// process asks; a room of a node that has gone holds no seat to take back.
+TEST_F(RedisDirectoryTest, TheNodeOfARoomIsFoundFromAnyProcessUntilTheNodeGoes) {
+    auto d = Open(), other = Open();
+    d->Renew(Node("a"), 0);
+    d->Renew(Node("b"), 0);
+    const SeatTicket onB = Occupy(*d, "p", "b");
+    ASSERT_EQ(onB.node.id, "b");
+    const std::optional<RoomNode> found = other->NodeOf(onB.room, 0);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, "b");
+    EXPECT_EQ(found->host, "10.0.0.b");
+    EXPECT_EQ(found->port, 27000);
+    EXPECT_FALSE(other->NodeOf(onB.room + 1000, 0)) << "an unknown room";
+    d->Forget("b");
+    EXPECT_FALSE(other->NodeOf(onB.room, 0)) << "its node is gone";
+}
+
 TEST_F(RedisDirectoryTest, AStoreThatDoesNotAnswerIsSaidOnceAndGivesNoSeat) {
     RedisEndpoint nowhere;
     ASSERT_TRUE(RedisEndpoint::Parse("redis://127.0.0.1:" + std::to_string(FreePort(SOCK_STREAM)), nowhere));
