@@ -6,7 +6,7 @@ if(NOT EMSCRIPTEN)
                       "-DSC_WEB_PREFIX=\"$(scripts/setup-web | tail -n1)\"")
 endif()
 set(SC_WEB_PREFIX "$ENV{HOME}/.cache/strikecell-web/prefix" CACHE PATH "What scripts/setup-web built")
-foreach(stamp bullet sqlite3 sdl2)
+foreach(stamp bullet sqlite3 sdl2 recast)
   if(NOT EXISTS ${SC_WEB_PREFIX}/.${stamp})
     message(FATAL_ERROR "${SC_WEB_PREFIX} holds no ${stamp} for the web: run scripts/setup-web")
   endif()
@@ -28,6 +28,9 @@ set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION ${SC_WEB_PREF
 set(BULLET_INCLUDE_DIRS ${SC_WEB_PREFIX}/include/bullet)
 set(BULLET_LIBRARIES ${SC_WEB_PREFIX}/lib/libBulletDynamics.a ${SC_WEB_PREFIX}/lib/libBulletCollision.a
                      ${SC_WEB_PREFIX}/lib/libLinearMath.a)
+add_library(sc_recast INTERFACE)
+target_include_directories(sc_recast SYSTEM INTERFACE ${SC_WEB_PREFIX}/include/recastnavigation)
+target_link_libraries(sc_recast INTERFACE ${SC_WEB_PREFIX}/lib/libDetour.a ${SC_WEB_PREFIX}/lib/libRecast.a)
 # ENet has no web build: the browser's transport comes in the client (client/web/WebNet.cpp).
 add_library(PkgConfig::ENET INTERFACE IMPORTED)
 
