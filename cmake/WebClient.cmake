@@ -10,7 +10,8 @@ set_target_properties(sdl2_web PROPERTIES IMPORTED_LOCATION ${SC_WEB_PREFIX}/lib
 
 file(GLOB client_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sdl/*.cpp)
 add_library(sc_client STATIC ${client_srcs} Client.cpp Startup.cpp ui/Pointer.cpp audio/Synth.cpp
-                             ${web}/WebNet.cpp ${web}/StoreRescue.cpp)
+                             ${web}/WebNet.cpp ${web}/WebSocketTransport.cpp ${web}/WebSocketWire.cpp
+                             ${web}/StoreRescue.cpp)
 target_include_directories(sc_client PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(sc_client SYSTEM PUBLIC ${SC_WEB_PREFIX}/include/stb)
 target_link_libraries(sc_client PUBLIC ${all_libs} sdl2_web)
