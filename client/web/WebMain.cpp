@@ -20,6 +20,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "platform/net/NetClient.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/RectTransform.h"
@@ -273,7 +274,8 @@ extern "C" {
 
 /// What the page (and the browser test) may ask of the running game: "scene" (its name),
 /// "rect NAME" (an interface object's place: left top width height in CSS pixels, empty
-/// when it is not shown) and "prefs" (the store as JSON). Empty before the game started.
+/// when it is not shown), "prefs" (the store as JSON) and "players" (how many are in the
+/// room the game is in, 0 when in none). Empty before the game started.
 EMSCRIPTEN_KEEPALIVE const char* sc_web_query(void* game, const char* what) {
     auto& g = *static_cast<strikecell::WebGame*>(game);
     const std::string q = what ? what : "";
@@ -282,6 +284,10 @@ EMSCRIPTEN_KEEPALIVE const char* sc_web_query(void* game, const char* what) {
     if (q == "scene") g.answer = g.rt->scene().name();
     else if (q.rfind("rect ", 0) == 0) g.answer = strikecell::RectOf(g, q.substr(5));
     else if (q == "prefs") g.answer = g.rt->prefs().DumpJson();
+    else if (q == "players") {
+        const sc::NetClient* net = g.rt->GetService<sc::NetClient>();
+        g.answer = std::to_string(net && net->InRoom() ? net->RoomPlayerCount() : 0);
+    }
     return g.answer.c_str();
 }
 
