@@ -9,6 +9,22 @@ set_target_properties(sdl2_web PROPERTIES IMPORTED_LOCATION ${SC_WEB_PREFIX}/lib
                                           INTERFACE_INCLUDE_DIRECTORIES ${SC_WEB_PREFIX}/include/SDL2)
 
 file(GLOB client_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/sdl/*.cpp)
+# For size: the code that builds scenes, menus, the store and the page, and reads data
+# files, runs at a load or a tap, not in every frame, so it is optimised for size (the
+# frame's code keeps SC_WEB_OPT).
+set(SC_WEB_COLD_OPT -Oz CACHE STRING "The web build's flag for code outside the frame")
+set(cold_regex "/(content|frontend|ads|platform/prefs|platform/script)/[^/]*\\.cpp$|/platform/core/(DataReader|Config)\\.cpp$")
+foreach(lib ${all_libs})
+  get_target_property(lib_srcs ${lib} SOURCES)
+  get_target_property(lib_dir ${lib} SOURCE_DIR)
+  list(FILTER lib_srcs INCLUDE REGEX "${cold_regex}")
+  if(lib_srcs)
+    list(TRANSFORM lib_srcs PREPEND ${lib_dir}/ REGEX "^[^/]")
+    set_source_files_properties(${lib_srcs} DIRECTORY ${lib_dir} PROPERTIES COMPILE_OPTIONS ${SC_WEB_COLD_OPT})
+  endif()
+endforeach()
+set_source_files_properties(Client.cpp Startup.cpp PROPERTIES COMPILE_OPTIONS ${SC_WEB_COLD_OPT})
+
 # The browser's net layer: the WebSocket transport where the game asks for ENet.
 add_library(sc_web_net STATIC ${web}/WebNet.cpp ${web}/WebSocketTransport.cpp ${web}/WebSocketWire.cpp)
 target_include_directories(sc_web_net PUBLIC ${CMAKE_SOURCE_DIR})
@@ -52,3 +68,7 @@ add_executable(web_frame EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/web_frame.cp
 target_link_libraries(web_frame PRIVATE ${all_libs} sc_web_net ${all_libs})
 target_link_options(web_frame PRIVATE -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 set_target_properties(web_frame PROPERTIES SUFFIX ".js")
+
+if(SC_WEB_TESTS)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/web/suites ${CMAKE_BINARY_DIR}/suites)
+endif()

@@ -13,11 +13,20 @@ foreach(stamp bullet sqlite3 sdl2 recast)
 endforeach()
 
 set(SC_BUILD_TESTS OFF)
+# The platform and game suites built for WebAssembly, run by ctest under node
+# (tests/web/suites; GoogleTest from scripts/setup-web).
+option(SC_WEB_TESTS "Build the platform and game test suites for the web, to run under node" OFF)
+if(SC_WEB_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED CONFIG PATHS ${SC_WEB_PREFIX}/lib/cmake/GTest NO_DEFAULT_PATH
+               NO_CMAKE_FIND_ROOT_PATH)
+endif()
 set(SC_BUILD_BENCH OFF)
 set(SC_SANITIZE OFF)
 # No exceptions, no threads, no ASYNCIFY: the frame loop returns to the browser.
-add_compile_options(-O3 -fno-exceptions)
-add_link_options(-O3 -fno-exceptions)
+set(SC_WEB_OPT -O3 CACHE STRING "The web build's optimisation flag")
+add_compile_options(${SC_WEB_OPT} -fno-exceptions ${SC_WEB_EXTRA})
+add_link_options(${SC_WEB_OPT} -fno-exceptions ${SC_WEB_EXTRA})
 
 add_library(Threads::Threads INTERFACE IMPORTED)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
