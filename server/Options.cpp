@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "platform/app/CommandLine.h"
+#include "platform/core/Config.h"
+#include "platform/core/DataReader.h"
+#include "platform/core/Log.h"
 #include "platform/net/NetTypes.h"
 
 #ifndef SC_VERSION
@@ -50,14 +53,45 @@ CLI::Validator HostCheck(bool allowEmpty) {
 }
 
 
+// What a browser sends as Origin: "https://host" or "http://host:port", nothing after.
+bool IsOrigin(const std::string& text) {
+    size_t at = 0;
+    if (text.rfind("https://", 0) == 0) at = 8;
+    else if (text.rfind("http://", 0) == 0) at = 7;
+    else return false;
+    if (at == text.size() || text.size() > 256) return false;
+    return text.find_first_of("/ \t\r\n?#", at) == std::string::npos;
+}
+
 }  // namespace
+
+bool ReadWsDoorConfig(const Config& config, Log& log, WsDoorConfig& out) {
+    const int before = log.problems();
+    DataReader r = config.Read("net.server.webSocket", log);
+    r.Read("port", out.port, Need::Checked, {0, 65535});
+    r.Read("certificate", out.certificate, Need::Checked, true);
+    r.Read("privateKey", out.privateKey, Need::Checked, true);
+    r.Read("origins", out.origins, Need::Checked);
+    bool ok = log.problems() == before;
+    if (out.certificate.empty() != out.privateKey.empty()) {
+        log.Error("config: net.server.webSocket: wss needs both a certificate and a privateKey");
+        ok = false;
+    }
+    for (const auto& origin : out.origins)
+        if (!IsOrigin(origin)) {
+            log.Error("config: net.server.webSocket.origins: '" + origin +
+                      "' is no origin (\"https://host\" or \"http://host:port\", nothing after)");
+            ok = false;
+        }
+    return ok;
+}
 
 std::string ServerVersionLine() { return std::string("strikecell-server ") + SC_VERSION; }
 
 ParsedServerOptions ParseServerOptions(int argc, const char* const* argv) {
     ParsedServerOptions out;
     ServerOptions& o = out.options;
-    std::string port, workers, stats, drain;
+    std::string port, workers, stats, drain, wsPort;
 
     CLI::App app("strikecell-server: the room service, N workers on ports P .. P + N - 1.", "strikecell-server");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -80,6 +114,14 @@ ParsedServerOptions ParseServerOptions(int argc, const char* const* argv) {
     app.add_option("--stats", stats, "Print a status line per worker every SECONDS (default never)")
         ->type_name("SECONDS")
         ->check(SecondsCheck());
+    app.add_option("--ws-port", wsPort,
+                   "The first worker's WebSocket port, worker i on P + i; 0: no WebSocket door "
+                   "(default net.server.webSocket.port)")
+        ->type_name("P")
+        ->check(DecimalIn(0, 65535));
+    app.add_option("--web-root", o.webRoot, "Serve the web page's files from DIR on the WebSocket ports")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--drain", drain, "On SIGTERM, let rooms play on for at most SECONDS (default net.server.drainSeconds)")
         ->type_name("SECONDS")
         ->check(SecondsCheck());
@@ -105,6 +147,7 @@ ParsedServerOptions ParseServerOptions(int argc, const char* const* argv) {
     if (!workers.empty()) Decimal(workers, o.workers);
     if (!stats.empty()) Seconds(stats, o.statsEvery);
     if (!drain.empty()) Seconds(drain, o.drainSeconds);
+    if (!wsPort.empty()) Decimal(wsPort, o.wsPort);
     out.run = true;
     return out;
 }

@@ -1,5 +1,6 @@
 // strikecell-server [--port P] [--workers N] [--config FILE] [--bind ADDR] [--advertise HOST]
-//                   [--stats SECONDS] [--drain SECONDS] [--help] [--version]  (server/Options.h)
+//                   [--ws-port P] [--web-root DIR] [--stats SECONDS] [--drain SECONDS]
+//                   [--help] [--version]  (server/Options.h)
 //
 // Serves rooms over ENet until SIGINT or SIGTERM with N workers (default: one per core),
 // worker i on its own thread and port P + i. Each worker owns whole rooms and nothing of
@@ -8,6 +9,11 @@
 // front door: a client whose room lives on another worker is redirected there. With
 // net.server.directory "redis://host:port" the directory is shared by every process that
 // names it, and a client is redirected to whichever node holds its room.
+//
+// With --ws-port W (or net.server.webSocket.port) every worker also has a WebSocket door
+// on TCP port W + i into the same rooms (platform/net/WsServer.h): wss:// when
+// net.server.webSocket names a certificate and its key, browsers let in only from the
+// origins listed there, and with --web-root the web page's files served on those ports.
 //
 // SIGTERM drains (server/Drain.h): no new rooms, the node leaves the directory at once,
 // its rooms play on for at most --drain seconds (net.server.drainSeconds; default 0).
@@ -34,6 +40,7 @@
 #include "platform/core/Log.h"
 #include "platform/net/EnetServer.h"
 #include "platform/net/RoomDirectory.h"
+#include "platform/net/WsServer.h"
 #include "server/Directory.h"
 #include "server/Drain.h"
 #include "server/Options.h"
@@ -50,12 +57,26 @@ std::string RefusalCounts(const sc::RoomServer::Stats& s) {
     return out;
 }
 
-void PrintStatus(sc::EnetServer& server, int worker) {
+// " ws.conns=N ws.frames.text=N ..." for the WebSocket door, zeros without one.
+std::string DoorCounts(const sc::WsServer* door) {
+    const sc::WsServer::Stats s = door ? door->stats() : sc::WsServer::Stats{};
+    std::string out = " ws.port=" + std::to_string(door ? door->port() : 0) +
+                      " ws.conns=" + std::to_string(door ? door->connections() : 0);
+    for (size_t i = 1; i < sc::wsframe::kFrameErrorCount; ++i)
+        out += std::string(" ws.frames.") + sc::wsframe::ToString(static_cast<sc::wsframe::FrameError>(i)) + '=' +
+               std::to_string(s.frames[i]);
+    out += " ws.bad_origin=" + std::to_string(s.badOrigin) + " ws.address_limited=" + std::to_string(s.addressLimited) +
+           " ws.replaced=" + std::to_string(s.replaced) + " ws.files=" + std::to_string(s.filesServed) +
+           " ws.files_refused=" + std::to_string(s.filesRefused);
+    return out;
+}
+
+void PrintStatus(sc::EnetServer& server, const sc::WsServer* door, int worker) {
     const auto& s = server.room().stats();
     std::printf("status peers=%zu rooms=%zu received=%llu relayed=%llu malformed=%llu rate_limited=%llu "
                 "rejected=%llu fixed_scene_destroys=%llu sender_refused=%llu stale=%llu refused=%llu dropped=%llu "
                 "redirected=%llu tickets_refused=%llu buffer_share_full=%llu object_share_full=%llu joins_limited=%llu "
-                "oversized=%llu wrong_magic=%llu backlog_dropped=%llu draining=%d worker=%d port=%d%s\n",
+                "oversized=%llu wrong_magic=%llu backlog_dropped=%llu draining=%d worker=%d port=%d%s%s\n",
                 server.room().peerCount(), server.room().roomCount(), (unsigned long long)s.received,
                 (unsigned long long)s.relayed, (unsigned long long)s.malformed, (unsigned long long)s.rateLimited,
                 (unsigned long long)s.rejected, (unsigned long long)s.fixedSceneDestroys,
@@ -64,7 +85,7 @@ void PrintStatus(sc::EnetServer& server, int worker) {
                 (unsigned long long)s.bufferShareFull, (unsigned long long)s.objectShareFull,
                 (unsigned long long)s.joinsLimited, (unsigned long long)s.oversized, (unsigned long long)s.wrongMagic,
                 (unsigned long long)s.backlogDropped, server.room().draining() ? 1 : 0, worker, server.port(),
-                RefusalCounts(s).c_str());
+                RefusalCounts(s).c_str(), DoorCounts(door).c_str());
     std::fflush(stdout);
 }
 
@@ -74,6 +95,7 @@ struct Worker {
     std::unique_ptr<sc::RoomDirectory> directory;  // its own connection to a shared store
     sc::HeldRooms held;                            // read by the renewer
     std::unique_ptr<sc::EnetServer> server;
+    std::unique_ptr<sc::WsServer> door;  // after the server: gone before it
     std::atomic<long> roomsWhileDraining{-1};  // -1 until this worker has begun its drain
 };
 
@@ -81,7 +103,12 @@ struct Worker {
 void Run(Worker& w, const std::atomic<bool>& stop, const std::atomic<bool>& drain, double statsEvery) {
     auto lastStatus = std::chrono::steady_clock::now();
     while (!stop.load(std::memory_order_relaxed)) {
-        w.server->Service(2);
+        if (w.door) {
+            w.door->Service(2);  // wakes for either door's traffic
+            w.server->Service(0);
+        } else {
+            w.server->Service(2);
+        }
         w.server->Flush();
         if (drain.load(std::memory_order_relaxed)) {
             w.server->room().Drain();
@@ -91,7 +118,7 @@ void Run(Worker& w, const std::atomic<bool>& stop, const std::atomic<bool>& drai
             const auto now = std::chrono::steady_clock::now();
             if (std::chrono::duration<double>(now - lastStatus).count() >= statsEvery) {
                 lastStatus = now;
-                PrintStatus(*w.server, w.index);
+                PrintStatus(*w.server, w.door.get(), w.index);
             }
         }
     }
@@ -105,6 +132,8 @@ struct Plan {
     int workers = 1;
     double drainSeconds = 0;
     sc::EnetServerSettings base;
+    int wsPort = 0;  // 0: no WebSocket door
+    sc::WsServerSettings door;
     int connections = 0;
     int rooms = 0;
 };
@@ -128,6 +157,23 @@ int MakePlan(const sc::ServerOptions& o, sc::Config& config, sc::Log& log, Plan&
         std::fprintf(stderr, "strikecell-server: ports %d..%d do not all exist\n", plan.port, plan.port + plan.workers - 1);
         return 2;
     }
+    sc::WsDoorConfig ws;
+    if (!sc::ReadWsDoorConfig(config, log, ws)) return 2;
+    plan.wsPort = o.wsPort >= 0 ? o.wsPort : ws.port;
+    if (plan.wsPort > 0 && plan.wsPort + plan.workers - 1 > 65535) {
+        std::fprintf(stderr, "strikecell-server: WebSocket ports %d..%d do not all exist\n", plan.wsPort,
+                     plan.wsPort + plan.workers - 1);
+        return 2;
+    }
+    if (plan.wsPort == 0 && !o.webRoot.empty())
+        log.Warning("--web-root is given but there is no WebSocket door (--ws-port) to serve it on");
+    plan.door.bindAddress = o.bind;
+    plan.door.certificateFile = ws.certificate;
+    plan.door.privateKeyFile = ws.privateKey;
+    plan.door.origins = ws.origins;
+    plan.door.webRoot = o.webRoot;
+    // Every node keeps its doors this far apart, so a redirect can name the other door.
+    plan.door.redirectPortOffset = plan.wsPort - plan.port;
     sc::EnetServerSettings& base = plan.base;
     base.bindAddress = o.bind;
     base.advertiseHost = o.advertise;
@@ -139,6 +185,8 @@ int MakePlan(const sc::ServerOptions& o, sc::Config& config, sc::Log& log, Plan&
     const int totalConnections = config.GetInt("net.server.maxConnections", base.maxConnections, {1, 1'000'000}, log);
     plan.connections = std::clamp((totalConnections + plan.workers - 1) / plan.workers, 8, 4095 - 16);
     plan.rooms = std::max(1, (base.room.maxRooms + plan.workers - 1) / plan.workers);
+    plan.door.maxConnections = plan.connections;
+    plan.door.peersPerAddress = base.peersPerAddress;
     return 0;
 }
 
@@ -163,6 +211,12 @@ bool StartWorkers(const Plan& plan, const sc::Config& config, const sc::Director
         s.nodeId = directory.shared ? sc::SharedNodeId(config, s.port) : "worker-" + std::to_string(i);
         w->server = sc::EnetServer::Start(s, w->log);
         if (!w->server) return false;
+        if (plan.wsPort > 0) {
+            sc::WsServerSettings d = plan.door;
+            d.port = plan.wsPort + i;
+            w->door = sc::WsServer::Start(d, *w->server, w->log);
+            if (!w->door) return false;
+        }
         renewer.Add(w->server->room().node(), w->held);
         pool.push_back(std::move(w));
     }
@@ -234,6 +288,10 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Worker>> pool;
     if (!StartWorkers(plan, config, directory, renewer, pool)) return 1;
     renewer.Start();
+    if (plan.wsPort > 0)
+        std::printf("websocket door on %s:%d..%d (%s%s)\n", plan.base.bindAddress.c_str(), plan.wsPort,
+                    plan.wsPort + plan.workers - 1, pool.front()->door->tls() ? "wss" : "ws",
+                    plan.door.webRoot.empty() ? "" : ", serving the web page");
     const int last = plan.port + plan.workers - 1;
     std::printf("listening on %s:%d (%d worker%s, ports %d..%d)\n", plan.base.bindAddress.c_str(), plan.port,
                 plan.workers, plan.workers == 1 ? "" : "s", plan.port, last);
@@ -241,7 +299,7 @@ int main(int argc, char** argv) {
 
     Serve(pool, stopSignals, plan.drainSeconds, parsed.options.statsEvery, log);
     renewer.Stop();
-    for (auto& w : pool) PrintStatus(*w->server, w->index);
+    for (auto& w : pool) PrintStatus(*w->server, w->door.get(), w->index);
     pool.clear();  // tells every peer the service is going away
     return 0;
 }

@@ -120,6 +120,7 @@ struct EnetServer::Impl : RoomServerOutput {
     std::unordered_map<PeerId, ENetPeer*> peers;
     std::unordered_map<PeerId, PeerBacklog*> backlogs;
     PeerId nextPeer = 1;
+    RoomServerOutput* door = nullptr;
 
     Impl(const EnetServerSettings& s, Log& l) : log(l), room(s.room, *this, l) {}
     ~Impl() override {
@@ -139,6 +140,7 @@ struct EnetServer::Impl : RoomServerOutput {
     }
 
     size_t Backlog(PeerId id) const override {
+        if (id & kSecondDoorPeerBit) return door ? door->Backlog(id) : 0;
         auto it = backlogs.find(id);
         return it == backlogs.end() ? 0 : it->second->bytes;
     }
@@ -146,6 +148,10 @@ struct EnetServer::Impl : RoomServerOutput {
     static double Now() { return EnetServer::Now(); }
 
     void Send(PeerId to, NetChannel channel, std::span<const uint8_t> packet) override {
+        if (to & kSecondDoorPeerBit) {
+            if (door) door->Send(to, channel, packet);
+            return;
+        }
         auto it = peers.find(to);
         if (it == peers.end()) return;
         ENetPacket* p = enet_packet_create(packet.data(), packet.size(),
@@ -161,6 +167,10 @@ struct EnetServer::Impl : RoomServerOutput {
     }
 
     void Drop(PeerId id, NetCause cause) override {
+        if (id & kSecondDoorPeerBit) {
+            if (door) door->Drop(id, cause);
+            return;
+        }
         auto it = peers.find(id);
         if (it == peers.end()) return;
         it->second->data = nullptr;
@@ -283,5 +293,7 @@ double EnetServer::Now() {
 void EnetServer::Flush() { enet_host_flush(impl_->host); }
 int EnetServer::port() const { return impl_->port; }
 RoomServer& EnetServer::room() { return impl_->room; }
+void EnetServer::AttachDoor(RoomServerOutput* door) { impl_->door = door; }
+int EnetServer::WaitHandle() const { return static_cast<int>(impl_->host->socket); }
 
 }  // namespace sc

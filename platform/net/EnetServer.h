@@ -32,6 +32,10 @@ struct EnetServerSettings {
     std::string advertiseHost;
 };
 
+/// Peers of a second door into the same room logic (the WebSocket door) carry this bit in
+/// their id; ENet's own peers never do.
+inline constexpr PeerId kSecondDoorPeerBit = 0x80000000u;
+
 class EnetServer {
 public:
     /// Binds and listens; `log` (which must outlive the server) gets the room logic's lines.
@@ -50,6 +54,13 @@ public:
     void Flush();
     int port() const;
     RoomServer& room();
+    /// Makes `door` (nullptr: none) the transport of every peer whose id has
+    /// kSecondDoorPeerBit: the room logic's sends, drops and backlog questions for those
+    /// peers go there. The door detaches itself before it dies.
+    void AttachDoor(RoomServerOutput* door);
+    /// The host's socket, readable when Service has something to do, for a caller that
+    /// waits on it together with other sockets.
+    int WaitHandle() const;
     /// The clock the server hands the room logic: seconds on steady_clock, the same for
     /// every server of a process, so that they can share one directory.
     static double Now();

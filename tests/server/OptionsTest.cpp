@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "client/RunProgram.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
 
 namespace sc {
 namespace {
@@ -50,6 +52,13 @@ TEST_F(ServerOptionsTest, AcceptedValuesLandInTheOptions) {
     EXPECT_EQ(p.options.statsEvery, 0.5);
     EXPECT_EQ(p.options.drainSeconds, 86400);
 
+    p = Parse({"--ws-port", "0", "--web-root", dir.string()});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_EQ(p.options.wsPort, 0) << "0: no WebSocket door, whatever the configuration says";
+    EXPECT_EQ(p.options.webRoot, dir.string());
+    EXPECT_EQ(Parse({"--ws-port", "28000"}).options.wsPort, 28000);
+    EXPECT_LT(Parse({}).options.wsPort, 0) << "no --ws-port: the configuration's";
+
     p = Parse({"--port", "1", "--drain", "0", "--port", "27500"});
     ASSERT_TRUE(p.run) << p.text;
     EXPECT_EQ(p.options.port, 27500) << "an option given twice keeps its last value";
@@ -78,6 +87,9 @@ TEST_F(ServerOptionsTest, RefusedCommandLinesExitTwoWithOneLineNamingTheOption) 
         {{"--bind", ""}, "--bind"},
         {{"--advertise", std::string(65, 'a')}, "--advertise"},
         {{"--bogus"}, "--bogus"},
+        {{"--ws-port", "65536"}, "--ws-port"},
+        {{"--ws-port", "-1"}, "--ws-port"},
+        {{"--web-root", "/no/such/web"}, "--web-root"},
     };
     for (const auto& [args, reason] : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -90,6 +102,46 @@ TEST_F(ServerOptionsTest, RefusedCommandLinesExitTwoWithOneLineNamingTheOption) 
     }
 }
 
+TEST_F(ServerOptionsTest, TheWebSocketDoorsConfigurationIsCheckedKeyByKey) {
+    struct Case {
+        const char* json;
+        bool ok;
+        const char* says;  // in the error line when refused
+    } cases[] = {
+        {R"({})", true, ""},
+        {R"({"port": 28000, "certificate": "c.pem", "privateKey": "k.pem",
+             "origins": ["https://play.example.org", "http://localhost:8080"]})", true, ""},
+        {R"({"port": 70000})", false, "port"},
+        {R"({"port": "28000"})", false, "port"},
+        {R"({"certificate": "c.pem"})", false, "both a certificate and a privateKey"},
+        {R"({"privateKey": "k.pem"})", false, "both a certificate and a privateKey"},
+        {R"({"origins": "https://play.example.org"})", false, "origins"},
+        {R"({"origins": ["https://play.example.org/"]})", false, "'https://play.example.org/' is no origin"},
+        {R"({"origins": ["play.example.org"]})", false, "is no origin"},
+        {R"({"origins": ["ftp://play.example.org"]})", false, "is no origin"},
+        {R"({"origins": [7]})", false, "origins"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Log log;
+        log.StartCapture();
+        Config config;
+        ASSERT_TRUE(config.LoadText(std::string(R"({"net": {"server": {"webSocket": )") + c.json + "}}}", log));
+        WsDoorConfig out;
+        EXPECT_EQ(ReadWsDoorConfig(config, log, out), c.ok);
+        if (!c.ok) {
+            EXPECT_TRUE(log.Contains(c.says, LogLevel::Error));
+        }
+    }
+    Log log;
+    Config config;
+    ASSERT_TRUE(config.LoadText(R"({"net": {"server": {"webSocket": {"port": 28000, "origins": ["https://a.example"]}}}})", log));
+    WsDoorConfig out;
+    ASSERT_TRUE(ReadWsDoorConfig(config, log, out));
+    EXPECT_EQ(out.port, 28000);
+    EXPECT_EQ(out.origins, std::vector<std::string>{"https://a.example"});
+}
+
 // The program itself: help and version on standard output with exit 0 (help used to exit
 // 2), refusals as one line on standard error with exit 2.
 TEST_F(ServerOptionsTest, TheProgramExitsAsItsCommandLineSays) {
@@ -98,7 +150,8 @@ TEST_F(ServerOptionsTest, TheProgramExitsAsItsCommandLineSays) {
 
     programtest::Run r = RunProgram({server, "--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* o : {"--port", "--workers", "--config", "--bind", "--advertise", "--stats", "--drain", "--version"})
+    for (const char* o : {"--port", "--workers", "--config", "--bind", "--advertise", "--ws-port", "--web-root", "--stats",
+                          "--drain", "--version"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
 
     r = RunProgram({server, "--version"});
@@ -125,6 +178,16 @@ TEST_F(ServerOptionsTest, TheProgramExitsAsItsCommandLineSays) {
     r = RunProgram({server, "--port", "65535", "--workers", "2", "--config", config});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("65535..65536"), std::string::npos) << r.err;
+
+    // A door that cannot serve stops the start, saying which file is at fault.
+    const std::string cert = (dir / "missing.pem").string();
+    WriteConfig(R"({"net": {"applications": {"first": "x"}, "server": {"webSocket": {"certificate": ")" + cert +
+                R"(", "privateKey": ")" + cert + R"("}}}})");
+    const int port = 20000 + ::getpid() % 20000;
+    r = RunProgram({server, "--port", std::to_string(port), "--ws-port", std::to_string(port), "--workers", "1",
+                    "--bind", "127.0.0.1", "--config", config});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("certificate '" + cert + "' cannot be read"), std::string::npos) << r.err;
 }
 
 }  // namespace
