@@ -2,7 +2,8 @@
 // one strikecell-server process, the browser through the server's WebSocket door and the
 // desktop through its ENet door. The browser opens the room by its code (a finger on
 // "Multiplayer", "Join Room", the code typed, "Join Game"), the desktop joins the same code
-// by script, and both reach the mission with the other in the room.
+// by script, and both reach the mission with the other in the room. Then both press "Quick
+// Play" and the service puts them in one room again.
 //
 //   node tests/web/online-test.cjs WEB_CLIENT_DIR STRIKECELL STRIKECELL_SERVER
 //
@@ -51,6 +52,16 @@ async function waitForFile(file, text, seconds) {
     await new Promise((r) => setTimeout(r, 100));
   }
   return false;
+}
+
+// A headless desktop client on the configuration's ENet endpoint: `steps` from the menu,
+// then it must be one of two in its room.
+function startDesktop(work, name, steps, logFile) {
+  const script = path.join(work, name + ".txt");
+  fs.writeFileSync(script, ["frames 2", ...steps, "wait 4", "expect ConnectionStatus ConnectionStatus.players 2",
+                            "log web-online: met", "wait 4", ""].join("\n"));
+  return start(client, ["--headless", "--realtime", "--script", script, "--prefs", path.join(work, name + ".db"),
+                        "--config", path.join(work, "config.json"), "--seed", "2", "--name", name], logFile);
 }
 
 const tail = (file, n) => (fs.existsSync(file) ? fs.readFileSync(file, "utf8").split("\n").slice(-n).join("\n  ") : "");
@@ -108,18 +119,28 @@ async function main() {
     check(await waitFor(page, "scene", (s) => s === "MissionScene", 60), "the browser reaches the mission");
 
     // The desktop joins the same code by the ENet door.
-    const script = path.join(work, "desk.txt");
-    fs.writeFileSync(script, ["frames 2", "click Multiplayer", 'click "Join Room"', `type "Code Input" ${CODE}`,
-                              'click "Join Game"', "wait 4", "expect ConnectionStatus ConnectionStatus.players 2",
-                              "log web-online: met", "wait 6", ""].join("\n"));
-    const desk = start(client, ["--headless", "--realtime", "--script", script, "--prefs", path.join(work, "desk.db"),
-                                "--config", path.join(work, "config.json"), "--seed", "2", "--name", "desk"], deskLog);
+    const joinByCode = ["click Multiplayer", 'click "Join Room"', `type "Code Input" ${CODE}`, 'click "Join Game"'];
+    const desk = startDesktop(work, "code", joinByCode, deskLog);
     check(await waitForFile(deskLog, "web-online: met", 30), "the desktop meets the browser in its room",
           tail(deskLog, 15));
     check(await waitFor(page, "players", (n) => Number(n) === 2, 15), "the browser sees the desktop in its room");
     check(await waitFor(page, "scene", (s) => s === "MissionScene", 5), "the browser is still in the mission");
     const code = await desk.exited;
     check(code === 0, "the desktop's script passes", "exit " + code + "\n  " + tail(deskLog, 15));
+
+    // Quick play: the page leaves its room by reloading, and both ask for any room.
+    await page.reload({waitUntil: "load"});
+    if (!check(await waitFor(page, "scene", (s) => s === "MenuScene", 60), "the reloaded page is at the menu")) return;
+    check(await tap("Quick Play"), "a tap on \"Quick Play\"");
+    check(await waitFor(page, "players", (n) => Number(n) >= 1, 20), "quick play puts the browser in a room");
+    const quickLog = path.join(work, "quick.log");
+    const quick = startDesktop(work, "quick", ['click "Quick Play"'], quickLog);
+    check(await waitForFile(quickLog, "web-online: met", 30), "the desktop's quick play finds the browser's room",
+          tail(quickLog, 15));
+    check(await waitFor(page, "players", (n) => Number(n) === 2, 15), "the browser sees the desktop join by quick play");
+    check(await waitFor(page, "scene", (s) => s === "MissionScene", 5), "the browser is in the mission");
+    const quickCode = await quick.exited;
+    check(quickCode === 0, "the desktop's quick-play script passes", "exit " + quickCode + "\n  " + tail(quickLog, 15));
   } finally {
     const errors = log.filter((l) => l.startsWith("pageerror"));
     check(errors.length === 0, "no script error in the page", errors.join(" | "));
