@@ -23,10 +23,17 @@ if(SC_WEB_TESTS)
 endif()
 set(SC_BUILD_BENCH OFF)
 set(SC_SANITIZE OFF)
-# No exceptions, no threads, no ASYNCIFY: the frame loop returns to the browser.
-set(SC_WEB_OPT -O3 CACHE STRING "The web build's optimisation flag")
-add_compile_options(${SC_WEB_OPT} -fno-exceptions ${SC_WEB_EXTRA})
-add_link_options(${SC_WEB_OPT} -fno-exceptions ${SC_WEB_EXTRA})
+# No exceptions, no threads, no ASYNCIFY: the frame loop returns to the browser. -O2 with
+# link-time optimisation: smaller than -O3 and faster (it inlines across files); -Os is a
+# third smaller still but makes the frame four times slower (bench/web_frame.sh).
+set(SC_WEB_OPT -O2 CACHE STRING "The web build's optimisation flag")
+option(SC_WEB_LTO "Link-time optimisation for the web build" ON)
+set(web_lto "")
+if(SC_WEB_LTO)
+  set(web_lto -flto)
+endif()
+add_compile_options(${SC_WEB_OPT} -fno-exceptions ${web_lto})
+add_link_options(${SC_WEB_OPT} -fno-exceptions ${web_lto})
 
 add_library(Threads::Threads INTERFACE IMPORTED)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
