@@ -81,10 +81,12 @@ async function main() {
                         embeddedServer: {enabled: false}}};
   fs.writeFileSync(path.join(work, "config.json"), JSON.stringify(config));
   const serverLog = path.join(work, "server.log"), deskLog = path.join(work, "desk.log");
-  const srv = start(server, ["--port", String(udp), "--ws-port", String(wsPort), "--workers", "1",
-                             "--config", path.join(work, "config.json")], serverLog);
-
-  const web = await serve(dir);
+  // A server that serves the page itself is opened at its own address, where the page looks
+  // for the door by default; otherwise the page comes from here and is told the door.
+  const servesPage = /--web-root/.test((help.stdout || "") + (help.stderr || ""));
+  start(server, ["--port", String(udp), "--ws-port", String(wsPort), "--workers", "1",
+                 "--config", path.join(work, "config.json"), ...(servesPage ? ["--web-root", dir] : [])], serverLog);
+  const web = servesPage ? null : await serve(dir);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "strikecell-web-"));
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -99,8 +101,17 @@ async function main() {
   page.on("pageerror", (e) => log.push("pageerror: " + e.message));
   try {
     await page.setViewport({width: W, height: H, deviceScaleFactor: 1, hasTouch: true, isMobile: false});
-    const url = "http://127.0.0.1:" + web.address().port + "/index.html?server=127.0.0.1:" + wsPort;
-    await page.goto(url, {waitUntil: "load"});
+    const url = servesPage ? "http://127.0.0.1:" + wsPort + "/"
+                           : "http://127.0.0.1:" + web.address().port + "/index.html?server=127.0.0.1:" + wsPort;
+    // The server may take a moment to open its doors.
+    for (let i = 0; i < 50; i++) {
+      try {
+        await page.goto(url, {waitUntil: "load"});
+        break;
+      } catch (e) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
     if (!check(await waitFor(page, "scene", (s) => s === "MenuScene", 60), "the menu comes up")) return;
     const tap = async (name) => {
       const r = await waitFor(page, "rect " + name, (t) => t !== "", 10);
@@ -149,7 +160,7 @@ async function main() {
       console.log("server log:\n  " + tail(serverLog, 30));
     }
     await browser.close();
-    web.close();
+    if (web) web.close();
     for (const p of procs) if (p.exitCode === null) p.kill("SIGTERM");
     await Promise.all(procs.map((p) => p.exited));
     fs.rmSync(profile, {recursive: true, force: true});
