@@ -15,8 +15,12 @@
 #include "client/sdl/Desktop.h"
 #include "client/web/StoreRescue.h"
 #include "client/web/StoreSync.h"
+#include "client/web/WebSocketWire.h"
 #include "content/Content.h"
 #include "platform/app/Runtime.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+#include "platform/net/NetClient.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
 #include "platform/ui/RectTransform.h"
@@ -127,6 +131,16 @@ EM_JS(char*, TakeKeptValuesJs, (), {
     return p;
 });
 
+// One part of the page's location ("protocol", "hostname", "port", "search"). The caller
+// frees the text.
+EM_JS(char*, PageLocationPartJs, (const char* part), {
+    var text = String(location[UTF8ToString(part)] || "");
+    var n = lengthBytesUTF8(text) + 1;
+    var p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+});
+
 EM_JS(int, PageWidth, (), { return window.innerWidth | 0; });
 EM_JS(int, PageHeight, (), { return window.innerHeight | 0; });
 EM_JS(int, TouchDevice, (), { return (navigator.maxTouchPoints > 0 || "ontouchstart" in window) ? 1 : 0; });
@@ -142,6 +156,38 @@ std::string TakeKeptValues() {
     std::string text = p ? p : "";
     std::free(p);
     return text;
+}
+
+std::string PageLocationPart(const char* part) {
+    char* p = PageLocationPartJs(part);
+    std::string text = p ? p : "";
+    std::free(p);
+    return text;
+}
+
+// Every region's endpoint becomes the room service's WebSocket door as the page finds it
+// (ws::ChooseEndpoint); a page cannot serve rooms in-process.
+void PointAtRoomService(sc::Runtime& rt) {
+    sc::Config& config = rt.config();
+    config.Set("net.embeddedServer.enabled", "false");
+    ws::PageLocation page;
+    page.protocol = PageLocationPart("protocol");
+    page.hostname = PageLocationPart("hostname");
+    page.search = PageLocationPart("search");
+    const std::string port = PageLocationPart("port");
+    page.port = port.empty() ? 0 : std::atoi(port.c_str());
+    for (const std::string& region : config.Keys("net.regions")) {
+        const std::string key = "net.regions." + region;
+        std::string why;
+        const int wsPort = config.GetInt(key + ".wsPort", 0, sc::Range{0, 65535}, rt.log());
+        const std::optional<ws::Endpoint> e = ChooseEndpoint(page, config.GetString(key + ".host"), wsPort, &why);
+        if (!e) {
+            rt.log().Error("net: " + why + "; region '" + region + "' keeps its configured endpoint");
+            continue;
+        }
+        config.Set(key + ".host", e->host);
+        config.Set(key + ".port", std::to_string(e->port));
+    }
 }
 
 bool Start(WebGame& g) {
@@ -164,6 +210,7 @@ bool Start(WebGame& g) {
     LoadConfigFiles(rt, {"/config"}, "");
     rt.config().Set("paths.data", "/data");
     rt.config().Set("client.font", "/fonts/DejaVuSans.ttf");
+    PointAtRoomService(rt);
     game::content::InstallServices(rt);
     game::content::RegisterGame(rt);
     g.client = Client::Install(rt, *g.window, ws, &why);
@@ -227,7 +274,8 @@ extern "C" {
 
 /// What the page (and the browser test) may ask of the running game: "scene" (its name),
 /// "rect NAME" (an interface object's place: left top width height in CSS pixels, empty
-/// when it is not shown) and "prefs" (the store as JSON). Empty before the game started.
+/// when it is not shown), "prefs" (the store as JSON) and "players" (how many are in the
+/// room the game is in, 0 when in none). Empty before the game started.
 EMSCRIPTEN_KEEPALIVE const char* sc_web_query(void* game, const char* what) {
     auto& g = *static_cast<strikecell::WebGame*>(game);
     const std::string q = what ? what : "";
@@ -236,6 +284,10 @@ EMSCRIPTEN_KEEPALIVE const char* sc_web_query(void* game, const char* what) {
     if (q == "scene") g.answer = g.rt->scene().name();
     else if (q.rfind("rect ", 0) == 0) g.answer = strikecell::RectOf(g, q.substr(5));
     else if (q == "prefs") g.answer = g.rt->prefs().DumpJson();
+    else if (q == "players") {
+        const sc::NetClient* net = g.rt->GetService<sc::NetClient>();
+        g.answer = std::to_string(net && net->InRoom() ? net->RoomPlayerCount() : 0);
+    }
     return g.answer.c_str();
 }
 

@@ -6,66 +6,17 @@
 //
 // Prints "N passed, N failed" last; exits non-zero on any failure.
 "use strict";
-const http = require("http");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const {serve, counts, check, query, waitFor, rectOf} = require("./page-kit.cjs");
 
 const dir = path.resolve(process.argv[2] || "build-web/client");
 const chromium = process.env.SC_CHROMIUM || "/usr/bin/chromium";
 const shots = process.env.SC_WEB_SHOTS || "";  // a folder to keep the screenshots in
 const W = 1280, H = 720;
 const DPR = 1.5;  // a phone's screen has several pixels to a CSS pixel
-
-const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
-               ".data": "application/octet-stream"};
-
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-    const file = path.join(dir, path.normalize(name));
-    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-let passed = 0, failed = 0;
-function check(ok, what, detail) {
-  if (ok) {
-    passed++;
-    console.log("ok    " + what);
-  } else {
-    failed++;
-    console.log("FAIL  " + what + (detail ? ": " + detail : ""));
-  }
-  return ok;
-}
-
-const query = (page, what) =>
-  page.evaluate((w) => (window.Module && Module.scGame ? Module.ccall("sc_web_query", "string",
-    ["number", "string"], [Module.scGame, w]) : ""), what);
-
-async function waitFor(page, what, test, seconds) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const v = await query(page, what);
-    if (test(v)) return v;
-    if (Date.now() > end) return null;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-function rectOf(text) {
-  const [x, y, w, h] = text.split(" ").map(Number);
-  return {x, y, w, h};
-}
 
 // Statistics of a screenshot's region (CSS pixels), read by the page's own 2D canvas (no
 // image library).
@@ -128,7 +79,7 @@ async function screenshot(page, name) {
 }
 
 async function main() {
-  const server = await serve();
+  const server = await serve(dir);
   const url = "http://127.0.0.1:" + server.address().port + "/index.html";
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "strikecell-web-"));
   const browser = await puppeteer.launch({
@@ -241,17 +192,17 @@ async function main() {
   } finally {
     const errors = log.filter((l) => l.startsWith("pageerror"));
     check(errors.length === 0, "no script error in the page", errors.join(" | "));
-    if (failed) console.log("page log:\n  " + log.slice(-30).join("\n  "));
+    if (counts.failed) console.log("page log:\n  " + log.slice(-30).join("\n  "));
     await browser.close();
     server.close();
     fs.rmSync(profile, {recursive: true, force: true});
-    console.log(passed + " passed, " + failed + " failed");
-    process.exitCode = failed ? 1 : 0;
+    console.log(counts.passed + " passed, " + counts.failed + " failed");
+    process.exitCode = counts.failed ? 1 : 0;
   }
 }
 
 main().catch((e) => {
   console.log("FAIL  " + (e && e.stack || e));
-  console.log(passed + " passed, " + (failed + 1) + " failed");
+  console.log(counts.passed + " passed, " + (counts.failed + 1) + " failed");
   process.exitCode = 1;
 });
