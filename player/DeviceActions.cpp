@@ -95,7 +95,7 @@ void DeviceAction::PickUpOwnDevices(Player& p) {
     const DetectObstruction* reach = pickUpReach.get();
     if (!reach || !reach->Obstruction || p.IsAction || reach->Object.empty()) return;
     const std::vector<DeviceAction*> devices = gameObject().GetComponents<DeviceAction>();
-    if (std::ranges::none_of(devices, [](const DeviceAction* a) { return a->active; })) return;
+    if (std::none_of(devices.begin(), devices.end(), [](const DeviceAction* a) { return a->active; })) return;
     sc::GameObject* first = reach->First();
     // Another player's device is never taken.
     const sc::NetView* owner = reach->PV.get();

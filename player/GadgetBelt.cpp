@@ -81,15 +81,15 @@ int GadgetBelt::DeviceGadget(RemoteDevice::Kind kind) const {
 }
 
 bool GadgetBelt::DroneViewOpen() const {
-    return std::ranges::any_of(actions_, [](const Ref<GadgetAction>& a) { return a && a->DroneViewOpen(); });
+    return std::any_of(actions_.begin(), actions_.end(), [](const Ref<GadgetAction>& a) { return a && a->DroneViewOpen(); });
 }
 
 bool GadgetBelt::NightVisionOn() const {
-    return std::ranges::any_of(actions_, [](const Ref<GadgetAction>& a) { return a && a->NightVisionOn(); });
+    return std::any_of(actions_.begin(), actions_.end(), [](const Ref<GadgetAction>& a) { return a && a->NightVisionOn(); });
 }
 
 bool GadgetBelt::SpeedBoostOn() const {
-    return std::ranges::any_of(actions_, [](const Ref<GadgetAction>& a) { return a && a->SpeedBoostOn(); });
+    return std::any_of(actions_.begin(), actions_.end(), [](const Ref<GadgetAction>& a) { return a && a->SpeedBoostOn(); });
 }
 
 void GadgetBelt::LeaveDeviceViews() {

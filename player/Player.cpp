@@ -1,7 +1,7 @@
 #include "player/Player.h"
 
-#include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/BodyInput.h"
@@ -12,6 +12,7 @@
 #include "common/Tags.h"
 #include "common/WeaponSelection.h"
 #include "frontend/AudioManager.h"
+#include "frontend/HudLayout.h"
 #include "frontend/SoundManager.h"
 #include "common/MissionAccess.h"
 #include "common/Send.h"
@@ -51,17 +52,11 @@ void Hide(const sc::Handle<sc::GameObject>& object) {
 void Timing(sc::TypeBuilder<Player>& t, const std::string& name, float Player::KnifeTimes::*member) {
     t.field(
          "times." + name, "float",
-         [member](const Player& p) {
-             char text[32];
-             const auto [end, err] = std::to_chars(text, text + sizeof text, p.times.*member);
-             return err == std::errc() ? std::string(text, end) : std::string("0");
-         },
+         [member](const Player& p) { return FormatLayoutNumber(p.times.*member); },
          [member](Player& p, const std::string& text) {
-             float v = 0;
-             const char* end = text.data() + text.size();
-             const auto [at, err] = std::from_chars(text.data(), end, v);
-             if (err != std::errc() || at != end) return false;
-             p.times.*member = v;
+             const std::optional<float> v = ParseLayoutNumber(text);
+             if (!v) return false;
+             p.times.*member = *v;
              return true;
          })
         .range({0, 60});
