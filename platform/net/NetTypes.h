@@ -22,7 +22,8 @@ inline bool SameSecret(const SeatSecret& a, const SeatSecret& b) {
     for (size_t i = 0; i < a.bytes.size(); ++i) diff |= static_cast<uint8_t>(a.bytes[i] ^ b.bytes[i]);
     return diff == 0;
 }
-/// A fresh secret from getrandom(2); empty (all zero) only when the system has none to give.
+/// A fresh secret from the system's generator (getentropy); empty (all zero) only when the
+/// system has none to give.
 SeatSecret NewSeatSecret();
 
 /// Addressing modes of a remote call.

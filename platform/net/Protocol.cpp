@@ -2,20 +2,16 @@
 
 #include <sys/random.h>
 
-#include <cerrno>
 #include <utility>
 
 namespace sc {
 
 SeatSecret NewSeatSecret() {
+    // getentropy: the system's generator on Linux and in the browser alike (at most 256
+    // bytes a call, far more than a secret).
     SeatSecret s;
-    size_t got = 0;
-    while (got < s.bytes.size()) {
-        const ssize_t n = getrandom(s.bytes.data() + got, s.bytes.size() - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return SeatSecret{};
-        got += static_cast<size_t>(n);
-    }
+    static_assert(sizeof s.bytes <= 256);
+    if (getentropy(s.bytes.data(), s.bytes.size()) != 0) return SeatSecret{};
     return s;
 }
 
