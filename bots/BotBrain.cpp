@@ -13,6 +13,7 @@
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -157,6 +158,13 @@ void BotBrain::Update() {
     own->own->Step(runtime().time().unscaledDeltaTime());
 }
 
+int BotBrain::BotRank() const {
+    int rank = 0;
+    for (const SeenMate& m : senses_.mates)
+        if (!m.person && m.body && m.body->id().index < gameObject().id().index) ++rank;
+    return rank;
+}
+
 bool BotBrain::Ride(Intent&) {
     const MissionAccess* mission = mission_.get();
     if (!mission || !mission->GameStarted()) {
@@ -176,9 +184,7 @@ bool BotBrain::Ride(Intent&) {
         const sc::GameObject* lb = leader ? leader->body.get() : nullptr;
         sc::Rigidbody* vehicle = lb ? RideUnder(scene(), lb->transform().position(), p->WallsFloors) : nullptr;
         if (!vehicle) return false;
-        int index = 0;
-        for (const SeenMate& m : senses_.mates)
-            if (!m.person && m.body && m.body->id().index < gameObject().id().index) ++index;
+        const int index = BotRank();
         const sc::Transform& v = vehicle->transform();
         const sc::Vec3 local = v.InverseTransformPoint(lb->transform().position());
         const sc::Vec3 mirrors[] = {{-local.x, local.y, local.z}, {local.x, local.y, -local.z}, {-local.x, local.y, -local.z}};
@@ -198,7 +204,9 @@ bool BotBrain::Ride(Intent&) {
     if (parkedFor_ < 1) return true;
     const NavMesh* mesh = Mesh();
     sc::Vec3 ground;
-    const float side = static_cast<float>(gameObject().id().index % 3) - 1;
+    // Each bot its own spot, by its place among the bots as for its seat: an object's
+    // index says nothing of which bots share a remainder.
+    const float side = static_cast<float>(BotRank() % 3) - 1;
     const sc::Vec3 behind = v.position() - v.forward() * 6.5f + v.right() * (1.2f * side);
     if (mesh && mesh->Nearest(behind, ground, 3, 3)) p->PlaceBody(ground + sc::Vec3(0, 1.0f, 0), transform().rotation());
     return false;
@@ -385,9 +393,13 @@ sc::Vec3 BotBrain::Steer(sc::Vec3 feet, sc::Vec3 to, float stopWithin) {
     dir = dir.normalized();
     if (const Player* p = Body()) {
         // The mesh knows no moving body: the parked vehicle is walked round, not climbed.
-        for (float height : {-0.5f, 0.3f}) {
+        // Its open back is only a low floor, which a walk into it would vault onto: the
+        // lowest ray looks just above the soles.
+        const sc::CapsuleCollider* capsule = p->cc.get();
+        const float soles = capsule ? capsule->center.y - capsule->height / 2 : -1.0f;
+        for (float height : {0.15f, 0.5f, 1.3f}) {
             sc::RaycastHit hit;
-            const sc::Vec3 from = feet + sc::Vec3(0, height, 0);
+            const sc::Vec3 from = feet + sc::Vec3(0, soles + height, 0);
             if (!scene().system<sc::PhysicsWorld>().Raycast(from, dir, 1.5f, p->WallsFloors, &hit) || !hit.gameObject)
                 continue;
             const sc::Rigidbody* body = hit.gameObject->GetComponentInParent<sc::Rigidbody>();

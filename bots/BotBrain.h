@@ -63,6 +63,8 @@ private:
 
     Player* Body() const;
     const NavMesh* Mesh();
+    /// How many bots' bodies came before this one's.
+    int BotRank() const;
     bool Ride(Intent& intent);
     bool ReviveMate(Intent& intent);
     bool Fight(Intent& intent);

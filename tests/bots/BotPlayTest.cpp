@@ -12,6 +12,7 @@
 #include "mission/MapTable.h"
 #include "common/Layers.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
 #include "weapons/GunScript.h"
 #include "common/GadgetTable.h"
 #include "player/GadgetBelt.h"
@@ -62,6 +63,45 @@ TEST_F(BotPlay, APersonStandingStillAndThreeBotsWinAnEliminationAndAnIntelMap) {
             }
             EXPECT_GE(thrown, 1.0f) << "no gadget thrown";
         }
+    }
+}
+
+// Whichever spot behind the parked vehicle a bot gets down at, it walks round the vehicle
+// to where it hunts: the open back is only a low floor, and a walk into it vaults onto the
+// bed, from which the bot is put down behind again, for the rest of the mission.
+TEST_F(BotPlay, FromEachSpotBehindTheParkedVehicleABotWalksRoundIt) {
+    Open(kIntelMap);
+    AddBots(1);
+    StartAndRide();
+    Player& bot = BotPlayer(*bots[0]);
+    auto& physics = scene().system<sc::PhysicsWorld>();
+    const auto solid = sc::LayerMask::Layer(layers::Ground);
+    const sc::Transform& vehicle = manager()->Truck->transform();
+    const sc::Rigidbody* truck = manager()->Truck->GetComponent<sc::Rigidbody>();
+    auto onTheBed = [&] {
+        sc::RaycastHit hit;
+        return physics.Raycast(bots[0]->transform().position(), sc::Vec3::down(), 2.5f, solid, &hit) &&
+               hit.gameObject && hit.gameObject->GetComponentInParent<sc::Rigidbody>() == truck;
+    };
+    for (float side : {-1.0f, 0.0f, 1.0f}) {
+        SCOPED_TRACE(side);
+        const sc::Vec3 above = vehicle.position() - vehicle.forward() * 6.5f + vehicle.right() * (1.2f * side) +
+                               sc::Vec3(0, 2, 0);
+        sc::RaycastHit road;
+        ASSERT_TRUE(physics.Raycast(above, sc::Vec3::down(), 5, solid, &road));
+        bot.PlaceBody(road.point + sc::Vec3(0, 1.0f, 0), bots[0]->transform().rotation());
+        Step();
+        const sc::Vec3 spot = bots[0]->transform().position();
+        bool climbed = false;
+        const bool away = StepUntil(
+            [&] {
+                const sc::Vec3 d = bots[0]->transform().position() - spot;
+                return sc::Vec3(d.x, 0, d.z).magnitude() > 6;
+            },
+            20, [&] { climbed = climbed || onTheBed(); });
+        EXPECT_TRUE(away) << "the bot " << static_cast<int>(Brain(*bots[0]).goal()) << " at "
+                          << sc::ToString(bots[0]->transform().position());
+        EXPECT_FALSE(climbed) << "the bot got onto the bed";
     }
 }
 
