@@ -88,7 +88,8 @@ public:
     sc::Vec3 ADS_NV_rot;  // Euler degrees
 
     // ---- state ----
-    float fire_rate = 0;
+    // Below the shooting window from the start: a gun just drawn has fired nothing.
+    float fire_rate = -1;
     float currentammo = 0;
     int default_magazines = 0;
     sc::Handle<sc::Text> magazinesText;

@@ -131,6 +131,8 @@ TEST(GunTest, AShotDealsItsDamageToTheBodyItsHeadshotMultipleToTheHeadAndEachSho
 TEST(GunTest, FiringWaitsForTheDrawAndTheFireRate) {
     GunRig r;
     GunScript& g = r.Arm();
+    r.Run(0.05f);
+    EXPECT_FALSE(g.IsShooting) << "a gun just drawn shows no shot to the other peers";
     r.script.HoldButton("Fire1");
     r.Run(0.3f);  // still drawing
     EXPECT_EQ(g.currentammo, 5);
