@@ -9,6 +9,7 @@
 
 #include "common/ClassObject.h"
 #include "common/GadgetTable.h"
+#include "frontend/StoredKeys.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -19,6 +20,14 @@ class Text;
 }  // namespace sc
 
 namespace game {
+
+namespace keys {
+// The seat choices of the play modes (they belong beside the others in StoredKeys.h).
+/// Bots single player takes along, 0 to 3.
+inline constexpr IntKey Bots{"Bots"};
+/// 1: a room's host fills its empty seats with bots at the start.
+inline constexpr IntKey FillSeats{"FillSeats"};
+}  // namespace keys
 
 /// One carried gadget as the class panel shows it.
 struct GadgetSlot {
