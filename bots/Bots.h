@@ -4,8 +4,12 @@
 // the body's own input (common/BodyInput.h), so every rule of movement, combat, health and
 // gadgets applies to it unchanged. Bots run on the host: their bodies are the host's
 // objects, and after a hand-over the new host takes them over.
+#include "platform/core/Math.h"
+
 namespace sc {
 class GameObject;
+class Runtime;
+class Scene;
 }
 
 namespace game {
@@ -24,5 +28,14 @@ void MakeBot(sc::GameObject& playerBody, const BotSkill& skill);
 /// The body goes back to the device's input and its brain stops (a person takes the seat).
 void ReleaseBot(sc::GameObject& playerBody);
 bool IsBot(const sc::GameObject& playerBody);
+
+/// The skill of the stored difficulty ("BotDifficulty": easy, normal, hard), from bots.json.
+BotSkill StoredBotSkill(sc::Runtime& runtime);
+/// Spawns the shipped player template as the host's networked object (a local copy outside
+/// a room) for seat `seat` (1 to 3: the name tag "BOT <seat>"), beside the person here, or
+/// at `at`, and makes it a bot of the stored difficulty. Null (logged) when this peer is
+/// in a room but not its host, or the template is missing.
+sc::GameObject* SpawnBot(sc::Scene& scene, int seat);
+sc::GameObject* SpawnBot(sc::Scene& scene, int seat, sc::Vec3 at);
 
 }  // namespace game

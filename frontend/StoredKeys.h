@@ -54,6 +54,8 @@ inline constexpr FloatKey SensX{"SensX"};
 inline constexpr FloatKey SensY{"SensY"};
 inline constexpr StringKey HUDLayout1{"HUDLayout1"};
 inline constexpr StringKey DefaultHUD1{"DefaultHUD1"};
+// How well bots play: "easy", "normal" or "hard"; absent (or anything else) is normal.
+inline constexpr StringKey BotDifficulty{"BotDifficulty"};
 }  // namespace keys
 
 int Get(const sc::Prefs& prefs, IntKey key);

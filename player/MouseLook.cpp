@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/BodyInput.h"
+#include "common/BotBody.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Input.h"
 #include "platform/scene/GameObject.h"
@@ -92,6 +93,8 @@ sc::Quat MouseLook::ClampRotationAroundXAxis(sc::Quat q) const {
 void MouseLook::UpdateCursorLock(const sc::Transform& character) {
     // On devices with a pointer: releasing the back key frees it, releasing the primary
     // button ("Fire1") captures it again.
+    // A bot's look leaves the person's pointer alone.
+    if (!PersonHere(character.gameObject())) return;
     sc::Input& in = DeviceInput(character);
     if (in.GetKeyUp(sc::KeyCode::Escape))
         m_cursorIsLocked = false;

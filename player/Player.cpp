@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/BodyInput.h"
+#include "common/BotBody.h"
 #include "common/GunHolster.h"
 #include "common/Layers.h"
 #include "common/Tags.h"
@@ -15,6 +16,7 @@
 #include "common/Send.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Runtime.h"
+#include "platform/audio/AudioListener.h"
 #include "platform/camshake/CameraShaker.h"
 #include "platform/input/Input.h"
 #include "platform/net/NetClient.h"
@@ -201,12 +203,12 @@ void Player::Start() {
     Hide(thirdperson_GFX);
 
     audioManager = scene().FindObjectOfType<AudioManager>();
-    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasHp)) hpText = o->GetComponent<sc::Text>();
-    if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) canvasAnims = o->GetComponent<sc::Animator>();
+    SeatChanged();
 
     if (MissionAccess* mission = scene().FindObjectOfType<MissionAccess>()) {
         mission_ = mission;
-        mission->PlayerStarted(*this);
+        // A bot's loadout is its brain's; the controller's player is the person here.
+        if (PersonHere(gameObject())) mission->PlayerStarted(*this);
         WallsFloors = mission->WallFloorMask();
     } else {
         runtime().log().Info("Player: no mission controller in the scene; no loadout, no map");
@@ -216,10 +218,31 @@ void Player::Start() {
 }
 
 void Player::OnEnable() {
-    sc::Registry<LocalPlayer>::Of(scene()).Add(*this);
+    if (PersonHere(gameObject())) sc::Registry<LocalPlayer>::Of(scene()).Add(*this);
 }
 void Player::OnDisable() {
     sc::Registry<LocalPlayer>::Of(scene()).Remove(*this);
+}
+
+void Player::SeatChanged() {
+    const bool person = PersonHere(gameObject());
+    auto& locals = sc::Registry<LocalPlayer>::Of(scene());
+    locals.Remove(*this);
+    if (person && gameObject().activeInHierarchy() && enabled()) locals.Add(*this);
+    // The HUD shows the person's health and effects; a bot's body plays them to nobody.
+    hpText = nullptr;
+    canvasAnims = nullptr;
+    if (person) {
+        if (sc::GameObject* o = scene().FindWithTag(tags::CanvasHp)) hpText = o->GetComponent<sc::Text>();
+        if (sc::GameObject* o = scene().FindWithTag(tags::CanvasAnim)) canvasAnims = o->GetComponent<sc::Animator>();
+    }
+    // The screen and the ears are the person's: a bot's camera neither draws nor is the
+    // one name tags turn to.
+    if (sc::Camera* c = cam.get()) {
+        c->SetEnabled(person);
+        c->gameObject().SetTag(person ? tags::MainCamera : "Untagged");
+        if (auto* ears = c->GetComponent<sc::AudioListener>()) ears->SetEnabled(person);
+    }
 }
 
 void Player::OnDestroy() {

@@ -298,9 +298,13 @@ public:
 
     /// The creation sequence (runs once every component of the template is awake).
     void Start() override;
-    /// An active player is listed as the scene's local player (Registry<LocalPlayer>).
+    /// An active player the person here plays is listed as the scene's local player
+    /// (Registry<LocalPlayer>); a bot's is not.
     void OnEnable() override;
     void OnDisable() override;
+    /// Whether the person here plays this body changed (a bot took or gave up the seat):
+    /// the local-player listing, the HUD, the camera and the audio listener follow.
+    void SeatChanged();
     /// The frame update, in its fixed order.
     void Update() override;
     void OnDestroy() override;

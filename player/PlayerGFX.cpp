@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/BotBody.h"
 #include "common/Send.h"
 #include "common/Tags.h"
 #include "frontend/StoredKeys.h"
@@ -85,21 +86,29 @@ void PlayerGFX::Reflect(sc::TypeBuilder<PlayerGFX>& t) {
 
 void PlayerGFX::Start() {
     tarnelview = GetComponent<sc::NetView>();
-    Naming(Get(runtime().prefs(), keys::Name));
+    // The device's nickname is the person's; a bot's body is named by its brain.
+    if (PersonHere(gameObject())) Naming(Get(runtime().prefs(), keys::Name));
+    else ScheduleCall("SetName", 1.0f);
+    // The controller runs wherever the body is owned, a bot's on the host included.
+    if (Controller) Controller->SetActive(Mine());
     if (Mine()) {
-        if (nametag) nametag->SetActive(false);
-        if (Controller) Controller->SetActive(true);
-        if (GFXMesh) GFXMesh->SetActive(false);
         ScheduleCall("WeaponSwitch", 0.5f);
+        // Guards' shots at an owned body are settled by its owner: no hit volume for others.
         if (cc) cc->SetEnabled(false);
-        ShowOtherGFX(false);
     } else {
-        if (nametag) nametag->SetActive(true);
-        if (Controller) Controller->SetActive(false);
-        if (GFXMesh) GFXMesh->SetActive(true);
         if (cc) cc->SetEnabled(true);
     }
+    ShowFaces();
     if (lineRend) lineRend->SetEnabled(false);
+}
+
+void PlayerGFX::ShowFaces() {
+    // The person here looks out of the body; everyone else, bots' bodies on the host
+    // included, sees its model and name.
+    const bool person = PersonHere(gameObject());
+    if (nametag) nametag->SetActive(!person);
+    if (GFXMesh) GFXMesh->SetActive(!person);
+    ShowOtherGFX(!person);
 }
 
 void PlayerGFX::Naming(const std::string& name) {
@@ -109,6 +118,10 @@ void PlayerGFX::Naming(const std::string& name) {
 
 void PlayerGFX::SetName() {
     if (!Name) return;
+    if (!botName.empty()) {
+        Name->text = botName;
+        return;
+    }
     const std::string nick = tarnelview ? tarnelview->OwnerNickName() : std::string();
     Name->text = nick.empty() ? "Guest" : nick;
 }
@@ -148,7 +161,9 @@ void PlayerGFX::Update() {
 }
 
 void PlayerGFX::Shoot() {
-    if (!Mine()) {
+    // The person here hears and sees its own gun first-person; every other body's shots,
+    // a bot's on the host included, play third-person.
+    if (!PersonHere(gameObject())) {
         const sc::Templates& templates = runtime().templates();
         if (MuzzlePos && templates.Has(SmokeMuzzle))
             scene().Instantiate(SmokeMuzzle, MuzzlePos->transform().position(), sc::Quat::identity());
@@ -210,8 +225,7 @@ void PlayerGFX::GFXON() {
 }
 
 void PlayerGFX::GFXOFF() {
-    ShowOtherGFX(false);
-    if (GFXMesh) GFXMesh->SetActive(false);
+    ShowFaces();
     if (tarnelview) Send<msg::PhoneCloseRPC>(*tarnelview);
 }
 

@@ -58,6 +58,11 @@ class PlayerGFX : public sc::Component,
 public:
     // ---- configured; the parts below the player are children of this object ----
     sc::Handle<Player> player;
+    /// The name tag of a bot's body ("BOT 2"); empty: the owner's nickname.
+    std::string botName;
+    /// Shows the model and the name tag unless the person here plays the body (again when a
+    /// bot takes or gives up the seat).
+    void ShowFaces();
     sc::Animator* GFXAnim = nullptr;
     sc::GameObject* GFXMesh = nullptr;
     /// Further third-person renderers, off on the owner's copy except in a device view.
