@@ -13,6 +13,7 @@
 #include "client/Options.h"
 #include "client/Startup.h"
 #include "content/Content.h"
+#include "mission/BotSeats.h"
 #include "platform/app/Runtime.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         if (!strikecell::LoadConfigFiles(rt, {SC_SOURCE_DIR "/config", "config"}, o.config)) return 2;
         game::content::InstallServices(rt);
         game::content::RegisterGame(rt);
+        game::InstallBotSeats(rt);
         std::unique_ptr<strikecell::Client> client;
         if (window) {
             std::string why;

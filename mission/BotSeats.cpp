@@ -67,10 +67,6 @@ bool ParseBotBodies(const std::string& text, std::vector<uint32_t>& ids) {
     return whole;
 }
 
-void BotSeats::Reflect(sc::TypeBuilder<BotSeats>& t) {
-    t.field("BotTemplate", &BotSeats::BotTemplate);
-}
-
 sc::NetClient* BotSeats::Net() const { return runtime().GetService<sc::NetClient>(); }
 
 bool BotSeats::Host() const {
@@ -151,8 +147,8 @@ void BotSeats::PlaceBots(int count) {
     sc::NetClient* net = Net();
     const Manager* m = manager.get();
     if (!net || !m) return;
-    if (m->NewSpawns.empty() || BotTemplate.empty()) {
-        runtime().log().Warning("seats: no vehicle seats or no body template; no bots placed");
+    if (m->NewSpawns.empty()) {
+        runtime().log().Warning("seats: the vehicle has no seats; no bots placed");
         return;
     }
     const int persons = std::max(1, net->RoomPlayerCount());
@@ -162,9 +158,8 @@ void BotSeats::PlaceBots(int count) {
         const size_t at = static_cast<size_t>(persons + i) % m->NewSpawns.size();
         sc::GameObject* seat = m->NewSpawns[at].get();
         if (!seat) continue;
-        sc::GameObject* body = net->NetSpawn(BotTemplate, seat->transform().position(), sc::Quat::Euler(0, 90, 0));
+        sc::GameObject* body = SpawnBot(scene(), i + 1, seat->transform().position());
         if (!body) continue;
-        MakeBot(*body, skill);
         driven_.push_back(body);
         if (const sc::NetView* v = RootView(*body)) ids.push_back(v->viewId());
     }
@@ -193,38 +188,35 @@ void BotSeats::KeepDriving() {
         sc::GameObject& body = v->gameObject();
         if (IsBot(body)) continue;
         runtime().log().Info("seats: taking over the bot of view " + std::to_string(id));
-        MakeBot(body, skill);
+        MakeBot(body, StoredBotSkill(runtime()));
         driven_.push_back(&body);
     }
 }
 
-bool BotSeats::IsBotBody(const sc::GameObject& anyPartOfBody) const {
+int BotSeats::BotSeatOf(const sc::GameObject& anyPartOfBody) const {
     const sc::NetView* v = RootView(anyPartOfBody);
-    return v && std::find(marked_.begin(), marked_.end(), v->viewId()) != marked_.end();
+    if (!v) return 0;
+    const auto at = std::find(marked_.begin(), marked_.end(), v->viewId());
+    return at == marked_.end() ? 0 : static_cast<int>(at - marked_.begin()) + 1;
 }
 
 namespace {
 
 class BotSeatsInstaller final : public sc::Service {
 public:
-    explicit BotSeatsInstaller(std::string bodyTemplate) : template_(std::move(bodyTemplate)) {}
     void OnSceneLoaded(sc::Scene& scene) override {
         if (scene.buildIndex() != scenes::Mission || scene.FindObjectOfType<BotSeats>(true)) return;
         Manager* m = scene.FindObjectOfType<Manager>(true);
         if (!m) return;
         auto& seats = scene.CreateObject("BotSeats").AddComponent<BotSeats>();
         seats.manager = m;
-        seats.BotTemplate = template_;
     }
-
-private:
-    std::string template_;
 };
 
 }  // namespace
 
-void InstallBotSeats(sc::Runtime& runtime, std::string bodyTemplate) {
-    if (!runtime.GetService<BotSeatsInstaller>()) runtime.AddService<BotSeatsInstaller>(std::move(bodyTemplate));
+void InstallBotSeats(sc::Runtime& runtime) {
+    if (!runtime.GetService<BotSeatsInstaller>()) runtime.AddService<BotSeatsInstaller>();
 }
 
 }  // namespace game

@@ -41,9 +41,6 @@ class BotSeats : public sc::Component, public sc::NetCallbacks, public Seats {
 public:
     // ---- configuration ----
     sc::Handle<Manager> manager;
-    /// The networked template a bot's body is spawned from (the player's).
-    std::string BotTemplate;
-    BotSkill skill;
 
     void Start() override;
     void Update() override;
@@ -52,11 +49,9 @@ public:
     void OnRoomPropertyChanged(const std::string& key) override;
     void OnRoomJoined() override;
 
-    bool IsBotBody(const sc::GameObject& anyPartOfBody) const override;
+    int BotSeatOf(const sc::GameObject& anyPartOfBody) const override;
     int BotsToPlace() const override;
     int BotsPlaced() const override { return static_cast<int>(marked_.size()); }
-
-    static void Reflect(sc::TypeBuilder<BotSeats>& t);
 
 private:
     sc::NetClient* Net() const;
@@ -73,8 +68,8 @@ private:
     int publishedFill_ = -1;
 };
 
-/// Puts a BotSeats beside the mission controller of every MissionScene this device loads,
-/// spawning bots' bodies from `bodyTemplate`. Call once, before the first scene loads.
-void InstallBotSeats(sc::Runtime& runtime, std::string bodyTemplate);
+/// Puts a BotSeats beside the mission controller of every MissionScene this device loads.
+/// Call once, before the first scene loads.
+void InstallBotSeats(sc::Runtime& runtime);
 
 }  // namespace game
