@@ -1,6 +1,7 @@
 // strikecell: the game. `--headless` runs it without a window at a fixed frame time.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <cstdio>
 #include <vector>
@@ -29,6 +30,11 @@ std::string DefaultPrefsPath() {
         return (fs::path(h) / ".local" / "share" / "strikecell" / "prefs.db").string();
     return "strikecell-prefs.db";
 }
+
+// SIGTERM and SIGINT end a bot client's run between two frames, so that it leaves its room
+// and writes its store as when it quits.
+volatile std::sig_atomic_t stopRequested = 0;
+extern "C" void RequestStop(int) { stopRequested = 1; }
 
 }  // namespace
 
@@ -72,6 +78,16 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        if (o.bot) {
+            strikecell::BotClientSettings bot;
+            bot.name = o.name;
+            bot.region = o.region;
+            bot.room = o.room;
+            bot.missions = o.missions;
+            strikecell::InstallBotClient(rt, bot);
+            std::signal(SIGTERM, RequestStop);
+            std::signal(SIGINT, RequestStop);
+        }
         rt.LoadScene(0);
         if (client) client->SceneReady();
         if (!o.script.empty()) {
@@ -89,6 +105,10 @@ int main(int argc, char** argv) {
             auto next = std::chrono::steady_clock::now();
             auto last = next;
             for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested(); ++i) {
+                if (stopRequested) {
+                    rt.log().Info("stopped by a signal");
+                    break;
+                }
                 float dt = o.dt;
                 if (client && !o.realtime) {
                     // The window's frames take the time they really took (vsync paces them).
