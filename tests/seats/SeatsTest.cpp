@@ -231,6 +231,66 @@ TEST_F(Seats, ARoomWhoseHostDoesNotFillStartsWithItsPersonsOnly) {
     EXPECT_EQ(host.BotsMarked(), 0);
 }
 
+// Two persons and the two bots the host adds play on a strikecell-server process. The
+// persons stand where the vehicle leaves them; the bots play. Whenever both bots are down
+// the persons go down too, so that the mission ends either way: in the
+// bots' win, or in the host's failure verdict. Both devices end with the same outcome, kills
+// and bags, and know the same two bodies as bots'.
+TEST_F(Seats, ARoomOfTwoPersonsAndTwoBotsOnAServerEndsAlikeOnBothDevices) {
+    server = std::make_unique<nodetest::ServerProcess>();
+    ASSERT_TRUE(server->Start(SC_SERVER_PATH, std::string(SC_DATA_DIR) + "/../config/net.json")) << server->output();
+    lastFrame = std::chrono::steady_clock::now();
+    Device& host = Add(false, 0, true, 11);
+    ASSERT_TRUE(StepUntil([&] { return host.net().InRoom(); }, 10));
+    Device& guest = Add(false, 0, false, 12);
+    UntilSpawned();
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return Every([](const Device& d) { return d.Bodies().size() == 4; }); }, 10))
+        << "bodies: host " << host.Bodies().size() << ", guest " << guest.Bodies().size();
+    auto botsDown = [&] {
+        int down = 0;
+        for (sc::GameObject* b : host.Bodies())
+            if (Player* p = b->GetComponentInChildren<Player>(true); p && IsBot(*b) && p->Downed) ++down;
+        return down == 2;
+    };
+    float waited = 0;
+    bool personsDowned = false;
+    const bool ended = StepUntil(
+        [&] {
+            waited += kFrame;
+            // A bot revives a downed person, so the persons go down again while the bots lie.
+            if (botsDown())
+                for (Device& d : devices)
+                    if (auto* p = dynamic_cast<Player*>(d.manager()->player.component()); p && !p->Downed) {
+                        personsDowned = true;
+                        p->TakeDamage(500);
+                    }
+            return Every([](const Device& d) {
+                const Manager* m = d.manager();
+                return m->GameEnd && m->LevelFinishScreen && m->LevelFinishScreen->activeSelf();
+            });
+        },
+        600);
+    std::string state;
+    for (sc::GameObject* body : host.Bodies())
+        if (Player* p = body->GetComponentInChildren<Player>(true))
+            state += std::string(IsBot(*body) ? " bot" : " person") + (p->Downed ? " down;" : " up;");
+    ASSERT_TRUE(ended) << "no end after " << waited << " s; persons downed: " << personsDowned << "; on the host:"
+                       << state << " kills " << host.manager()->EnemiesKilled;
+    const Manager& a = *host.manager();
+    const Manager& b = *guest.manager();
+    EXPECT_EQ(a.LevelComplete, b.LevelComplete);
+    EXPECT_EQ(a.EnemiesKilled, b.EnemiesKilled);
+    EXPECT_EQ(a.BagsCollected, b.BagsCollected);
+    EXPECT_EQ(a.LevelFinishText->text, b.LevelFinishText->text);
+    EXPECT_EQ(host.BotsMarked(), 2);
+    EXPECT_EQ(guest.BotsMarked(), 2);
+    // What the bots did counts: a mission lost with nothing done would say nothing.
+    RecordProperty("outcome", a.LevelFinishText->text + ", " + std::to_string(a.EnemiesKilled) + " kills, " +
+                                  std::to_string(a.BagsCollected) + " bags, persons downed: " +
+                                  (personsDowned ? "yes" : "no"));
+}
+
 TEST(BotBodiesProperty, OnlyDecimalIdsAreTaken) {
     struct Case {
         const char* text;
