@@ -220,6 +220,28 @@ TEST_F(Seats, APersonWhoJoinsAFillingLobbyTakesASeatAndOneBotFewerIsPlaced) {
     }
 }
 
+// The host leaves mid-mission: the guest, host now, drives the bots' bodies it took over,
+// and the room still knows them as bots'. Needs the bots' bodies to outlive their host:
+// SpawnBot (bots/Bots.cpp) spawning them as room objects (NetSpawnRoomObject), which pass
+// to the new host with the room; with NetSpawn they leave with the old host.
+TEST_F(Seats, DISABLED_AfterTheHostLeavesTheNewHostDrivesTheBots) {
+    Device& host = Add(false, 0, true, 13);
+    ASSERT_TRUE(StepUntil([&] { return host.net().InRoom(); }, 10));
+    Device& guest = Add(false, 0, false, 14);
+    UntilSpawned();
+    Start();
+    ASSERT_TRUE(StepUntil([&] { return guest.Bodies().size() == 4; }, 5));
+    EXPECT_EQ(guest.BotsDrivenHere(), 0);
+    host.net().Disconnect();
+    Step(2);
+    devices.pop_front();  // the old host's device is gone
+    ASSERT_TRUE(StepUntil([&] { return guest.net().IsHost(); }, 5));
+    EXPECT_TRUE(StepUntil([&] { return guest.BotsDrivenHere() == 2; }, 3))
+        << guest.BotsDrivenHere() << " of " << guest.Bodies().size() - 1 << " other bodies driven";
+    EXPECT_EQ(guest.BotsMarked(), 2);
+    EXPECT_EQ(guest.seats()->BotsToPlace(), 0) << "no second set of bots";
+}
+
 TEST_F(Seats, ARoomWhoseHostDoesNotFillStartsWithItsPersonsOnly) {
     Device& host = Add(false, 3, false, 7);
     ASSERT_TRUE(StepUntil([&] { return host.net().InRoom(); }, 10));
