@@ -128,10 +128,13 @@ void BotBrain::Update() {
     const sc::Camera* eyes = p->cam.get();
     const sc::Vec3 eye = eyes ? eyes->transform().position() : transform().position();
     const sc::Vec3 facing = eyes ? eyes->transform().forward() : transform().forward();
+    // Hit: it turns to look for the shooter, whichever way it faced.
+    if (p->health < lastHealth_) hurtUntil_ = now + 2;
+    lastHealth_ = p->health;
     senseIn_ -= dt;
     if (senseIn_ <= 0) {
         senseIn_ = kSenseEvery;
-        senses_.Refresh(gameObject(), eye, facing, p->WallsFloors, *settings, now);
+        senses_.Refresh(gameObject(), eye, facing, p->WallsFloors, *settings, now, now < hurtUntil_);
     }
 
     Intent intent;
@@ -193,13 +196,15 @@ bool BotBrain::Ride(Intent&) {
 }
 
 bool BotBrain::ReviveMate(Intent& intent) {
+    const Player* p = Body();
+    // A player revives as often as its revives allow, then no more.
+    if (p->Revives < 1 && !p->Reviving) return false;
     const SeenMate* down = nullptr;
     const sc::Vec3 feet = transform().position();
     for (const SeenMate& m : senses_.mates)
         if (m.downed && (!down || (m.feet - feet).sqrMagnitude() < (down->feet - feet).sqrMagnitude())) down = &m;
     if (!down || (down->feet - feet).magnitude() > settings->giveUpDistance) return false;
     // A guard in sight is dealt with first, unless the revive is under way.
-    const Player* p = Body();
     if (!p->Reviving && !senses_.guards.empty() && senses_.guards.front().inSight) return false;
     intent.walkTo = down->feet;
     intent.stopWithin = settings->reviveReach;
@@ -320,12 +325,22 @@ void BotBrain::FollowOrHunt(Intent& intent) {
         return;
     }
     goal_ = Goal::Hunt;
+    // The squad hunts together: the first bot standing picks where, the others keep by it.
+    for (const SeenMate& m : senses_.mates) {
+        const sc::GameObject* o = m.body.get();
+        if (m.person || m.downed || !o || o->id().index >= gameObject().id().index) continue;
+        if ((m.feet - feet).magnitude() > settings->followDistance) {
+            intent.walkTo = m.feet;
+            intent.stopWithin = settings->followDistance * 0.75f;
+        }
+        return;
+    }
     const bool there = huntPoint_ && Flat(*huntPoint_ - feet).magnitude() < 1.5f;
     if (!huntPoint_ || there || huntFor_ <= 0) {
         huntPoint_.reset();
-        // A few draws over the mesh's box; the first reachable one is the next place to look.
+        // A few draws over the map's box; the first reachable one is the next place to look.
         for (int k = 0; k < 8 && !huntPoint_; ++k) {
-            const sc::Vec3 lo = mesh->min(), hi = mesh->max();
+            const sc::Vec3 lo = mesh->mapMin(), hi = mesh->mapMax();
             const sc::Vec3 guess{sc::Mathf::Lerp(lo.x, hi.x, Random01()), feet.y, sc::Mathf::Lerp(lo.z, hi.z, Random01())};
             sc::Vec3 on;
             if (mesh->Nearest(guess, on, 4, 6) && mesh->Reachable(feet, on)) huntPoint_ = on;
@@ -355,6 +370,11 @@ sc::Vec3 BotBrain::Steer(sc::Vec3 feet, sc::Vec3 to, float stopWithin) {
     sc::Vec3 dir = Flat(next - feet);
     if (dir.magnitude() < 1e-3f) return {};
     dir = dir.normalized();
+    if (const Player* p = Body()) {
+        // Off the vehicle's bed by its open back: its sides are too high to step over.
+        if (const sc::Rigidbody* vehicle = RideUnder(scene(), feet, p->WallsFloors))
+            return Flat(vehicle->transform().forward() * -1.0f).normalized();
+    }
     if (mesh) {
         sc::Vec3 ground;
         if (mesh->OnMesh(feet) && mesh->Nearest(feet, ground)) {

@@ -100,6 +100,8 @@ private:
     std::optional<sc::Vec3> huntPoint_;
     float huntFor_ = 0;
     bool loadoutGiven_ = false;
+    int lastHealth_ = 0;
+    float hurtUntil_ = -1;
     float stuckFor_ = 0;
     sc::Vec3 lastFeet_;
     int keyGrenade_ = 0, keyFlash_ = 0;  // the ability key of each, 0: none

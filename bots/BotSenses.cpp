@@ -14,7 +14,7 @@
 namespace game {
 namespace {
 
-constexpr float kChest = 1.2f;  // above a guard's feet
+constexpr float kChest = 1.45f;  // above a guard's feet: the upper chest, below the head
 constexpr float kHeard = 3.0f;  // this near a guard is noticed whichever way the bot looks
 
 }  // namespace
@@ -24,7 +24,7 @@ bool BotSenses::ClearLine(sc::Scene& scene, sc::Vec3 eye, sc::Vec3 point, sc::La
 }
 
 void BotSenses::Refresh(const sc::GameObject& self, sc::Vec3 eye, sc::Vec3 facing, sc::LayerMask walls,
-                        const BotSettings& s, float now) {
+                        const BotSettings& s, float now, bool alert) {
     sc::Scene& scene = self.scene();
     const float cosHalf = std::cos(0.5f * s.fieldOfView * sc::Mathf::Deg2Rad);
 
@@ -36,7 +36,7 @@ void BotSenses::Refresh(const sc::GameObject& self, sc::Vec3 eye, sc::Vec3 facin
         const sc::Vec3 d = chest - eye;
         const float dist = d.magnitude();
         if (dist > s.sightRange || dist < 1e-3f) continue;
-        if (dist > kHeard && sc::Vec3::Dot(d / dist, facing) < cosHalf) continue;
+        if (!alert && dist > kHeard && sc::Vec3::Dot(d / dist, facing) < cosHalf) continue;
         if (!ClearLine(scene, eye, chest, walls)) continue;
         seen.push_back({g->gameObject().id(), feet, chest, dist, now, true});
     }

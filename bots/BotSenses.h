@@ -34,9 +34,10 @@ struct SeenMate {
 
 class BotSenses {
 public:
-    /// Looks again from `eye` along `facing`; `self` is the bot's own body.
+    /// Looks again from `eye` along `facing`; `self` is the bot's own body. `alert`: just
+    /// hit, it looks all around.
     void Refresh(const sc::GameObject& self, sc::Vec3 eye, sc::Vec3 facing, sc::LayerMask walls,
-                 const BotSettings& settings, float now);
+                 const BotSettings& settings, float now, bool alert = false);
 
     /// Guards seen within the memory time, nearest first; inSight: seen at this refresh.
     std::vector<SeenGuard> guards;

@@ -148,11 +148,20 @@ NavGeometry NavMesh::Gather(const sc::Scene& scene, const sc::GameObject& mapRoo
     }
     if (!any) return g;
     const sc::Vec3 grow{margin, 1, margin};
+    g.mapMin = lo;
+    g.mapMax = hi;
     g.min = lo - grow;
     g.max = hi + grow;
-    // The ground around the map (the road to its entrance); other maps are inactive.
+    // The ground around the map (the road to its entrance), but no other map: they stand
+    // on the same ground, and the one in play is active whichever mesh is being built.
+    std::vector<const sc::Transform*> maps;
+    for (const OutOfBoundTrigger* oob : scene.FindObjectsOfType<OutOfBoundTrigger>(true))
+        if (const sc::Transform* root = oob->transform().parent()) maps.push_back(root);
+    auto inAMap = [&](const sc::Transform& t) {
+        return std::any_of(maps.begin(), maps.end(), [&](const sc::Transform* m) { return t.IsChildOf(*m); });
+    };
     for (const sc::BoxCollider* box : scene.FindObjectsOfType<sc::BoxCollider>()) {
-        if (!StaticGround(*box) || box->transform().IsChildOf(mapRoot.transform())) continue;
+        if (!StaticGround(*box) || inAMap(box->transform()) || box->transform().IsChildOf(mapRoot.transform())) continue;
         Corners(*box, corners);
         sc::Vec3 bmin = corners[0], bmax = corners[0];
         for (const sc::Vec3& v : corners) {
@@ -220,8 +229,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavGeometry& g, const NavAgent& ag
         log.Error("NavMesh: could not set up queries on the mesh of " + what);
         return nullptr;
     }
-    out->min_ = g.min;
-    out->max_ = g.max;
+    out->mapMin_ = g.mapMin;
+    out->mapMax_ = g.mapMax;
     return out;
 }
 

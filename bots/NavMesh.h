@@ -25,12 +25,12 @@ namespace game {
 
 /// The body a mesh is built for, metres (the player capsule).
 struct NavAgent {
-    float radius = 0.4f;
+    float radius = 0.3f;
     float height = 2.0f;
     float maxClimb = 0.45f;
     float maxSlopeDegrees = 45;
     /// Voxel size across and up.
-    float cellSize = 0.2f;
+    float cellSize = 0.15f;
     float cellHeight = 0.1f;
 };
 
@@ -39,6 +39,7 @@ struct NavGeometry {
     std::vector<sc::Vec3> vertices;
     std::vector<int> triangles;
     sc::Vec3 min, max;  // what the mesh covers
+    sc::Vec3 mapMin, mapMax;  // the map's own ground, without the ground around it
     /// Adds a box by its eight world corners (index bits: x, y, z; 1 is the far side).
     void AddBox(const sc::Vec3 (&corners)[8]);
 };
@@ -70,9 +71,10 @@ public:
     sc::Vec3 MoveAlong(sc::Vec3 from, sc::Vec3 to) const;
     /// Whether a path leads from `from` to `to` itself (not merely toward it).
     bool Reachable(sc::Vec3 from, sc::Vec3 to) const;
-    /// What the mesh covers.
-    sc::Vec3 min() const { return min_; }
-    sc::Vec3 max() const { return max_; }
+    /// The map's own ground (its rooms and what stands in them), inside what the mesh
+    /// covers.
+    sc::Vec3 mapMin() const { return mapMin_; }
+    sc::Vec3 mapMax() const { return mapMax_; }
     /// Polygons in the mesh (for tests and the benchmark).
     int PolygonCount() const;
 
@@ -80,7 +82,7 @@ private:
     NavMesh() = default;
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
-    sc::Vec3 min_, max_;
+    sc::Vec3 mapMin_, mapMax_;
 };
 
 /// The device's navigation meshes, one per map, keyed by the map's name; built the first time

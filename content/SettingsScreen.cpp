@@ -1,5 +1,5 @@
 // The settings screen of the menu: graphics level, control transparency, look
-// sensitivity and the on-screen controls' layout editor.
+// sensitivity, the bots' difficulty and the on-screen controls' layout editor.
 #include <algorithm>
 #include <string_view>
 
@@ -38,32 +38,43 @@ void BuildSettings(MenuBuilder& b, sc::GameObject& owner, sc::Transform& screen)
     auto bind = [&](sc::Button& button, const char* method) { button.onClick.RemoveAllListeners(), button.Bind(owner, "Settings", method); };
 
     sc::Transform& panel = b.Panel("Settings Panel", screen, {-520, -10}, {820, 780}).transform();
-    b.Label("Graphics Label", panel, {0, 310}, {700, 80}, "Graphics", 48, kAccent);
+    b.Label("Graphics Label", panel, {0, 335}, {700, 70}, "Graphics", 44, kAccent);
     const struct { const char* name; const char* label; const char* method; sc::Handle<sc::GameObject>* mark; } levels[] = {
         {"Low Graphics", "Low", "LowGraphics", &st.LowMark},
         {"Mid Graphics", "Medium", "MidGraphics", &st.MidMark},
         {"High Graphics", "High", "HighGraphics", &st.HighMark},
     };
     for (int i = 0; i < 3; ++i) {
-        sc::Button& btn = b.Button(levels[i].name, panel, {-260.0f + 260.0f * float(i), 210}, {230, 90}, levels[i].label, 36, "Back");
+        sc::Button& btn = b.Button(levels[i].name, panel, {-260.0f + 260.0f * float(i), 255}, {230, 80}, levels[i].label, 36, "Back");
         bind(btn, levels[i].method);
-        *levels[i].mark = &b.Panel(std::string(levels[i].name) + " Mark", panel, {-260.0f + 260.0f * float(i), 150}, {200, 12}, kMoneyText).gameObject();
+        *levels[i].mark = &b.Panel(std::string(levels[i].name) + " Mark", panel, {-260.0f + 260.0f * float(i), 203}, {200, 12}, kMoneyText).gameObject();
     }
-    b.Label("Transparency Label", panel, {0, 70}, {700, 70}, "Control transparency", 36);
-    auto& sliderRt = b.Panel("Transparency", panel, {0, 0}, {600, 50}, kPicture);
+    b.Label("Transparency Label", panel, {0, 150}, {700, 60}, "Control transparency", 34);
+    auto& sliderRt = b.Panel("Transparency", panel, {0, 90}, {600, 50}, kPicture);
     auto& slider = sliderRt.gameObject().AddComponent<sc::Slider>();
     slider.onValueChanged.AddCall(owner, "Settings", "ChangeTransparecy");
     st.t_slider = &slider;
-    b.Label("Sensitivity Label", panel, {0, -90}, {700, 70}, "Look sensitivity (X, Y)", 36);
+    b.Label("Sensitivity Label", panel, {0, 30}, {700, 60}, "Look sensitivity (X, Y)", 34);
     auto sens = [&](const char* name, float x) {
-        sc::InputField& f = b.Field(name, panel, {x, -180}, {260, 80}, "3", 8, "NameUpdate");
+        sc::InputField& f = b.Field(name, panel, {x, -40}, {260, 70}, "3", 8, "NameUpdate");
         f.onEndEdit.RemoveAllListeners();
         f.onEndEdit.AddCall(owner, "Settings", "ChangeSens");
         return &f;
     };
     st.xSens = sens("Sens X", -150);
     st.ySens = sens("Sens Y", 150);
-    b.Button("Settings Back", panel, {0, -310}, {300, 90}, "Back", 40, "Back");
+    b.Label("Bots Label", panel, {0, -110}, {700, 60}, "Bots", 34);
+    const struct { const char* name; const char* label; const char* method; sc::Handle<sc::GameObject>* mark; } bots[] = {
+        {"Bots Easy", "Easy", "BotsEasy", &st.BotsEasyMark},
+        {"Bots Normal", "Normal", "BotsNormal", &st.BotsNormalMark},
+        {"Bots Hard", "Hard", "BotsHard", &st.BotsHardMark},
+    };
+    for (int i = 0; i < 3; ++i) {
+        sc::Button& btn = b.Button(bots[i].name, panel, {-260.0f + 260.0f * float(i), -180}, {230, 70}, bots[i].label, 34, "Back");
+        bind(btn, bots[i].method);
+        *bots[i].mark = &b.Panel(std::string(bots[i].name) + " Mark", panel, {-260.0f + 260.0f * float(i), -227}, {200, 12}, kMoneyText).gameObject();
+    }
+    b.Button("Settings Back", panel, {0, -320}, {300, 80}, "Back", 40, "Back");
 
     // The layout editor: the nine on-screen controls as the mission places them.
     sc::Transform& hud = b.Panel("Layout Editor", screen, {440, -10}, kEditorSize, {0.1f, 0.12f, 0.16f, 1}).transform();

@@ -22,6 +22,7 @@ constexpr float kLeastAlpha = 0.15f;
 void Settings::Start() {
     UpdateHUD();
     if (Menu) UpdateGraphics();
+    if (Menu) UpdateBots();
     // The stored transparency fades the mission's on-screen controls; never so far that a
     // player could not find them again.
     if (!Menu)
@@ -155,6 +156,25 @@ void Settings::HighGraphics() {
     UpdateGFX();
 }
 
+void Settings::BotsEasy() { StoreBots("easy"); }
+void Settings::BotsNormal() { StoreBots("normal"); }
+void Settings::BotsHard() { StoreBots("hard"); }
+
+void Settings::StoreBots(const char* level) {
+    Set(runtime().prefs(), keys::BotDifficulty, std::string(level));
+    UpdateBots();
+}
+
+void Settings::UpdateBots() {
+    // Absent or unknown reads as normal, as the bots themselves read it.
+    const std::string stored = Get(runtime().prefs(), keys::BotDifficulty);
+    const std::string level = stored == "easy" || stored == "hard" ? stored : "normal";
+    const std::pair<const char*, sc::Handle<sc::GameObject>*> marks[] = {
+        {"easy", &BotsEasyMark}, {"normal", &BotsNormalMark}, {"hard", &BotsHardMark}};
+    for (const auto& [name, mark] : marks)
+        if (sc::GameObject* o = mark->get()) o->SetActive(level == name);
+}
+
 void Settings::UpdateGFX() {
     GFXindex = Get(runtime().prefs(), keys::GFXSetting);
     for (auto* m : {&LowMark, &MidMark, &HighMark})
@@ -216,6 +236,9 @@ void Settings::Reflect(sc::TypeBuilder<Settings>& t) {
         .method("LowGraphics", &Settings::LowGraphics)
         .method("MidGraphics", &Settings::MidGraphics)
         .method("HighGraphics", &Settings::HighGraphics)
+        .method("BotsEasy", &Settings::BotsEasy)
+        .method("BotsNormal", &Settings::BotsNormal)
+        .method("BotsHard", &Settings::BotsHard)
         .method("ChangeTransparecy", &Settings::ChangeTransparecy)
         .method("ChangeSens", &Settings::ChangeSens)
         .method("SaveHUD", &Settings::SaveHUD)

@@ -1,6 +1,7 @@
 #pragma once
 // The settings screen of the menu: graphics levels (the rendering resolution), the
-// transparency of the on-screen controls, the look sensitivity, and the editor in which
+// transparency of the on-screen controls, the look sensitivity, how well bots play, and
+// the editor in which
 // the player moves and resizes the on-screen controls and saves their layout.
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class Settings : public sc::Component {
 public:
     // ---- configured ----
     sc::Handle<sc::GameObject> LowMark, MidMark, HighMark;
+    /// Under the bots' difficulty buttons: the stored one is marked.
+    sc::Handle<sc::GameObject> BotsEasyMark, BotsNormalMark, BotsHardMark;
     sc::Handle<sc::Slider> t_slider;
     /// Editor movement per frame at full stick deflection, in canvas units.
     float MoveSpeed = 10;
@@ -50,6 +53,10 @@ public:
     void LowGraphics();
     void MidGraphics();
     void HighGraphics();
+    /// Store the bots' difficulty ("BotDifficulty") and mark it.
+    void BotsEasy();
+    void BotsNormal();
+    void BotsHard();
     void ChangeTransparecy();
     void ChangeSens();
     void SaveHUD();
@@ -76,6 +83,8 @@ public:
 private:
     void UpdateGraphics();
     void UpdateGFX();
+    void StoreBots(const char* level);
+    void UpdateBots();
     void UpdateSens();
     std::string CurrentLayout() const;
     void ApplyLayout(const std::string& text);
