@@ -342,6 +342,10 @@ void BotPilot::InMenu() {
         return;
     }
     rt_.log().Info("bot: joining room " + s_.room);
+    // A room's first peer creates it on the map it has chosen: any of them, so that a soak
+    // plays them all.
+    for (int steps = rt_.random().Range(0, static_cast<int>(menu->levelNames.size())); steps > 0; --steps)
+        menu->NextMission();
     menu->Multiplayer();
     menu->JoinRoom();
     menu->CodeUpdate(s_.room);
