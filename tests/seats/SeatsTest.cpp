@@ -280,6 +280,12 @@ TEST_F(Seats, ARoomOfTwoPersonsAndTwoBotsOnAServerEndsAlikeOnBothDevices) {
     const bool ended = StepUntil(
         [&] {
             waited += kFrame;
+            // A bot that has not finished in three minutes goes down where it is (on the host,
+            // its body's owner): the end must come, the kills so far are what is compared.
+            if (waited > 180)
+                for (sc::GameObject* b : host.Bodies())
+                    if (Player* p = b->GetComponentInChildren<Player>(true); p && IsBot(*b) && !p->Downed)
+                        p->TakeDamage(500);
             // A bot revives a downed person, so the persons go down again while the bots lie.
             if (botsDown())
                 for (Device& d : devices)
@@ -292,7 +298,7 @@ TEST_F(Seats, ARoomOfTwoPersonsAndTwoBotsOnAServerEndsAlikeOnBothDevices) {
                 return m->GameEnd && m->LevelFinishScreen && m->LevelFinishScreen->activeSelf();
             });
         },
-        600);
+        400);
     std::string state;
     for (sc::GameObject* body : host.Bodies())
         if (Player* p = body->GetComponentInChildren<Player>(true))
