@@ -254,10 +254,10 @@ TEST_F(Seats, ARoomWhoseHostDoesNotFillStartsWithItsPersonsOnly) {
 }
 
 // Two persons and the two bots the host adds play on a strikecell-server process. The
-// persons stand where the vehicle leaves them; the bots play. Whenever both bots are down
-// the persons go down too, so that the mission ends either way: in the
-// bots' win, or in the host's failure verdict. Both devices end with the same outcome, kills
-// and bags, and know the same two bodies as bots'.
+// persons stand where the vehicle leaves them; the bots play (for three minutes at most,
+// then they are downed). Whenever both bots are down the persons go down too, so that the
+// mission ends either way: in the bots' win, or in the host's failure verdict. Both devices
+// end with the same outcome, kills and bags, and know the same two bodies as bots'.
 TEST_F(Seats, ARoomOfTwoPersonsAndTwoBotsOnAServerEndsAlikeOnBothDevices) {
     server = std::make_unique<nodetest::ServerProcess>();
     ASSERT_TRUE(server->Start(SC_SERVER_PATH, std::string(SC_DATA_DIR) + "/../config/net.json")) << server->output();
