@@ -48,6 +48,7 @@ bool StoredFillSeats(sc::Runtime& runtime) { return Get(runtime.prefs(), keys::F
 
 bool ParseBotBodies(const std::string& text, std::vector<uint32_t>& ids) {
     ids.clear();
+    if (text.empty()) return true;
     bool whole = true;
     size_t start = 0;
     while (start <= text.size()) {
@@ -57,7 +58,6 @@ bool ParseBotBodies(const std::string& text, std::vector<uint32_t>& ids) {
         const char* last = text.data() + comma;
         uint32_t id = 0;
         const auto [end, ec] = std::from_chars(first, last, id);
-        if (first == last && text.empty()) break;
         if (ec != std::errc() || end != last || id == 0)
             whole = false;
         else if (std::find(ids.begin(), ids.end(), id) == ids.end())
@@ -76,6 +76,8 @@ bool BotSeats::Host() const {
 
 void BotSeats::Start() {
     if (!manager) manager = scene().FindObjectOfType<Manager>();
+    // Read once: the lobby asks every frame, and a bad value is one line, not one a frame.
+    storedBots_ = StoredBotCount(runtime());
 }
 
 void BotSeats::OnRoomJoined() {
@@ -114,7 +116,7 @@ int BotSeats::BotsToPlace() const {
     const sc::NetClient* net = Net();
     if (!net || !net->InRoom() || net->GetRoomProperty(kBotBodiesProperty)) return 0;
     if (startSeen_) return 0;
-    if (net->IsOfflineMode()) return StoredBotCount(runtime());
+    if (net->IsOfflineMode()) return storedBots_;
     const auto fill = net->GetRoomProperty(kFillSeatsProperty);
     const int* on = fill ? std::get_if<int>(&*fill) : nullptr;
     if (!on || *on != 1) return 0;

@@ -65,6 +65,8 @@ private:
     std::vector<uint32_t> marked_;
     std::vector<sc::Handle<sc::GameObject>> driven_;
     bool startSeen_ = false;
+    int storedBots_ = 0;
+    /// -1: not published yet; 0 or 1: this host's choice, published; -2: inherited.
     int publishedFill_ = -1;
 };
 
