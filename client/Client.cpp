@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "client/gl/GlOutput.h"
 #include "client/sdl/SdlAudio.h"
@@ -398,8 +399,14 @@ void BotPilot::InMission() {
             endSeconds_ = 0;
         }
         endSeconds_ += rt_.time().frameDeltaTime;
-        // A moment on the finish screen, so that every peer has its own verdict too.
-        if (endSeconds_ > 3) Leave("mission over");
+        // A moment on the finish screen, so that every peer has its own verdict too; then
+        // the room's peers leave one by one, lowest actor first, so that the first back
+        // creates the next room before the others look for it (leaving together, two
+        // could each find no room and create one).
+        const std::vector<int> actors = net->Actors();
+        const auto at = std::find(actors.begin(), actors.end(), net->LocalActor());
+        const float turn = at == actors.end() ? 0.0f : 1.5f * static_cast<float>(at - actors.begin());
+        if (endSeconds_ > 3 + turn) Leave("mission over");
         return;
     }
     if (sceneSeconds_ > s_.missionSeconds) {
