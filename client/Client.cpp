@@ -364,7 +364,9 @@ void BotPilot::InMission() {
     sc::Component* own = m->player.component();
     if (!own) return;
     sc::GameObject& body = RootOf(own->gameObject());
-    if (!game::IsBot(body)) game::MakeBot(body, game::StoredBotSkill(rt_));
+    // The brain takes the body once the squad is seated: left to it in the lobby, it would
+    // walk into the start zone before the room is full.
+    if (m->gameStart && !game::IsBot(body)) game::MakeBot(body, game::StoredBotSkill(rt_));
 
     if (!m->gameStart) {
         lobbySeconds_ += rt_.time().frameDeltaTime;
