@@ -299,6 +299,7 @@ void BotPilot::OnSceneLoaded(sc::Scene&) {
     leaving_ = false;
     reported_ = false;
     started_ = false;
+    walkedIn_ = false;
     framesInScene_ = 0;
 }
 
@@ -376,6 +377,11 @@ void BotPilot::InMission() {
         const bool full = net->RoomPlayerCount() >= net->RoomMaxPeers();
         // The host walks into the start zone: at once when the room is full, else after a wait.
         if (net->IsHost() && !m->starting && (full || lobbySeconds_ > s_.lobbySeconds)) {
+            if (!walkedIn_)
+                rt_.log().Info("bot: into the start zone with " + std::to_string(net->RoomPlayerCount()) + " of " +
+                               std::to_string(net->RoomMaxPeers()) + " peers after " +
+                               std::to_string(int(lobbySeconds_)) + " s in the lobby");
+            walkedIn_ = true;
             if (const game::DetectObstruction* zone = m->playersLobby.get())
                 if (game::LocalPlayer* p = m->player.get())
                     p->PlaceBody(zone->transform().position() + sc::Vec3(0, 1, 0), sc::Quat::identity());

@@ -98,6 +98,7 @@ private:
     bool leaving_ = false;
     bool reported_ = false;
     bool started_ = false;     // this mission's start was seen
+    bool walkedIn_ = false;    // this host has gone into the start zone
     int framesInScene_ = 0;
 };
 
