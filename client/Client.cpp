@@ -408,12 +408,12 @@ void BotPilot::InMission() {
         }
         endSeconds_ += rt_.time().frameDeltaTime;
         // A moment on the finish screen, so that every peer has its own verdict too; then
-        // the room's peers leave one by one, lowest actor first, so that the first back
-        // creates the next room before the others look for it (leaving together, two
-        // could each find no room and create one).
+        // the room's peers leave one by one, lowest actor first, far enough apart (a scene
+        // load and a connection) that the first back has created the next room before the
+        // others look for it; leaving together, two would each find no room and create one.
         const std::vector<int> actors = net->Actors();
         const auto at = std::find(actors.begin(), actors.end(), net->LocalActor());
-        const float turn = at == actors.end() ? 0.0f : 1.5f * static_cast<float>(at - actors.begin());
+        const float turn = at == actors.end() ? 0.0f : 4.0f * static_cast<float>(at - actors.begin());
         if (endSeconds_ > 3 + turn) Leave("mission over");
         return;
     }
