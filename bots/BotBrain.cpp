@@ -5,6 +5,7 @@
 
 #include "bots/NavMesh.h"
 #include "common/BodyInput.h"
+#include "common/DetectObstruction.h"
 #include "common/GadgetTable.h"
 #include "common/MissionAccess.h"
 #include "platform/app/Runtime.h"
@@ -185,14 +186,22 @@ bool BotBrain::Ride(Intent&) {
         lastFeet_ = transform().position();
         return true;
     }
-    // On the bed while it moves: sit still.
+    // On the bed while it moves: sit still. Once it has stood a moment the bot gets down
+    // behind it, as a person climbs down: the bed is no part of the map's mesh.
     sc::Rigidbody* vehicle = RideUnder(scene(), transform().position(), p->WallsFloors);
     if (!vehicle) return false;
-    const sc::Vec3 at = vehicle->transform().position();
-    const bool moving = (at - vehicleLast_).magnitude() > 0.01f;
-    vehicleLast_ = at;
+    const sc::Transform& v = vehicle->transform();
+    const bool moving = (v.position() - vehicleLast_).magnitude() > 0.01f;
+    vehicleLast_ = v.position();
+    parkedFor_ = moving ? 0 : parkedFor_ + runtime().time().deltaTime();
     if (moving) leaderIdle_ = 0;
-    return moving;
+    if (parkedFor_ < 1) return true;
+    const NavMesh* mesh = Mesh();
+    sc::Vec3 ground;
+    const float side = static_cast<float>(gameObject().id().index % 3) - 1;
+    const sc::Vec3 behind = v.position() - v.forward() * 6.5f + v.right() * (1.2f * side);
+    if (mesh && mesh->Nearest(behind, ground, 3, 3)) p->PlaceBody(ground + sc::Vec3(0, 1.0f, 0), transform().rotation());
+    return false;
 }
 
 bool BotBrain::ReviveMate(Intent& intent) {
@@ -313,9 +322,13 @@ void BotBrain::FollowOrHunt(Intent& intent) {
     const bool hunt = started && (!leader || leader->downed || leaderIdle_ > settings->idleSeconds);
     if (!hunt && leader) {
         goal_ = Goal::Follow;
-        if ((leader->feet - feet).magnitude() > settings->followDistance) {
+        // Beside the vehicle while the leader stays on it: its bed is the squad's seats.
+        const Player* p = Body();
+        const bool riding = p && RideUnder(scene(), leader->feet, p->WallsFloors);
+        const float keep = settings->followDistance + (riding ? 4.0f : 0.0f);
+        if ((leader->feet - feet).magnitude() > keep) {
             intent.walkTo = leader->feet;
-            intent.stopWithin = settings->followDistance;
+            intent.stopWithin = keep;
         }
         return;
     }
@@ -371,9 +384,19 @@ sc::Vec3 BotBrain::Steer(sc::Vec3 feet, sc::Vec3 to, float stopWithin) {
     if (dir.magnitude() < 1e-3f) return {};
     dir = dir.normalized();
     if (const Player* p = Body()) {
-        // Off the vehicle's bed by its open back: its sides are too high to step over.
-        if (const sc::Rigidbody* vehicle = RideUnder(scene(), feet, p->WallsFloors))
-            return Flat(vehicle->transform().forward() * -1.0f).normalized();
+        // The mesh knows no moving body: the parked vehicle is walked round, not climbed.
+        for (float height : {-0.5f, 0.3f}) {
+            sc::RaycastHit hit;
+            const sc::Vec3 from = feet + sc::Vec3(0, height, 0);
+            if (!scene().system<sc::PhysicsWorld>().Raycast(from, dir, 1.5f, p->WallsFloors, &hit) || !hit.gameObject)
+                continue;
+            const sc::Rigidbody* body = hit.gameObject->GetComponentInParent<sc::Rigidbody>();
+            if (!body || !body->isKinematic) continue;
+            sc::Vec3 along = Flat(sc::Vec3::Cross(sc::Vec3::up(), hit.normal));
+            if (sc::Vec3::Dot(along, dir) < 0) along = along * -1.0f;
+            if (along.magnitude() > 1e-3f) dir = along.normalized();
+            break;
+        }
     }
     if (mesh) {
         sc::Vec3 ground;
@@ -423,8 +446,12 @@ void BotBrain::Apply(const Intent& intent) {
     lastFeet_ = feet;
 
     const sc::Vec3 local = transform().InverseTransformDirection(dir);
+    float forward = std::fabs(local.z) > 0.05f ? local.z : 0;
+    // A person vaults by pushing on at a low obstacle; the bot's path goes round it, so
+    // brushing past one must not lift it onto cover the mesh does not hold.
+    if (const Player* p = Body(); p && p->vault_obs && p->vault_obs->Obstruction) forward = std::min(forward, 0.5f);
     source->SetAxis("Horizontal", std::fabs(local.x) > 0.05f ? local.x : 0);
-    source->SetAxis("Vertical", std::fabs(local.z) > 0.05f ? local.z : 0);
+    source->SetAxis("Vertical", forward);
     if (intent.lookAt) {
         const Player* p = Body();
         const sc::Camera* eyes = p ? p->cam.get() : nullptr;

@@ -3,7 +3,8 @@
 // through the body's eyes (BotSenses), picks what to do, and writes what a person's
 // device would: the movement and look axes, Fire1, R and the gadget keys, into the body's
 // own input (common/BodyInput.h), which it then steps. It never moves the body itself
-// except to seat it in the vehicle beside the squad, as the mission does for a person.
+// except to seat it in the vehicle beside the squad, as the mission does for a person, and
+// to get it down behind the vehicle once it has parked (the bed is no part of the mesh).
 //
 // What it does, first that applies: ride in when the squad does; revive a downed
 // team-mate; shoot a guard it sees (after its reaction time, with its spread) and throw a
@@ -88,6 +89,7 @@ private:
     bool seated_ = false;
     float seatIn_ = -1;
     sc::Vec3 vehicleLast_;
+    float parkedFor_ = 0;
     // Aim: the target, when it came into sight, the current aim error.
     sc::ObjectId target_;
     float targetSince_ = 0;

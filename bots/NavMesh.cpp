@@ -318,8 +318,8 @@ const sc::GameObject* NavMeshes::ActiveMap(const sc::Scene& scene) {
 const NavMesh* NavMeshes::For(const sc::Scene& scene, const sc::GameObject& mapRoot) {
     const std::string& key = mapRoot.name;
     if (auto it = meshes_.find(key); it != meshes_.end()) return it->second.get();
-    // The road the vehicle stops on lies up to about 25 m outside a map's rooms.
-    std::unique_ptr<NavMesh> mesh = NavMesh::Build(NavMesh::Gather(scene, mapRoot, 30), agent, runtime_.log(),
+    // The road the vehicle stops on lies up to about 15 m outside a map's rooms.
+    std::unique_ptr<NavMesh> mesh = NavMesh::Build(NavMesh::Gather(scene, mapRoot, NavMesh::kAround), agent, runtime_.log(),
                                                    "map \"" + key + "\"");
     return (meshes_[key] = std::move(mesh)).get();
 }

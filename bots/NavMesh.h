@@ -46,6 +46,8 @@ struct NavGeometry {
 
 class NavMesh {
 public:
+    /// Metres of ground around a map that its mesh takes in.
+    static constexpr float kAround = 20;
     ~NavMesh();
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;

@@ -3,6 +3,8 @@
 // place to the person, and shows its model and its name tag like another operator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/BodyInput.h"
 #include "common/LocalPlayer.h"
 #include "platform/audio/AudioListener.h"
@@ -80,6 +82,32 @@ TEST_F(BotBody, EachBodyFollowsItsOwnInput) {
     const auto [personStill, botMoved] = walkFor(1, false);
     EXPECT_LT(personStill, 0.2f);
     EXPECT_GT(botMoved, 1.0f);
+}
+
+// Released, the body is the person's here again: no brain, the device's stick, the camera
+// and the mission controller's player; made a bot again, it leaves them once more.
+TEST_F(BotBody, AReleasedBodyIsThePersonsAndABotAgainWhenMadeOne) {
+    Open(0);
+    AddBots(1);
+    sc::GameObject& body = *bots[0];
+    Player& p = BotPlayer(body);
+    ReleaseBot(body);
+    EXPECT_FALSE(IsBot(body));
+    EXPECT_FALSE(Brain(body).enabled());
+    EXPECT_EQ(person(), &p) << "the mission controller plays it with the person's class";
+    EXPECT_TRUE(p.cam->enabled());
+    const sc::Vec3 from = body.transform().position();
+    input().SetAxis("Vertical", 1);
+    Step(60);
+    input().SetAxis("Vertical", 0);
+    EXPECT_GT((body.transform().position() - from).magnitude(), 1.0f) << "the device's stick moves it";
+
+    MakeBot(body, BotSkill{.reactionSeconds = 0.1f, .spreadDegrees = 0});
+    EXPECT_TRUE(IsBot(body));
+    EXPECT_EQ(Brain(body).skill.reactionSeconds, 0.1f);
+    EXPECT_FALSE(p.cam->enabled());
+    const auto& locals = sc::Registry<LocalPlayer>::Of(scene()).items();
+    EXPECT_EQ(std::count(locals.begin(), locals.end(), static_cast<LocalPlayer*>(&p)), 0);
 }
 
 }  // namespace
