@@ -4,10 +4,17 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "client/gl/GlOutput.h"
 #include "client/sdl/SdlAudio.h"
+#include "bots/Bots.h"
+#include "common/DetectObstruction.h"
+#include "common/Scenes.h"
+#include "frontend/ManagerMenu.h"
+#include "frontend/StoredKeys.h"
 #include "content/Content.h"
+#include "platform/core/Log.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/Service.h"
@@ -251,6 +258,180 @@ void Client::SceneReady() {
 
 bool Client::SaveScreenshot(const std::string& path, std::string* error) const {
     return output_->SavePng(path, error);
+}
+
+// ---- the bot client ----
+namespace {
+
+int RegionIndex(const std::string& region) {
+    if (region == "asia") return 0;
+    if (region == "us") return 1;
+    if (region == "eu") return 2;
+    return -1;
+}
+
+sc::GameObject& RootOf(sc::GameObject& part) {
+    sc::GameObject* o = &part;
+    while (o->transform().parent()) o = &o->transform().parent()->gameObject();
+    return *o;
+}
+
+}  // namespace
+
+std::string ResultLine(int mission, const std::string& room, int map, bool won, int kills, int bags) {
+    return "bot-result mission=" + std::to_string(mission) + " room=" + (room.empty() ? "-" : room) +
+           " map=" + std::to_string(map) + " result=" + (won ? "won" : "lost") + " kills=" + std::to_string(kills) +
+           " bags=" + std::to_string(bags);
+}
+
+BotPilot::BotPilot(sc::Runtime& runtime, BotClientSettings settings) : rt_(runtime), s_(std::move(settings)) {
+    if (s_.name.empty()) s_.name = "Bot";
+}
+
+BotPilot& InstallBotClient(sc::Runtime& runtime, const BotClientSettings& settings) {
+    return runtime.AddService<BotPilot>(runtime, settings);
+}
+
+void BotPilot::OnSceneLoaded(sc::Scene&) {
+    sceneSeconds_ = 0;
+    lobbySeconds_ = 0;
+    endSeconds_ = -1;
+    leaving_ = false;
+    reported_ = false;
+    started_ = false;
+    walkedIn_ = false;
+    framesInScene_ = 0;
+}
+
+void BotPilot::BeginFrame() {
+    // The frame time of the frame before: the scene's clock has not moved yet.
+    sceneSeconds_ += rt_.time().frameDeltaTime;
+    ++framesInScene_;
+    if (leaving_ || framesInScene_ < 3) return;  // the scene's own Start runs first
+    const int index = rt_.scene().buildIndex();
+    if (index == game::scenes::Menu) InMenu();
+    if (index == game::scenes::Mission) InMission();
+}
+
+void BotPilot::InMenu() {
+    if (s_.missions >= 0 && played_ >= s_.missions) {
+        rt_.log().Info("bot: " + std::to_string(played_) + " missions played; quitting");
+        leaving_ = true;
+        rt_.Quit();
+        return;
+    }
+    auto* menu = rt_.scene().FindObjectOfType<game::ManagerMenu>();
+    if (!menu) return;
+    leaving_ = true;  // one choice per visit to the menu
+    menu->NameUpdate(s_.name);
+    if (const int region = RegionIndex(s_.region); region >= 0) {
+        while (menu->serverIndex < region && menu->serverIndex < 2) {
+            const int before = menu->serverIndex;
+            menu->ServerUp();
+            if (menu->serverIndex == before) break;
+        }
+        while (menu->serverIndex > region) {
+            const int before = menu->serverIndex;
+            menu->ServerDown();
+            if (menu->serverIndex == before) break;
+        }
+        if (menu->serverIndex != region)
+            rt_.log().Warning("bot: region " + s_.region + " is not configured; playing in the menu's");
+    }
+    if (s_.room.empty()) {
+        rt_.log().Info("bot: quick play");
+        menu->QuickPlay();
+        return;
+    }
+    rt_.log().Info("bot: joining room " + s_.room);
+    // A room's first peer creates it on the map it has chosen: any of them, so that a soak
+    // plays them all.
+    for (int steps = rt_.random().Range(0, static_cast<int>(menu->levelNames.size())); steps > 0; --steps)
+        menu->NextMission();
+    menu->Multiplayer();
+    menu->JoinRoom();
+    menu->CodeUpdate(s_.room);
+    menu->StartMission();
+}
+
+void BotPilot::InMission() {
+    game::Manager* m = rt_.scene().FindObjectOfType<game::Manager>();
+    auto* net = rt_.GetService<sc::NetClient>();
+    if (!m || !net) return;
+    if (!net->InRoom()) {
+        if (sceneSeconds_ > s_.connectSeconds) Leave("no room");
+        return;
+    }
+    sc::Component* own = m->player.component();
+    if (!own) return;
+    sc::GameObject& body = RootOf(own->gameObject());
+    // The brain takes the body once the squad is seated: left to it in the lobby, it would
+    // walk into the start zone before the room is full.
+    if (m->gameStart && !game::IsBot(body)) game::MakeBot(body, game::StoredBotSkill(rt_));
+
+    if (!m->gameStart) {
+        lobbySeconds_ += rt_.time().frameDeltaTime;
+        // The host names the room's mission for every peer's result line.
+        if (net->IsHost() && !net->GetRoomProperty(kRoomTagProperty))
+            net->SetRoomProperty(kRoomTagProperty, sc::Value(s_.name + "#" + std::to_string(played_ + 1)));
+        const bool full = net->RoomPlayerCount() >= net->RoomMaxPeers();
+        // The host walks into the start zone: at once when the room is full, else after a wait.
+        if (net->IsHost() && !m->starting && (full || lobbySeconds_ > s_.lobbySeconds)) {
+            if (!walkedIn_)
+                rt_.log().Info("bot: into the start zone with " + std::to_string(net->RoomPlayerCount()) + " of " +
+                               std::to_string(net->RoomMaxPeers()) + " peers after " +
+                               std::to_string(int(lobbySeconds_)) + " s in the lobby");
+            walkedIn_ = true;
+            if (const game::DetectObstruction* zone = m->playersLobby.get())
+                if (game::LocalPlayer* p = m->player.get())
+                    p->PlaceBody(zone->transform().position() + sc::Vec3(0, 1, 0), sc::Quat::identity());
+        }
+        if (sceneSeconds_ > s_.connectSeconds + s_.missionSeconds) Leave("the mission never started");
+        return;
+    }
+    if (!started_) {
+        started_ = true;
+        sceneSeconds_ = 0;
+        rt_.log().Info("bot: mission started on map " + std::to_string(m->levelindex) + " with " +
+                       std::to_string(net->RoomPlayerCount()) + " peers");
+    }
+    const sc::GameObject* finish = m->LevelFinishScreen.get();
+    if (m->GameEnd && finish && finish->activeSelf()) {
+        if (!reported_) {
+            reported_ = true;
+            ++played_;
+            const auto tag = net->GetRoomProperty(kRoomTagProperty);
+            const std::string* room = tag ? std::get_if<std::string>(&*tag) : nullptr;
+            rt_.log().Info(ResultLine(played_, room ? *room : std::string(), m->levelindex, m->LevelComplete,
+                                      m->EnemiesKilled, m->BagsCollected));
+            endSeconds_ = 0;
+        }
+        endSeconds_ += rt_.time().frameDeltaTime;
+        // A moment on the finish screen, so that every peer has its own verdict too; then
+        // the room's peers leave one by one, lowest actor first, far enough apart (a scene
+        // load and a connection) that the first back has created the next room before the
+        // others look for it; leaving together, two would each find no room and create one.
+        const std::vector<int> actors = net->Actors();
+        const auto at = std::find(actors.begin(), actors.end(), net->LocalActor());
+        const float turn = at == actors.end() ? 0.0f : 4.0f * static_cast<float>(at - actors.begin());
+        if (endSeconds_ > 3 + turn) Leave("mission over");
+        return;
+    }
+    if (sceneSeconds_ > s_.missionSeconds) {
+        rt_.log().Warning("bot: mission " + std::to_string(played_ + 1) + " had no end after " +
+                          std::to_string(int(s_.missionSeconds)) + " s; leaving it");
+        Leave("timed out");
+    }
+}
+
+void BotPilot::Leave(const char* why) {
+    leaving_ = true;
+    rt_.log().Info(std::string("bot: back to the menu (") + why + ")");
+    if (game::Manager* m = rt_.scene().FindObjectOfType<game::Manager>()) {
+        m->MainMenu();
+        return;
+    }
+    rt_.LoadScene(game::scenes::Menu);
 }
 
 }  // namespace strikecell

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -71,6 +72,19 @@ CLI::Validator WindowSizeCheck() {
         "");
 }
 
+// A room a bot can join by code: five digits, the first 1 to 4 (the menu's created rooms).
+// Quick play's "00000" is not one: quick play is the bot without --room.
+CLI::Validator RoomCode() {
+    return CLI::Validator(
+        [](std::string& text) {
+            const bool digits = text.size() == 5 && std::all_of(text.begin(), text.end(),
+                                                                 [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits || text[0] < '1' || text[0] > '4')
+                return "'" + text + "' is not a room code (five digits, the first 1 to 4)";
+            return std::string();
+        },
+        "");
+}
 
 }  // namespace
 
@@ -97,7 +111,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     app.add_option("--config", o.config, "A configuration file read after config/*.json")->type_name("FILE")->check(RegularFile());
     app.add_option("--script", o.script, "Run a scenario script; exits non-zero naming the failing line")
         ->type_name("FILE")->check(RegularFile());
-    app.add_option("--name", o.name, "The device's name in log lines")->type_name("NAME");
+    app.add_option("--name", o.name, "The device's name in log lines, and the bot's nickname")->type_name("NAME");
     app.add_flag("--realtime", o.realtime, "Every frame, scripted ones included, waits for its wall-clock time");
     app.add_flag("--dump-prefs", o.dumpPrefs, "Print every stored key, its type and value as JSON on exit");
     app.add_option("--window", window, "Window size (default 1280x720)")->type_name("WxH")->check(WindowSizeCheck());
@@ -107,6 +121,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display between frames");
     app.add_option("--screenshot", o.screenshot, "Write the last frame shown as PNG on exit (needs the window)")
         ->type_name("FILE");
+
+    std::string missions;
+    auto* bot = app.add_flag("--bot", o.bot, "Play by yourself: menu, room, mission and again (needs --headless)");
+    app.add_option("--region", o.region, "The bot's region: asia, us or eu (default: the configured one)")
+        ->type_name("REGION")->check(CLI::IsMember({"asia", "us", "eu"}))->needs(bot);
+    app.add_option("--room", o.room, "The room the bot joins by its code (default: quick play)")
+        ->type_name("CODE")->check(RoomCode())->needs(bot);
+    app.add_option("--missions", missions, "Missions the bot plays before it quits (default: until stopped)")
+        ->type_name("N")->check(DecimalIn<int>(1, kMaxMissions))->needs(bot);
 
     try {
         app.parse(argc, argv);
@@ -129,10 +152,17 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     if (!seed.empty()) Decimal(seed, o.seed);
     if (!dt.empty()) std::from_chars(dt.data(), dt.data() + dt.size(), o.dt);
     if (!window.empty()) WindowSize(window, o.window.width, o.window.height);
+    if (!missions.empty()) Decimal(missions, o.missions);
     o.window.vsync = !noVsync;
     if (o.headless && !o.screenshot.empty()) {
         out.exitCode = 2;
         out.text = "strikecell: --screenshot needs the window (drop --headless)";
+        return out;
+    }
+    if (o.bot && (!o.headless || !o.script.empty())) {
+        out.exitCode = 2;
+        out.text = o.headless ? "strikecell: --bot plays by itself; it takes no --script"
+                              : "strikecell: --bot needs --headless";
         return out;
     }
     out.run = true;

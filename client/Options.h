@@ -24,7 +24,15 @@ struct Options {
     bool realtime = false;
     WindowSettings window;
     std::string screenshot;
+    /// --bot: the bot client (needs --headless). Its nickname is --name.
+    bool bot = false;
+    std::string region;  ///< "asia", "us" or "eu"; empty: the configured default
+    std::string room;    ///< a created room's five-digit code; empty: quick play
+    int missions = -1;   ///< < 0: until stopped
 };
+
+/// The most missions `--missions` may ask for.
+inline constexpr int kMaxMissions = 1'000'000;
 
 /// What the command line asks for: run with `options`, or stop at once with `exitCode`
 /// (0 after --help and --version, 2 for a refused command line) after printing `text`

@@ -1,6 +1,7 @@
 // strikecell: the game. `--headless` runs it without a window at a fixed frame time.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <cstdio>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "client/Options.h"
 #include "client/Startup.h"
 #include "content/Content.h"
+#include "mission/BotSeats.h"
 #include "platform/app/Runtime.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
@@ -28,6 +30,11 @@ std::string DefaultPrefsPath() {
         return (fs::path(h) / ".local" / "share" / "strikecell" / "prefs.db").string();
     return "strikecell-prefs.db";
 }
+
+// SIGTERM and SIGINT end a bot client's run between two frames, so that it leaves its room
+// and writes its store as when it quits.
+volatile std::sig_atomic_t stopRequested = 0;
+extern "C" void RequestStop(int) { stopRequested = 1; }
 
 }  // namespace
 
@@ -61,6 +68,7 @@ int main(int argc, char** argv) {
         if (!strikecell::LoadConfigFiles(rt, {SC_SOURCE_DIR "/config", "config"}, o.config)) return 2;
         game::content::InstallServices(rt);
         game::content::RegisterGame(rt);
+        game::InstallBotSeats(rt);
         std::unique_ptr<strikecell::Client> client;
         if (window) {
             std::string why;
@@ -69,6 +77,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "strikecell: %s\n", why.c_str());
                 return 1;
             }
+        }
+        if (o.bot) {
+            strikecell::BotClientSettings bot;
+            bot.name = o.name;
+            bot.region = o.region;
+            bot.room = o.room;
+            bot.missions = o.missions;
+            strikecell::InstallBotClient(rt, bot);
+            std::signal(SIGTERM, RequestStop);
+            std::signal(SIGINT, RequestStop);
         }
         rt.LoadScene(0);
         if (client) client->SceneReady();
@@ -87,6 +105,10 @@ int main(int argc, char** argv) {
             auto next = std::chrono::steady_clock::now();
             auto last = next;
             for (int i = 0; (o.frames < 0 || i < o.frames) && !rt.quitRequested(); ++i) {
+                if (stopRequested) {
+                    rt.log().Info("stopped by a signal");
+                    break;
+                }
                 float dt = o.dt;
                 if (client && !o.realtime) {
                     // The window's frames take the time they really took (vsync paces them).

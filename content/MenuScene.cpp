@@ -139,6 +139,18 @@ void BuildPlayPanel(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {
     m.CodeInput = b.Field("Code Input", join, {-170, 0}, {440, 100}, "Room code", 16, "CodeUpdate");
     b.Button("Join Game", join, {250, 0}, {340, 100}, "Join", 40, "StartMission");
     join.gameObject().SetActive(false);
+
+    // Under the panels: single player's bots, or the room host's seat filling.
+    sc::Transform& bots = b.Group("Bot Options", panel, {0, -372}, {1000, 64}).transform();
+    m.BotOptions = &bots.gameObject();
+    b.Label("Bots Label", bots, {-230, 0}, {420, 62}, "Play with bots", 36);
+    b.Button("Bots Down", bots, {60, 0}, {90, 62}, "<", 40, "BotsDown");
+    m.BotCountText = b.Label("Bot Count", bots, {200, 0}, {170, 62}, "None", 36, kAccent);
+    b.Button("Bots Up", bots, {340, 0}, {90, 62}, ">", 40, "BotsUp");
+    bots.gameObject().SetActive(false);
+    sc::Button& fill = b.Button("Fill Seats", panel, {0, -372}, {720, 62}, "", 30, "ToggleFillSeats");
+    m.FillSeatsObject = &fill.gameObject();
+    m.FillSeatsText = b.Label("Label", fill.transform(), {0, 0}, {720, 62}, "", 30);
 }
 
 void BuildLoadout(MenuBuilder& b, ManagerMenu& m, sc::Transform& screen) {

@@ -47,6 +47,8 @@ constexpr int kScopePositionOfValue[] = {0, 3, 1, 2};
 constexpr const char* kRegions[] = {"Asia", "US", "EU"};
 // What the quick-play mode stores: never the code of a created room.
 constexpr const char* kQuickPlayCode = "00000";
+// A squad is four: single player takes at most three bots.
+constexpr int kMaxBots = 3;
 
 // A code that CreateRoom could have drawn: five digits, the first 1 to 4.
 bool CreatedRoomCode(const std::string& code) {
@@ -119,6 +121,8 @@ void ManagerMenu::Start() {
     ShowMission();
     Set(p, keys::CurrentLevelIndex, 0);
     Set(p, keys::Offline, 0);
+    ShowSeats();
+    ShowSeatControls(false, true);
     Show(QuitConfirm, false);
     if (std::string notice = Get(p, keys::MenuNotice); !notice.empty()) {
         ShowError(notice);
@@ -389,6 +393,7 @@ void ManagerMenu::Back() {
     Show(OnlineOptions, false);
     Show(CreateRoomPanel, false);
     Show(JoinRoomObject, false);
+    ShowSeatControls(false, true);
     Say(TitleText, "Play");
     UpdateCurrentStuff();
 }
@@ -417,12 +422,14 @@ void ManagerMenu::SinglePlayer() {
     Show(JoinRoomObject, false);
     Show(OnlineOptions, false);
     Show(RegionOptions, false);
+    ShowSeatControls(true, false);
 }
 
 void ManagerMenu::Multiplayer() {
     Set(runtime().prefs(), keys::Offline, 0);
     Show(RegionOptions, false);
     Show(OnlineOptions, true);
+    ShowSeatControls(false, true);
     Say(TitleText, "Online");
 }
 
@@ -445,6 +452,7 @@ void ManagerMenu::CreateRoom() {
     Show(CreateRoomMultiplayer, true);
     Show(CreateOptions, true);
     Show(JoinRoomObject, false);
+    ShowSeatControls(false, true);
 }
 
 std::string ManagerMenu::NewRoomCode() { return std::to_string(runtime().random().Range(11111, 49999)); }
@@ -457,6 +465,8 @@ void ManagerMenu::JoinRoom() {
     Show(CreateRoomPanel, false);
     Show(CreateRoomMultiplayer, false);
     Show(JoinRoomObject, true);
+    // The room's host decides on its seats; a joiner takes one.
+    ShowSeatControls(false, false);
 }
 
 void ManagerMenu::StartMission() { runtime().LoadScene(scenes::Mission); }
@@ -489,6 +499,7 @@ void ManagerMenu::BackKey() {
         // the region.
         Show(CreateRoomPanel, false);
         Show(JoinRoomObject, false);
+        ShowSeatControls(false, true);
         if (Shown(OnlineOptions)) {
             Say(TitleText, "Online");
         } else {
@@ -508,6 +519,39 @@ void ManagerMenu::QuitGame() { sc::Application::Of(runtime()).Quit(); }
 void ManagerMenu::CancelQuit() { Show(QuitConfirm, false); }
 
 void ManagerMenu::Button_MissionChooseName(std::string name) { Say(currentLevelName, std::move(name)); }
+
+void ManagerMenu::ShowSeats() {
+    sc::Prefs& p = runtime().prefs();
+    const int bots = std::clamp(Get(p, keys::Bots), 0, kMaxBots);
+    Say(BotCountText, bots == 0 ? std::string("None") : std::to_string(bots));
+    Say(FillSeatsText, Get(p, keys::FillSeats) == 1 ? "Fill empty seats with bots: On"
+                                                     : "Fill empty seats with bots: Off");
+}
+
+void ManagerMenu::ShowSeatControls(bool singlePlayer, bool room) {
+    Show(BotOptions, singlePlayer);
+    Show(FillSeatsObject, room && !singlePlayer);
+}
+
+void ManagerMenu::BotsUp() {
+    sc::Prefs& p = runtime().prefs();
+    const int bots = std::clamp(Get(p, keys::Bots), 0, kMaxBots);
+    if (bots < kMaxBots) Set(p, keys::Bots, bots + 1);
+    ShowSeats();
+}
+
+void ManagerMenu::BotsDown() {
+    sc::Prefs& p = runtime().prefs();
+    const int bots = std::clamp(Get(p, keys::Bots), 0, kMaxBots);
+    if (bots > 0) Set(p, keys::Bots, bots - 1);
+    ShowSeats();
+}
+
+void ManagerMenu::ToggleFillSeats() {
+    sc::Prefs& p = runtime().prefs();
+    Set(p, keys::FillSeats, Get(p, keys::FillSeats) == 1 ? 0 : 1);
+    ShowSeats();
+}
 
 void ManagerMenu::Reflect(sc::TypeBuilder<ManagerMenu>& t) {
     const sc::Range kBalance{0, 1000000000};
@@ -549,7 +593,10 @@ void ManagerMenu::Reflect(sc::TypeBuilder<ManagerMenu>& t) {
         .method("HideError", &ManagerMenu::HideError)
         .method("BackKey", &ManagerMenu::BackKey)
         .method("QuitGame", &ManagerMenu::QuitGame)
-        .method("CancelQuit", &ManagerMenu::CancelQuit);
+        .method("CancelQuit", &ManagerMenu::CancelQuit)
+        .method("BotsUp", &ManagerMenu::BotsUp)
+        .method("BotsDown", &ManagerMenu::BotsDown)
+        .method("ToggleFillSeats", &ManagerMenu::ToggleFillSeats);
 }
 
 }  // namespace game

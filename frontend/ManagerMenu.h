@@ -9,6 +9,7 @@
 
 #include "common/ClassObject.h"
 #include "common/GadgetTable.h"
+#include "frontend/StoredKeys.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Handle.h"
 
@@ -19,6 +20,14 @@ class Text;
 }  // namespace sc
 
 namespace game {
+
+namespace keys {
+// The seat choices of the play modes (they belong beside the others in StoredKeys.h).
+/// Bots single player takes along, 0 to 3.
+inline constexpr IntKey Bots{"Bots"};
+/// 1: a room's host fills its empty seats with bots at the start.
+inline constexpr IntKey FillSeats{"FillSeats"};
+}  // namespace keys
 
 /// One carried gadget as the class panel shows it.
 struct GadgetSlot {
@@ -88,6 +97,10 @@ public:
     /// order, and the configured default among them.
     std::vector<int> ServerChoices{0, 1, 2};
     int DefaultServer = 0;
+    /// Single player's "play with bots" choice (its count, 0 to 3) and a room host's
+    /// "fill empty seats with bots" switch.
+    sc::Handle<sc::GameObject> BotOptions, FillSeatsObject;
+    sc::Handle<sc::Text> BotCountText, FillSeatsText;
     /// Asks before quitting ("Quit the game?"), where the back key steps back.
     sc::Handle<sc::GameObject> QuitConfirm;
 
@@ -136,6 +149,11 @@ public:
     void ServerUp();
     void ServerDown();
     void Button_MissionChooseName(std::string name);
+    /// One bot more or fewer for single player (0 to 3, no wrap-around), stored at once.
+    void BotsUp();
+    void BotsDown();
+    /// Turns the filling of a room's empty seats on or off, stored at once.
+    void ToggleFillSeats();
     /// The back key where it steps back (BackKeyRole::PauseAndBack): one panel back, and
     /// at the top of the main menu the quit question.
     void BackKey();
@@ -159,6 +177,10 @@ public:
 private:
     void HideError();
     void ShowMission();
+    void ShowSeats();
+    /// Which seat control the play panel shows: the bot count in single player, the fill
+    /// switch where a room is opened.
+    void ShowSeatControls(bool singlePlayer, bool room);
     /// Draws a room code: five digits whose first, 1 to 4, picks a created room's service
     /// application.
     std::string NewRoomCode();

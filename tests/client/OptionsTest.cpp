@@ -69,6 +69,18 @@ TEST_F(OptionsTest, AcceptedValuesLandInTheOptions) {
     EXPECT_EQ(p.options.frames, 0);
     EXPECT_EQ(p.options.seed, 7u) << "an option given twice keeps its last value";
 
+    p = Parse({"--headless", "--bot", "--name", "b7", "--region", "us", "--room", "24680", "--missions", "3"});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_TRUE(p.options.bot);
+    EXPECT_EQ(p.options.name, "b7");
+    EXPECT_EQ(p.options.region, "us");
+    EXPECT_EQ(p.options.room, "24680");
+    EXPECT_EQ(p.options.missions, 3);
+    p = Parse({"--headless", "--bot"});
+    ASSERT_TRUE(p.run) << p.text;
+    EXPECT_TRUE(p.options.room.empty()) << "no code: quick play";
+    EXPECT_EQ(p.options.missions, -1) << "no --missions: until stopped";
+
     p = Parse({});
     ASSERT_TRUE(p.run);
     EXPECT_EQ(p.options.frames, -1) << "no --frames runs until quit";
@@ -111,10 +123,28 @@ TEST_F(OptionsTest, RefusedCommandLinesExitTwoWithOneLineNamingTheOption) {
         {{"--prefs", "{folder}"}, "folder"},
         {{"--bogus"}, "--bogus"},
         {{"--headless", "--screenshot", "x.png"}, "--screenshot needs the window"},
+        {{"--bot"}, "--bot needs --headless"},
+        {{"--headless", "--bot", "--script", "{file}"}, "takes no --script"},
+        {{"--headless", "--room", "24680"}, "--bot"},
+        {{"--headless", "--missions", "2"}, "--bot"},
+        {{"--headless", "--region", "eu"}, "--bot"},
+        {{"--headless", "--bot", "--room", "00000"}, "not a room code"},  // quick play's: no --room
+        {{"--headless", "--bot", "--room", "54680"}, "not a room code"},
+        {{"--headless", "--bot", "--room", "2468"}, "not a room code"},
+        {{"--headless", "--bot", "--room", "24a80"}, "not a room code"},
+        {{"--headless", "--bot", "--room", "246800"}, "not a room code"},
+        {{"--headless", "--bot", "--region", "mars"}, "--region"},
+        {{"--headless", "--bot", "--region", "EU"}, "--region"},
+        {{"--headless", "--bot", "--missions", "0"}, "--missions"},
+        {{"--headless", "--bot", "--missions", "-1"}, "--missions"},
+        {{"--headless", "--bot", "--missions", "1000001"}, "--missions"},
+        {{"--headless", "--bot", "--missions", "2x"}, "--missions"},
     };
     for (Case c : cases) {
-        for (auto& a : c.args)
+        for (auto& a : c.args) {
             if (a == "{folder}") a = folder;
+            if (a == "{file}") a = file;
+        }
         SCOPED_TRACE(testing::PrintToString(c.args));
         const ParsedOptions p = Parse(c.args);
         EXPECT_FALSE(p.run);
@@ -131,7 +161,7 @@ TEST_F(OptionsTest, HelpAndVersionStopWithExitZero) {
     EXPECT_EQ(help.exitCode, 0);
     for (const char* o : {"--headless", "--frames", "--dt", "--seed", "--prefs", "--config", "--script", "--name",
                           "--realtime", "--dump-prefs", "--window", "--fullscreen", "--touch", "--no-vsync",
-                          "--screenshot", "--version"})
+                          "--screenshot", "--version", "--bot", "--region", "--room", "--missions"})
         EXPECT_NE(help.text.find(o), std::string::npos) << o;
 
     ParsedOptions version = Parse({"--version"});
@@ -185,6 +215,27 @@ TEST_F(OptionsTest, TheProgramExitsAsItsCommandLineSays) {
     r = RunProgram({game, "--headless", "--prefs", ":memory:", "--config", file, "--frames", "3"});
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The bot client alone on a room service of its own (the game's embedded one on a port of
+// this test's): quick play, two missions back to back, a result line each, then it quits.
+TEST_F(OptionsTest, TheBotClientPlaysItsMissionsBackToBackAndQuits) {
+    const int port = 20000 + ::getpid() % 20000;
+    std::string regions;
+    for (const char* r : {"asia", "us", "eu"})
+        regions += std::string(regions.empty() ? "" : ", ") + "\"" + r + "\": {\"host\": \"127.0.0.1\", \"port\": " +
+                   std::to_string(port) + "}";
+    const std::string config = (dir / "bot.json").string();
+    std::ofstream(config) << R"({"net": {"regions": {)" << regions << "}}}";
+    const programtest::Run r = programtest::RunProgram(
+        {SC_CLIENT_PATH, "--headless", "--bot", "--name", "solo", "--prefs", ":memory:", "--config", config,
+         "--missions", "2"},
+        240);
+    ASSERT_FALSE(r.timedOut) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("bot-result mission=1 room=solo#1 map="), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bot-result mission=2 room=solo#2 map="), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("2 missions played; quitting"), std::string::npos) << r.err;
 }
 
 }  // namespace
