@@ -97,7 +97,8 @@ sc::GameObject* SpawnBot(sc::Scene& scene, int seat, sc::Vec3 at) {
             rt.log().Warning("Bots: only the host spawns bots; seat " + std::to_string(seat) + " stays empty");
             return nullptr;
         }
-        body = net->NetSpawn(kPlayerTemplate, at, sc::Quat::identity());
+        // The room's object, not the host's: it stays when the host leaves, and the next host drives it.
+        body = net->NetSpawnRoomObject(kPlayerTemplate, at, sc::Quat::identity());
     } else if (rt.templates().Has(kPlayerTemplate)) {
         body = scene.Instantiate(kPlayerTemplate, at, sc::Quat::identity());
     }

@@ -14,7 +14,6 @@
 #include "client/Options.h"
 #include "client/Startup.h"
 #include "content/Content.h"
-#include "mission/BotSeats.h"
 #include "platform/app/Runtime.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/Scene.h"
@@ -68,7 +67,6 @@ int main(int argc, char** argv) {
         if (!strikecell::LoadConfigFiles(rt, {SC_SOURCE_DIR "/config", "config"}, o.config)) return 2;
         game::content::InstallServices(rt);
         game::content::RegisterGame(rt);
-        game::InstallBotSeats(rt);
         std::unique_ptr<strikecell::Client> client;
         if (window) {
             std::string why;

@@ -14,6 +14,7 @@
 #include "content/Builders.h"
 #include "content/Widgets.h"
 #include "frontend/AudioManager.h"
+#include "mission/BotSeats.h"
 #include "mission/ClassTable.h"
 #include "mission/ConnectionStatus.h"
 #include "mission/Manager.h"
@@ -400,6 +401,7 @@ void BuildMissionScene(sc::Scene& scene) {
     PlaceSecurity(scene.runtime(), m);
     BuildAudioManager(scene);
     BuildConnection(scene, spawnPoints);
+    scene.CreateObject("BotSeats").AddComponent<BotSeats>().manager = &m;
     BuildYard(scene, VehicleLayout{}.origin + sc::Vec3{-70, -0.05f, 10});
     m.ssc = scene.FindObjectOfType<ConnectionStatus>(true);
 }

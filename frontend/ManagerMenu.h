@@ -21,14 +21,6 @@ class Text;
 
 namespace game {
 
-namespace keys {
-// The seat choices of the play modes (they belong beside the others in StoredKeys.h).
-/// Bots single player takes along, 0 to 3.
-inline constexpr IntKey Bots{"Bots"};
-/// 1: a room's host fills its empty seats with bots at the start.
-inline constexpr IntKey FillSeats{"FillSeats"};
-}  // namespace keys
-
 /// One carried gadget as the class panel shows it.
 struct GadgetSlot {
     std::string text;

@@ -60,6 +60,10 @@ inline constexpr StringKey BotDifficulty{"BotDifficulty"};
 inline constexpr StringKey RejoinSeat{"RejoinSeat"};
 // 1: the next mission scene load takes the held seat back instead of joining a room.
 inline constexpr IntKey RejoinChosen{"RejoinChosen"};
+// Bots single player takes along, 0 to 3.
+inline constexpr IntKey Bots{"Bots"};
+// 1: a room's host fills its empty seats with bots at the start.
+inline constexpr IntKey FillSeats{"FillSeats"};
 }  // namespace keys
 
 int Get(const sc::Prefs& prefs, IntKey key);

@@ -7,7 +7,6 @@
 #include "frontend/ManagerMenu.h"
 #include "mission/Manager.h"
 #include "platform/app/Runtime.h"
-#include "platform/app/Service.h"
 #include "platform/core/Log.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetView.h"
@@ -200,25 +199,6 @@ int BotSeats::BotSeatOf(const sc::GameObject& anyPartOfBody) const {
     if (!v) return 0;
     const auto at = std::find(marked_.begin(), marked_.end(), v->viewId());
     return at == marked_.end() ? 0 : static_cast<int>(at - marked_.begin()) + 1;
-}
-
-namespace {
-
-class BotSeatsInstaller final : public sc::Service {
-public:
-    void OnSceneLoaded(sc::Scene& scene) override {
-        if (scene.buildIndex() != scenes::Mission || scene.FindObjectOfType<BotSeats>(true)) return;
-        Manager* m = scene.FindObjectOfType<Manager>(true);
-        if (!m) return;
-        auto& seats = scene.CreateObject("BotSeats").AddComponent<BotSeats>();
-        seats.manager = m;
-    }
-};
-
-}  // namespace
-
-void InstallBotSeats(sc::Runtime& runtime) {
-    if (!runtime.GetService<BotSeatsInstaller>()) runtime.AddService<BotSeatsInstaller>();
 }
 
 }  // namespace game

@@ -70,8 +70,4 @@ private:
     int publishedFill_ = -1;
 };
 
-/// Puts a BotSeats beside the mission controller of every MissionScene this device loads.
-/// Call once, before the first scene loads.
-void InstallBotSeats(sc::Runtime& runtime);
-
 }  // namespace game

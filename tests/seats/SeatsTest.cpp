@@ -110,7 +110,6 @@ protected:
             content::InstallServices(rt, &hub);
         }
         content::RegisterGame(rt);
-        InstallBotSeats(rt);
         Set(rt.prefs(), keys::Offline, offline ? 1 : 0);
         Set(rt.prefs(), keys::Code, std::string("24680"));
         Set(rt.prefs(), keys::Server, 2);
@@ -224,7 +223,7 @@ TEST_F(Seats, APersonWhoJoinsAFillingLobbyTakesASeatAndOneBotFewerIsPlaced) {
 // and the room still knows them as bots'. Needs the bots' bodies to outlive their host:
 // SpawnBot (bots/Bots.cpp) spawning them as room objects (NetSpawnRoomObject), which pass
 // to the new host with the room; with NetSpawn they leave with the old host.
-TEST_F(Seats, DISABLED_AfterTheHostLeavesTheNewHostDrivesTheBots) {
+TEST_F(Seats, AfterTheHostLeavesTheNewHostDrivesTheBots) {
     Device& host = Add(false, 0, true, 13);
     ASSERT_TRUE(StepUntil([&] { return host.net().InRoom(); }, 10));
     Device& guest = Add(false, 0, false, 14);
