@@ -14,6 +14,7 @@
 #include "frontend/UiMotion.h"
 #include "mission/BackKeyQuit.h"
 #include "mission/MapTable.h"
+#include "mission/Rejoin.h"
 #include "platform/ads/RewardedAd.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
@@ -284,6 +285,11 @@ void BuildMenuScene(sc::Scene& scene) {
     b.Label("Name Label", main, {-790, -300}, {130, 70}, "Name", 34);
     m.NameInput = b.Field("Name Input", main, {-550, -300}, {340, 70}, "Your name", 24, "NameUpdate");
     BuildPlayPanel(b, m, main);
+    // Shown only while the room service holds this device's seat, after a drop or a crash.
+    auto& offer = menuObject.AddComponent<RejoinOffer>();
+    offer.button = &AddButton(scene, "Rejoin", main, {100, 420}, {360, 80}, "Rejoin", 36, menuObject, "RejoinOffer",
+                              "RejoinRoom")
+                        .gameObject();
 
     sc::Transform& loadout = b.Group("Loadout Screen", root, {0, 0}, {1920, 1080}).transform();
     m.LoadoutScreen = &loadout.gameObject();

@@ -210,4 +210,22 @@ bool Rejoin::PutBody(sc::Scene& scene, const KeptBody& b) {
     return true;
 }
 
+void RejoinOffer::Start() { Show(); }
+
+void RejoinOffer::Update() {
+    // The hold ends on the wall clock: a menu left open stops offering a seat that is gone.
+    untilCheck_ -= runtime().time().unscaledDeltaTime();
+    if (untilCheck_ > 0) return;
+    untilCheck_ = 1;
+    Show();
+}
+
+void RejoinOffer::Show() {
+    if (sc::GameObject* b = button.get()) b->SetActive(Rejoin::Offered(runtime()).has_value());
+}
+
+void RejoinOffer::RejoinRoom() {
+    if (!Rejoin::Choose(runtime())) Show();
+}
+
 }  // namespace game

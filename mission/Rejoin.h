@@ -16,6 +16,8 @@
 #include "frontend/StoredKeys.h"
 #include "platform/core/Math.h"
 #include "platform/net/NetClient.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/Handle.h"
 
 namespace sc {
 class Runtime;
@@ -69,6 +71,24 @@ public:
     static std::string Encode(const HeldSeat& seat);
     static std::optional<HeldSeat> Decode(const std::string& line);
     static int64_t UnixNow();
+};
+
+/// The menu's "Rejoin" button: shown while the service holds a seat for this device, and
+/// taking it back when pressed. The button hides again once the hold has run out.
+class RejoinOffer : public sc::Component {
+    SC_COMPONENT(RejoinOffer)
+public:
+    sc::Handle<sc::GameObject> button;
+
+    void Start() override;
+    void Update() override;
+    /// Bound to the button.
+    void RejoinRoom();
+    static void Reflect(sc::TypeBuilder<RejoinOffer>& t) { t.method("RejoinRoom", &RejoinOffer::RejoinRoom); }
+
+private:
+    void Show();
+    float untilCheck_ = 0;
 };
 
 }  // namespace game

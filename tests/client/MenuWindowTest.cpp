@@ -14,6 +14,7 @@
 #include "content/GunRecords.h"
 #include "frontend/ManagerMenu.h"
 #include "frontend/StoredKeys.h"
+#include "mission/Rejoin.h"
 #include "platform/app/Runtime.h"
 #include "platform/input/Application.h"
 #include "platform/scene/Scene.h"
@@ -86,6 +87,34 @@ TEST_F(MenuWindow, EscapeInTheLoadoutReturnsToTheMainMenu) {
     EXPECT_GT(Count(Mask("Quick Play", White)), 40) << "the main menu is drawn again";
     EXPECT_EQ(rt->scene().Find("Quit Confirm"), nullptr) << "one step back, not two";
     EXPECT_FALSE(rt->quitRequested());
+}
+
+// A device started again after a drop: the menu offers its held seat, and a click takes it.
+TEST_F(MenuWindow, RejoinIsOfferedOnlyWhileASeatIsHeldAndAClickGoesBackToIt) {
+    auto button = [&] {
+        game::RejoinOffer* offer = rt->scene().FindObjectOfType<game::RejoinOffer>(true);
+        return offer ? offer->button.get() : nullptr;
+    };
+    ASSERT_NE(button(), nullptr);
+    EXPECT_FALSE(button()->activeInHierarchy()) << "no seat held, no offer";
+
+    game::Set(rt->prefs(), game::keys::Code, std::string("31415"));
+    game::Set(rt->prefs(), game::keys::Server, 1);
+    sc::RejoinTicket ticket;
+    ticket.room = 7;
+    ticket.actor = 2;
+    ticket.secret = sc::NewSeatSecret();
+    ticket.grace = 60;
+    game::Rejoin::Keep(*rt, ticket);
+    game::Set(rt->prefs(), game::keys::Code, std::string("11111"));  // the menu moved on since
+    rt->LoadScene(0);
+    Frames(3);
+    ASSERT_TRUE(button() && button()->activeInHierarchy()) << "the held seat is offered";
+    EXPECT_GT(Count(Mask("Rejoin", White)), 20) << "its label is drawn";
+
+    Click("Rejoin");
+    EXPECT_EQ(game::Get(rt->prefs(), game::keys::Code), "31415") << "the held room's code is joined again";
+    EXPECT_EQ(game::Get(rt->prefs(), game::keys::Offline), 0);
 }
 
 TEST_F(MenuWindow, CreateRoomShowsAFiveDigitCode) {
