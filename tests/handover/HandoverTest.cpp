@@ -388,13 +388,15 @@ TEST_F(Handover, AfterTheGraceTimeTheSeatIsFreeAndARejoinIsRefused) {
         << "the seat freed: " << peers[0].net().Actors().size() << " actors, away " << peers[0].net().IsAway(actor)
         << "; the service said:\n" << server->output();
     Peer& again = AddPeer(kIntelMap, "peer3", true);
-    again.rt->LoadScene(0);
-    Step(2);
-    // The device's own clock says the hold is over too; one that runs behind still offers
-    // the seat, and then the service's word is final.
     auto seat = Rejoin::Decode(Get(again.rt->prefs(), keys::RejoinSeat));
     ASSERT_TRUE(seat) << "the seat was kept in the store";
+    // The device's own clock says the hold is over too: the menu offers nothing and forgets
+    // the line. One that runs behind still offers the seat, and then the service's word is
+    // final.
+    again.rt->LoadScene(0);
+    Step(2);
     EXPECT_FALSE(Rejoin::Offered(*again.rt)) << "the kept hold ran out on the device as well";
+    EXPECT_EQ(Get(again.rt->prefs(), keys::RejoinSeat), "") << "and the menu let it go";
     seat->expiresAt = Rejoin::UnixNow() + 60;
     Set(again.rt->prefs(), keys::RejoinSeat, Rejoin::Encode(*seat));
     ASSERT_TRUE(Rejoin::Choose(*again.rt));
