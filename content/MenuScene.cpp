@@ -285,9 +285,10 @@ void BuildMenuScene(sc::Scene& scene) {
     b.Label("Name Label", main, {-790, -300}, {130, 70}, "Name", 34);
     m.NameInput = b.Field("Name Input", main, {-550, -300}, {340, 70}, "Your name", 24, "NameUpdate");
     BuildPlayPanel(b, m, main);
-    // Shown only while the room service holds this device's seat, after a drop or a crash.
+    // Above the play modes, shown only while the room service holds this device's seat
+    // (after a drop or a crash).
     auto& offer = menuObject.AddComponent<RejoinOffer>();
-    offer.button = &AddButton(scene, "Rejoin", main, {100, 420}, {360, 80}, "Rejoin", 36, menuObject, "RejoinOffer",
+    offer.button = &AddButton(scene, "Rejoin", main, {-620, 367}, {480, 76}, "Rejoin", 36, menuObject, "RejoinOffer",
                               "RejoinRoom")
                         .gameObject();
 
