@@ -296,6 +296,7 @@ void BotPilot::OnSceneLoaded(sc::Scene&) {
     sceneSeconds_ = 0;
     lobbySeconds_ = 0;
     endSeconds_ = -1;
+    leaveTurn_ = 0;
     leaving_ = false;
     reported_ = false;
     started_ = false;
@@ -405,16 +406,19 @@ void BotPilot::InMission() {
             rt_.log().Info(ResultLine(played_, room ? *room : std::string(), m->levelindex, m->LevelComplete,
                                       m->EnemiesKilled, m->BagsCollected));
             endSeconds_ = 0;
+            // A moment on the finish screen, so that every peer has its own verdict too; then
+            // the room's peers leave one by one, lowest actor first, far enough apart (a scene
+            // load and a connection) that the first back has created the next room before the
+            // others look for it; leaving together, two would each find no room and create one.
+            // The place is taken now, from the room as the mission ended: read again later, the
+            // list shrinks as peers leave, each next peer moves to the front and follows the
+            // one before at once.
+            const std::vector<int> actors = net->Actors();
+            const auto at = std::find(actors.begin(), actors.end(), net->LocalActor());
+            leaveTurn_ = at == actors.end() ? 0.0f : 4.0f * static_cast<float>(at - actors.begin());
         }
         endSeconds_ += rt_.time().frameDeltaTime;
-        // A moment on the finish screen, so that every peer has its own verdict too; then
-        // the room's peers leave one by one, lowest actor first, far enough apart (a scene
-        // load and a connection) that the first back has created the next room before the
-        // others look for it; leaving together, two would each find no room and create one.
-        const std::vector<int> actors = net->Actors();
-        const auto at = std::find(actors.begin(), actors.end(), net->LocalActor());
-        const float turn = at == actors.end() ? 0.0f : 4.0f * static_cast<float>(at - actors.begin());
-        if (endSeconds_ > 3 + turn) Leave("mission over");
+        if (endSeconds_ > 3 + leaveTurn_) Leave("mission over");
         return;
     }
     if (sceneSeconds_ > s_.missionSeconds) {

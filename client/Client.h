@@ -95,6 +95,7 @@ private:
     float sceneSeconds_ = 0;   // since the current scene loaded (game time)
     float lobbySeconds_ = 0;   // since this peer was in the lobby with its body
     float endSeconds_ = -1;    // since the finish screen showed; < 0: not yet
+    float leaveTurn_ = 0;      // this peer's wait after the others' first, by its place at the end
     bool leaving_ = false;
     bool reported_ = false;
     bool started_ = false;     // this mission's start was seen
